@@ -1,0 +1,49 @@
+// Failures that end a command. Every failure carries the text the user is shown.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// A failure that ends the running command; what() is the user-facing message.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A failure of file input or output. code() is the system's error number (errno),
+// or 0 where the failure has none (a read cut short).
+class IoError : public Error {
+ public:
+  IoError(const std::string& message, int code) : Error(message), code_(code) {}
+  int code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+namespace msg {
+inline constexpr std::string_view kFileNotFound = "File not found";
+inline constexpr std::string_view kInvalidFilename = "Invalid filename";
+inline constexpr std::string_view kTooManyOpenFiles = "Too many open files";
+inline constexpr std::string_view kAccessDenied = "File access denied";
+inline constexpr std::string_view kReadBeyondEnd = "Read beyond end of file";
+inline constexpr std::string_view kDiskFull = "Disk full";
+inline constexpr std::string_view kRangeCheck = "Range check error";
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+}  // namespace msg
+
+// The user-facing message for a system error number: the fixed texts above where
+// one applies, "I/O error N" otherwise.
+std::string IoMessageForErrno(int err);
+
+[[noreturn]] void ThrowIoError(int err);
+[[noreturn]] void ThrowReadBeyondEnd();
+
+// The message as the error box shows it: a full stop is appended when the last
+// character sorts after '.', as letters and digits do.
+std::string WithFullStop(std::string_view message);
+
+}  // namespace quarvel

@@ -1,0 +1,76 @@
+// Exact-size file access. Every failure is thrown as IoError with the user-facing
+// message; a read that delivers fewer bytes than asked for is a failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace quarvel {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+// One open file (RAII). Files are opened without locks, so other programs keep
+// read and write access. Positions are byte offsets from the start.
+class File {
+ public:
+  // Opens an existing file. A folder is refused with "File access denied".
+  static File Open(const std::string& path, OpenMode mode);
+  // Creates the file, or empties an existing one; open for reading and writing.
+  static File Create(const std::string& path);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // A negative position fails (the system's EINVAL).
+  void Seek(int64_t position);
+  int64_t Position() const { return position_; }
+  int64_t Size() const;
+
+  // Reads exactly n bytes or throws "Read beyond end of file".
+  void Read(void* dst, size_t n);
+  // Writes exactly n bytes or throws ("Disk full" when the device is full).
+  void Write(const void* src, size_t n);
+  // Cuts the file off at the current position.
+  void Truncate();
+  // Flushes written data to the device (fsync).
+  void Sync();
+  void Close();
+
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  int64_t position_ = 0;
+  std::string path_;
+};
+
+// True when path names an existing file that is not a folder.
+bool FileExists(const std::string& path);
+
+// Test seam: injects faults into every File of the process. Writes and
+// truncations count as writes; counts start at 1 after Set().
+struct FaultPlan {
+  enum class Action {
+    Fail,  // the operation throws IoError(errnoValue)
+    Stop,  // this and every later write or truncation is silently dropped (a crash)
+  };
+  long failReadAt = 0;  // 0: never
+  long writeAt = 0;     // 0: never
+  Action writeAction = Action::Fail;
+  int errnoValue = 28;  // ENOSPC: "Disk full"
+};
+
+namespace faults {
+void Set(const FaultPlan& plan);
+void Clear();
+long ReadsSoFar();
+long WritesSoFar();
+}  // namespace faults
+
+}  // namespace quarvel

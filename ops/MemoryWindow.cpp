@@ -1,0 +1,56 @@
+#include "ops/MemoryWindow.h"
+
+#include <algorithm>
+
+#include "core/Text.h"
+
+namespace quarvel {
+
+void MemoryWindow::SetStatusText(const std::string& text) {
+  status_ = text;
+  statusHistory_.push_back(text);
+}
+
+void MemoryWindow::ClearRows() {
+  rows_.clear();
+  selected_.clear();
+}
+
+void MemoryWindow::AppendRows(std::vector<Row> rows) {
+  rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+               std::make_move_iterator(rows.end()));
+  selected_.resize(rows_.size(), false);
+}
+
+void MemoryWindow::SetRowText(size_t index, int column, std::string text) {
+  rows_.at(index).Text(column) = std::move(text);
+}
+
+void MemoryWindow::SetAllSelected(bool selected) {
+  std::fill(selected_.begin(), selected_.end(), selected);
+}
+
+void MemoryWindow::SortRows(RowCompare compare, int32_t code) {
+  // Sort row positions so that the selection travels with its row.
+  std::vector<size_t> order(rows_.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return compare(rows_[a], rows_[b], code) < 0;
+  });
+  std::vector<Row> rows;
+  std::vector<bool> selected;
+  rows.reserve(rows_.size());
+  for (size_t i : order) {
+    rows.push_back(std::move(rows_[i]));
+    selected.push_back(selected_[i]);
+  }
+  rows_ = std::move(rows);
+  selected_ = std::move(selected);
+}
+
+int MemoryWindow::ComparePaths(const std::string& a, const std::string& b) const {
+  const std::string ua = UpperAscii(a), ub = UpperAscii(b);
+  return ua < ub ? -1 : (ua == ub ? 0 : 1);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,49 @@
+// A window without a screen: rows in a vector, the status text in a string. The
+// command-line tool runs the operations against it; so do the operation tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ops/Window.h"
+
+namespace quarvel {
+
+class MemoryWindow : public Window {
+ public:
+  void SetStatusText(const std::string& text) override;
+  void ClearRows() override;
+  void AppendRows(std::vector<Row> rows) override;
+  size_t RowCount() const override { return rows_.size(); }
+  const Row& RowAt(size_t index) const override { return rows_.at(index); }
+  void SetRowText(size_t index, int column, std::string text) override;
+  bool IsSelected(size_t index) const override { return selected_.at(index); }
+  void SetSelected(size_t index, bool selected) override { selected_.at(index) = selected; }
+  void SetAllSelected(bool selected) override;
+  void SortRows(RowCompare compare, int32_t code) override;
+  void BeginUpdate() override { ++updateDepth_; }
+  void EndUpdate() override { --updateDepth_; }
+  void SetAddingEnabled(bool enabled) override { addingEnabled_ = enabled; }
+  int CompressionLevel() const override { return level_; }
+  // Case-insensitive byte comparison of the a-z folded paths.
+  int ComparePaths(const std::string& a, const std::string& b) const override;
+
+  void SetCompressionLevel(int level) { level_ = level; }
+  const std::string& StatusText() const { return status_; }
+  // Every status text set so far, oldest first.
+  const std::vector<std::string>& StatusHistory() const { return statusHistory_; }
+  bool AddingEnabled() const { return addingEnabled_; }
+  int UpdateDepth() const { return updateDepth_; }
+  const std::vector<Row>& Rows() const { return rows_; }
+
+ private:
+  std::vector<Row> rows_;
+  std::vector<bool> selected_;
+  std::string status_;
+  std::vector<std::string> statusHistory_;
+  bool addingEnabled_ = true;
+  int level_ = 2;
+  int updateDepth_ = 0;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs those Debian packages of the named lists (tools/packages-NAME.txt) that are
+# not installed yet. Safe to run again: with nothing missing it changes nothing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+missing=()
+for list in "$@"; do
+  while read -r pkg _; do
+    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done <"tools/packages-$list.txt"
+done
+
+((${#missing[@]})) || exit 0
+sudo=()
+[[ "$(id -u)" -eq 0 ]] || sudo=(sudo)
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"

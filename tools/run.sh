@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quarvel and starts it on the demo archive.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh build run
+cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+
+demo=build/demo.gzp
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  echo "No display found. To run the window without one, use a virtual display:" >&2
+  echo "  sudo apt-get install xvfb && xvfb-run -a build/ui/quarvel $demo" >&2
+  exit 1
+fi
+exec build/ui/quarvel "$demo"

@@ -1,1 +1,7 @@
-// Not written yet.
+#include "ui/Unit1.h"
+
+namespace quarvel::ui {
+
+THelpScreen::THelpScreen(QWidget* parent) : QDialog(parent) {}
+
+}  // namespace quarvel::ui

@@ -1,1 +1,7 @@
-// Not written yet.
+#include "ui/Unit2.h"
+
+namespace quarvel::ui {
+
+TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {}
+
+}  // namespace quarvel::ui

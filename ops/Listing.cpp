@@ -1,1 +1,84 @@
-// Not written yet.
+#include "ops/Listing.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/File.h"
+#include "core/Format.h"
+#include "core/Row.h"
+
+namespace quarvel {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+// Opens for reading and writing, falling back to reading only; nullopt when neither works.
+std::optional<File> OpenForListing(const std::string& path, bool& readOnly) {
+  readOnly = false;
+  try {
+    return File::Open(path, OpenMode::ReadWrite);
+  } catch (const Error&) {
+  }
+  readOnly = true;
+  try {
+    return File::Open(path, OpenMode::ReadOnly);
+  } catch (const Error&) {
+  }
+  return std::nullopt;
+}
+
+// Rows for every entry of the index. The rows read before a failure reach the window
+// before the failure propagates, so a damaged archive still shows what could be read.
+void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
+                     const std::string& archivePath) {
+  const IndexHeader header = ReadIndexHeader(file, indexOffset);
+  std::vector<Row> rows;
+  // Reserve no more than the rest of the file can hold, whatever entryCount claims.
+  const int64_t room = std::max<int64_t>(0, file.Size() - file.Position()) / kEntryFixedSize;
+  rows.reserve(static_cast<size_t>(std::min<int64_t>(std::max(header.entryCount, 0), room)));
+  try {
+    for (int32_t i = 0; i < header.entryCount; ++i)
+      rows.push_back(BuildRow(ReadIndexEntry(file), archivePath));
+  } catch (...) {
+    window.AppendRows(std::move(rows));
+    throw;
+  }
+  window.AppendRows(std::move(rows));
+}
+
+}  // namespace
+
+void GZPOpenMain(Window& window, Session& session, const std::string& path) {
+  window.ClearRows();
+  window.SetAddingEnabled(true);
+  bool readOnly = false;
+  std::optional<File> file = OpenForListing(path, readOnly);
+  if (!file) {
+    window.SetStatusText("Unable to open archive " + Quoted(path));
+    return;
+  }
+  window.SetStatusText(readOnly ? path + " (read only)" : Quoted(path));
+  session.ArchivePath = path;
+  const ArchiveHeader header = ReadArchiveHeader(*file);
+  if (!HasValidSignature(header)) {
+    window.SetStatusText("Error: invalid signature in file");
+    return;
+  }
+  AppendIndexRows(window, *file, header.indexOffset, session.ArchivePath);
+  file->Close();
+}
+
+void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen) {
+  if (chosen) GZPOpenMain(window, session, *chosen);
+}
+
+void OpenFromCommandLine(Window& window, Session& session,
+                         const std::vector<std::string>& arguments) {
+  if (!arguments.empty()) GZPOpenMain(window, session, arguments.front());
+}
+
+}  // namespace quarvel

@@ -1,1 +1,85 @@
-// Not written yet.
+#include "ops/Sorting.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/Row.h"
+#include "core/Text.h"
+
+namespace quarvel {
+
+namespace {
+
+enum class Kind { Text, Number, Percentage };
+
+// The kind of comparison of columns 0 to 8.
+constexpr Kind kKinds[kColumnCount] = {Kind::Text,   Kind::Text,   Kind::Text,
+                                       Kind::Number, Kind::Number, Kind::Percentage,
+                                       Kind::Text,   Kind::Text,   Kind::Number};
+
+constexpr unsigned char FoldAscii(unsigned char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+int Sign(int64_t a, int64_t b) {
+  return a < b ? -1 : (a == b ? 0 : 1);
+}
+
+// Compares the a-z upper-case forms as unsigned bytes without building them.
+int CompareText(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
+    const unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  return Sign(static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size()));
+}
+
+// The whole percent of a Compression text: its " %" ending dropped, then read as a number.
+int64_t WholePercent(std::string_view text) {
+  return ReadNumber(text.substr(0, text.size() >= 2 ? text.size() - 2 : 0));
+}
+
+int ComparePercentage(std::string_view a, std::string_view b) {
+  const bool noneA = a == "none", noneB = b == "none";
+  if (noneA) return noneB ? 0 : -1;
+  if (noneB) return 1;
+  return Sign(WholePercent(a), WholePercent(b));
+}
+
+int CompareColumn(const Row& a, const Row& b, int column) {
+  const std::string& ta = a.Text(column);
+  const std::string& tb = b.Text(column);
+  switch (kKinds[column]) {
+    case Kind::Text:
+      return CompareText(ta, tb);
+    case Kind::Number:
+      return Sign(ReadNumber(ta), ReadNumber(tb));
+    case Kind::Percentage:
+      return ComparePercentage(ta, tb);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int CompareRows(const Row& a, const Row& b, int32_t code) {
+  const int32_t k = code / 2;
+  if (k < 1 || k > kColumnCount) return 0;
+  const int result = CompareColumn(a, b, k - 1);
+  return code % 2 != 0 ? -result : result;
+}
+
+int32_t NextSortCode(int32_t current, int column) {
+  const int32_t ascending = static_cast<int32_t>(2 * static_cast<int64_t>(column) + 2);
+  return current == ascending ? ascending + 1 : ascending;
+}
+
+void FilelistColumnClick(Window& window, Session& session, int column) {
+  window.SetStatusText("Clicked into filelist column header " + std::to_string(column));
+  session.SortCode = NextSortCode(session.SortCode, column);
+  window.SortRows(CompareRows, session.SortCode);
+}
+
+}  // namespace quarvel

@@ -1,1 +1,141 @@
-// Not written yet.
+#include "ops/Extracting.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/File.h"
+#include "core/Format.h"
+#include "core/Lzss.h"
+#include "core/Row.h"
+#include "core/Text.h"
+
+namespace quarvel {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Target paths
+// ---------------------------------------------------------------------------------------
+
+std::string TargetFolder(const std::string& folder) {
+  if (IsPathSeparator(folder.back())) return folder;
+  return folder + kPathSeparator;
+}
+
+// Archive names are bare file names. Anything that could name a file outside the target
+// folder, or no file at all, is refused; "\" counts on every system because such names
+// come from archives made on Windows.
+bool IsSafeName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name)
+    if (c == '/' || c == '\\' || c == '\0' || IsPathSeparator(c)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Block contents
+// ---------------------------------------------------------------------------------------
+
+// The most bytes an LZSS stream of p bytes can expand to: every group a flag byte and
+// eight 18-byte matches (17 bytes for 144), the last group as many matches as fit.
+uint64_t MaxDecodedSize(uint64_t p) {
+  const uint64_t tail = p % 17 == 0 ? 0 : p % 17 - 1;  // token bytes of the last group
+  return p / 17 * 144 + tail / 2 * 18 + tail % 2;
+}
+
+// What the block's file holds, decided by the block header alone. The content is made
+// before the target file is created, so a damaged block never empties an existing file.
+std::vector<uint8_t> BlockContent(const BlockHeader& header, std::vector<uint8_t> payload) {
+  if (header.method != kMethodCompressed && header.method != kMethodStored) return {};
+  if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
+  const auto size = static_cast<uint64_t>(header.originalSize);
+  if (header.method == kMethodStored) {
+    // A stored block cannot hold more than its payload; bytes are never invented.
+    if (size > payload.size()) ThrowReadBeyondEnd();
+    payload.resize(size);
+    return payload;
+  }
+  if (size > MaxDecodedSize(payload.size())) ThrowReadBeyondEnd();
+  std::vector<uint8_t> out(size);
+  Decompress(payload.data(), payload.size(), out.data(), out.size());
+  return out;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content) {
+  File out = File::Create(path);
+  if (!content.empty()) out.Write(content.data(), content.size());
+  out.Close();
+}
+
+// ---------------------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------------------
+
+// One archive open at a time, reopened whenever a row names another path byte for byte.
+class ArchiveReader {
+ public:
+  File& For(const std::string& path) {
+    if (!file_ || path != path_) {
+      file_.reset();
+      path_ = path;
+      file_.emplace(File::Open(path, OpenMode::ReadOnly));
+    }
+    return *file_;
+  }
+
+ private:
+  std::optional<File> file_;
+  std::string path_;
+};
+
+bool IsTaken(const Window& window, const ExtractOptions& options, size_t row) {
+  return options.allFiles || window.IsSelected(row);
+}
+
+// The bytes a progress line counts for: the Size texts of the rows taken.
+uint64_t SizeOfRow(const Row& row) {
+  const int64_t size = ReadNumber(row.Text(kColSize));
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
+  uint64_t total = 0;
+  for (size_t i = 0; i < window.RowCount(); ++i)
+    if (IsTaken(window, options, i)) total += SizeOfRow(window.RowAt(i));
+  return total;
+}
+
+}  // namespace
+
+ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
+                          const ProgressFn& progress) {
+  if (options.folder.empty()) throw Error("No folder to extract to");
+  const std::string target = TargetFolder(options.folder);
+  const size_t count = window.RowCount();
+  const uint64_t total = progress ? TotalOfTakenRows(window, options) : 0;
+  uint64_t done = 0;
+  ExtractReport report;
+  ArchiveReader archives;
+  for (size_t i = 0; i < count; ++i) {
+    if (!IsTaken(window, options, i)) continue;
+    const Row& row = window.RowAt(i);
+    File& archive = archives.For(row.FullSourcePath());
+    const BlockHeader header = ReadBlockHeader(archive, ReadNumber(row.Startpos()));
+    std::vector<uint8_t> payload = ReadBlockPayload(archive, header);
+    const std::string path = target + row.name;
+    if (!IsSafeName(row.name)) {
+      report.passedOver.push_back({i, row.name, PassedOver::Reason::UnsafeName});
+    } else if (!options.overwrite && FileExists(path)) {
+      report.passedOver.push_back({i, row.name, PassedOver::Reason::FileExists});
+    } else {
+      WriteWholeFile(path, BlockContent(header, std::move(payload)));
+      ++report.written;
+    }
+    done += SizeOfRow(row);
+    if (progress) progress(done, total);
+  }
+  return report;
+}
+
+}  // namespace quarvel

@@ -36,7 +36,8 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 }  // namespace msg
 
 // The user-facing message for a system error number: the fixed texts above where
-// one applies, "I/O error N" otherwise.
+// one applies, "I/O error N" otherwise (EINVAL gives "I/O error 22"; only a failed
+// open reports it as "Invalid filename").
 std::string IoMessageForErrno(int err);
 
 [[noreturn]] void ThrowIoError(int err);

@@ -1,1 +1,247 @@
-// Not written yet.
+#include "core/File.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <utility>
+
+#include "core/Error.h"
+
+namespace quarvel {
+
+// ---------------------------------------------------------------------------
+// Fault seam
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct FaultState {
+  bool planned = false;  // one test of this flag is all a normal run pays
+  FaultPlan plan;
+  long reads = 0;
+  long writes = 0;
+  bool stopped = false;  // a Stop fault has struck: the disk no longer changes
+};
+
+FaultState& Faults() {
+  static FaultState state;
+  return state;
+}
+
+// Counts one read; throws when the plan fails this one.
+void CountRead() {
+  FaultState& s = Faults();
+  ++s.reads;
+  if (s.planned && s.reads == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue);
+}
+
+// Counts one write or truncation. Returns false when it must be dropped silently.
+bool CountWrite() {
+  FaultState& s = Faults();
+  ++s.writes;
+  if (!s.planned) return true;
+  if (s.writes == s.plan.writeAt) {
+    if (s.plan.writeAction == FaultPlan::Action::Fail) ThrowIoError(s.plan.errnoValue);
+    s.stopped = true;
+  }
+  return !s.stopped;
+}
+
+bool WritesStopped() {
+  const FaultState& s = Faults();
+  return s.planned && s.stopped;
+}
+
+}  // namespace
+
+namespace faults {
+
+void Set(const FaultPlan& plan) {
+  FaultState& s = Faults();
+  s = FaultState{};
+  s.planned = true;
+  s.plan = plan;
+}
+
+void Clear() {
+  FaultState& s = Faults();
+  s.planned = false;
+  s.stopped = false;
+  s.plan = FaultPlan{};
+}
+
+long ReadsSoFar() {
+  return Faults().reads;
+}
+long WritesSoFar() {
+  return Faults().writes;
+}
+
+}  // namespace faults
+
+// ---------------------------------------------------------------------------
+// Opening
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The folder part of path, or "" when the path names no folder.
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The message of a failed open: a missing folder on the way is a bad name, not a
+// missing file.
+[[noreturn]] void ThrowOpenError(const std::string& path, int err) {
+  if (err == ENOENT) {
+    const std::string parent = ParentOf(path);
+    if (!parent.empty() && !IsFolder(parent)) err = ENOTDIR;
+  }
+  if (err == EINVAL) throw IoError(std::string(msg::kInvalidFilename), err);
+  ThrowIoError(err);
+}
+
+int OpenDescriptor(const std::string& path, int flags) {
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EINTR) ThrowOpenError(path, errno);
+  }
+}
+
+// Folders open for reading on this system; a file handle to one is refused here.
+void RefuseFolder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    ThrowIoError(EISDIR);
+  }
+}
+
+}  // namespace
+
+File File::Open(const std::string& path, OpenMode mode) {
+  const int fd = OpenDescriptor(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR);
+  RefuseFolder(fd);
+  return File(fd, path);
+}
+
+File File::Create(const std::string& path) {
+  const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
+  RefuseFolder(fd);
+  return File(fd, path);
+}
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      position_(std::exchange(other.position_, 0)),
+      path_(std::move(other.path_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    position_ = std::exchange(other.position_, 0);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void File::Close() {
+  if (fd_ < 0) return;
+  const int fd = std::exchange(fd_, -1);
+  // After close() fails the descriptor is gone all the same; retrying could close
+  // a descriptor that another open has reused.
+  if (::close(fd) != 0 && errno != EINTR) ThrowIoError(errno);
+}
+
+// ---------------------------------------------------------------------------
+// Positions and sizes
+// ---------------------------------------------------------------------------
+
+void File::Seek(int64_t position) {
+  if (position < 0) ThrowIoError(EINVAL);
+  position_ = position;
+}
+
+int64_t File::Size() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno);
+  return st.st_size;
+}
+
+// ---------------------------------------------------------------------------
+// Transfers. pread and pwrite at position_ keep the position exact even when the
+// fault seam drops a write.
+// ---------------------------------------------------------------------------
+
+void File::Read(void* dst, size_t n) {
+  CountRead();
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, position_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError(errno);
+    }
+    if (got == 0) ThrowReadBeyondEnd();
+    done += static_cast<size_t>(got);
+    position_ += got;
+  }
+}
+
+void File::Write(const void* src, size_t n) {
+  if (!CountWrite()) {
+    position_ += static_cast<int64_t>(n);
+    return;
+  }
+  const auto* in = static_cast<const unsigned char*>(src);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::pwrite(fd_, in + done, n - done, position_);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError(errno);
+    }
+    if (put == 0) ThrowIoError(ENOSPC);
+    done += static_cast<size_t>(put);
+    position_ += put;
+  }
+}
+
+void File::Truncate() {
+  if (!CountWrite()) return;
+  while (::ftruncate(fd_, position_) != 0) {
+    if (errno != EINTR) ThrowIoError(errno);
+  }
+}
+
+void File::Sync() {
+  if (WritesStopped()) return;
+  while (::fsync(fd_) != 0) {
+    if (errno != EINTR) ThrowIoError(errno);
+  }
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace quarvel

@@ -1,1 +1,191 @@
-// Not written yet.
+#include "core/Format.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "core/Error.h"
+
+namespace quarvel {
+
+// ---------------------------------------------------------------------------
+// Little-endian fields
+// ---------------------------------------------------------------------------
+
+int32_t LoadI32(const uint8_t* p) {
+  const uint32_t u =
+      uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+  return static_cast<int32_t>(u);
+}
+
+void AppendI32(std::vector<uint8_t>& out, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  out.push_back(static_cast<uint8_t>(u));
+  out.push_back(static_cast<uint8_t>(u >> 8));
+  out.push_back(static_cast<uint8_t>(u >> 16));
+  out.push_back(static_cast<uint8_t>(u >> 24));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+ArchiveHeader ReadArchiveHeader(File& file) {
+  uint8_t raw[kArchiveHeaderSize];
+  file.Seek(0);
+  file.Read(raw, sizeof raw);
+  return ArchiveHeader{LoadI32(raw), LoadI32(raw + 4)};
+}
+
+IndexHeader ReadIndexHeader(File& file, int32_t indexOffset) {
+  uint8_t raw[kIndexHeaderSize];
+  file.Seek(indexOffset);
+  file.Read(raw, sizeof raw);
+  return IndexHeader{LoadI32(raw), LoadI32(raw + 4)};
+}
+
+IndexEntry ReadIndexEntry(File& file) {
+  uint8_t raw[kEntryFixedSize];
+  file.Read(raw, sizeof raw);
+  IndexEntry e;
+  e.packedSize = LoadI32(raw);
+  e.originalSize = LoadI32(raw + 4);
+  e.fileDate = static_cast<uint32_t>(LoadI32(raw + 8));
+  e.startOffset = LoadI32(raw + 12);
+  e.method = raw[16];
+  const uint8_t nameLength = raw[17];
+  if (nameLength > 0) {
+    // The last stored byte is taken as the terminator without being looked at.
+    uint8_t name[255];
+    file.Read(name, nameLength);
+    e.name.assign(reinterpret_cast<const char*>(name), nameLength - 1u);
+  }
+  return e;
+}
+
+std::vector<IndexEntry> ReadIndex(File& file, const IndexHeader& header) {
+  std::vector<IndexEntry> entries;
+  if (header.entryCount <= 0) return entries;
+  // The count comes from the file: reserve only what the rest of the file can hold.
+  const int64_t room = std::max<int64_t>(0, file.Size() - file.Position()) / kEntryFixedSize;
+  entries.reserve(static_cast<size_t>(std::min<int64_t>(header.entryCount, room)));
+  for (int32_t i = 0; i < header.entryCount; ++i) entries.push_back(ReadIndexEntry(file));
+  return entries;
+}
+
+BlockHeader ReadBlockHeader(File& file, int64_t offset) {
+  uint8_t raw[kBlockHeaderSize];
+  file.Seek(offset);
+  file.Read(raw, sizeof raw);
+  return BlockHeader{LoadI32(raw), LoadI32(raw + 4), LoadI32(raw + 8), LoadI32(raw + 12)};
+}
+
+std::vector<uint8_t> ReadBlockPayload(File& file, const BlockHeader& header) {
+  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
+  const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
+  if (length > file.Size() - file.Position()) ThrowReadBeyondEnd();
+  std::vector<uint8_t> payload;
+  try {
+    payload.resize(static_cast<size_t>(length));
+  } catch (const std::bad_alloc&) {
+    throw Error(std::string(msg::kOutOfMemory));
+  }
+  file.Read(payload.data(), payload.size());
+  return payload;
+}
+
+// ---------------------------------------------------------------------------
+// Encoding
+// ---------------------------------------------------------------------------
+
+void AppendArchiveHeader(std::vector<uint8_t>& out, const ArchiveHeader& h) {
+  AppendI32(out, h.signature);
+  AppendI32(out, h.indexOffset);
+}
+
+void AppendIndexHeader(std::vector<uint8_t>& out, const IndexHeader& h) {
+  AppendI32(out, h.preservedWord);
+  AppendI32(out, h.entryCount);
+}
+
+void AppendBlockHeader(std::vector<uint8_t>& out, const BlockHeader& h) {
+  AppendI32(out, h.packedSize);
+  AppendI32(out, h.originalSize);
+  AppendI32(out, h.fileDate);
+  AppendI32(out, h.method);
+}
+
+void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e) {
+  if (e.name.size() > kMaxNameLength) {
+    throw Error("The name " + e.name + " is longer than " + std::to_string(kMaxNameLength) +
+                " characters and cannot be stored in an archive");
+  }
+  AppendI32(out, e.packedSize);
+  AppendI32(out, e.originalSize);
+  AppendI32(out, static_cast<int32_t>(e.fileDate));
+  AppendI32(out, e.startOffset);
+  out.push_back(e.method);
+  out.push_back(static_cast<uint8_t>(e.name.size() + 1));
+  out.insert(out.end(), e.name.begin(), e.name.end());
+  out.push_back(0);
+}
+
+int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries) {
+  int64_t size = kIndexHeaderSize;
+  for (const IndexEntry& e : entries) size += kEntryFixedSize + int64_t(e.name.size()) + 1;
+  return size;
+}
+
+std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries) {
+  if (entries.size() > size_t{std::numeric_limits<int32_t>::max()}) {
+    throw Error("Too many files for one archive");
+  }
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(EncodedIndexSize(entries)));
+  AppendIndexHeader(out, IndexHeader{preservedWord, static_cast<int32_t>(entries.size())});
+  for (const IndexEntry& e : entries) AppendIndexEntry(out, e);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+void WriteArchiveHeader(File& file, const ArchiveHeader& h) {
+  std::vector<uint8_t> raw;
+  AppendArchiveHeader(raw, h);
+  file.Seek(0);
+  file.Write(raw.data(), raw.size());
+}
+
+void WriteIndexEntry(File& file, const IndexEntry& e) {
+  std::vector<uint8_t> raw;
+  AppendIndexEntry(raw, e);
+  file.Write(raw.data(), raw.size());
+}
+
+void WriteEmptyArchive(File& file) {
+  std::vector<uint8_t> raw;
+  AppendArchiveHeader(raw, ArchiveHeader{kSignature, int32_t(kArchiveHeaderSize)});
+  file.Seek(0);
+  file.Write(raw.data(), raw.size());
+  raw.clear();
+  AppendIndexHeader(raw, IndexHeader{0, 0});
+  file.Write(raw.data(), raw.size());
+}
+
+int32_t FinishRewrite(File& file, int32_t signature, int32_t preservedWord,
+                      const std::vector<IndexEntry>& entries) {
+  const int64_t indexOffset = file.Position();
+  // Offsets are 32-bit: an index beyond them could not be found again.
+  if (indexOffset + EncodedIndexSize(entries) > std::numeric_limits<int32_t>::max()) {
+    throw Error("The archive would reach 2 GiB, more than the archive format can describe");
+  }
+  const std::vector<uint8_t> index = EncodeIndex(preservedWord, entries);
+  file.Write(index.data(), index.size());
+  file.Truncate();
+  WriteArchiveHeader(file, ArchiveHeader{signature, static_cast<int32_t>(indexOffset)});
+  return static_cast<int32_t>(indexOffset);
+}
+
+}  // namespace quarvel

@@ -1,1 +1,146 @@
-// Not written yet.
+#include "core/Row.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "core/Text.h"
+
+namespace quarvel {
+
+// ---------------------------------------------------------------------------
+// Compression
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// |r| * 100 rounded to an integer, half upward, on the exact binary value of r.
+// Integer arithmetic only: r = mantissa * 2^exponent with a 53-bit mantissa.
+uint64_t HundredthsOf(double magnitude) {
+  if (magnitude == 0) return 0;
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1)
+  const auto mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
+  const uint64_t scaled = mantissa * 100;  // below 2^60
+  const int shift = 53 - exponent;         // value = scaled / 2^shift
+  if (shift <= 0) return scaled << -shift;
+  if (shift > 60) return 0;  // below one half of a hundredth
+  return (scaled + (uint64_t{1} << (shift - 1))) >> shift;
+}
+
+}  // namespace
+
+std::string RatioText(double r) {
+  if (!std::isfinite(r)) return "?";
+  // Ratios beyond 2^53 cannot come from 32-bit sizes; clamp so the shifts stay defined.
+  const double magnitude = std::fmin(std::fabs(r), 9007199254740992.0);
+  const uint64_t hundredths = HundredthsOf(magnitude);
+  std::string text = std::to_string(hundredths / 100) + '.';
+  text += static_cast<char>('0' + hundredths % 100 / 10);
+  text += static_cast<char>('0' + hundredths % 10);
+  if (r < 0 && hundredths != 0) text.insert(text.begin(), '-');
+  if (text.size() < 5) text.insert(0, 5 - text.size(), ' ');
+  return text;
+}
+
+std::string CompressionText(uint8_t method, int32_t packedSize, int32_t originalSize) {
+  if (method == kMethodStored || originalSize == 0) return "none";
+  const double r = static_cast<double>(packedSize) / static_cast<double>(originalSize) * 100.0;
+  return RatioText(r) + " %";
+}
+
+// ---------------------------------------------------------------------------
+// Dates
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct DosDate {
+  int year, month, day, hour, minute, second;
+};
+
+DosDate Unpack(uint32_t d) {
+  return DosDate{static_cast<int>(d >> 25) + 1980, static_cast<int>(d >> 21 & 15),
+                 static_cast<int>(d >> 16 & 31),   static_cast<int>(d >> 11 & 31),
+                 static_cast<int>(d >> 5 & 63),    static_cast<int>(d & 31) * 2};
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+long DaysFromCivil(int year, int month, int day) {
+  year -= month <= 2;
+  const long era = year / 400;
+  const long yearOfEra = year - era * 400;
+  const long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+std::tm ToTm(const DosDate& d) {
+  std::tm t{};
+  t.tm_year = d.year - 1900;
+  t.tm_mon = d.month - 1;
+  t.tm_mday = d.day;
+  t.tm_hour = d.hour;
+  t.tm_min = d.minute;
+  t.tm_sec = d.second;
+  // Some locales name the weekday in their formats.
+  t.tm_wday = static_cast<int>((DaysFromCivil(d.year, d.month, d.day) + 4) % 7);
+  t.tm_yday = static_cast<int>(DaysFromCivil(d.year, d.month, d.day) - DaysFromCivil(d.year, 1, 1));
+  t.tm_isdst = -1;
+  return t;
+}
+
+std::string Strftime(const char* format, const std::tm& t) {
+  char buffer[256];
+  const size_t n = std::strftime(buffer, sizeof buffer, format, &t);
+  return std::string(buffer, n);
+}
+
+}  // namespace
+
+bool IsValidDosDate(uint32_t fileDate) {
+  const DosDate d = Unpack(fileDate);
+  return d.month >= 1 && d.month <= 12 && d.day >= 1 && d.day <= DaysInMonth(d.year, d.month) &&
+         d.hour <= 23 && d.minute <= 59 && d.second <= 58;
+}
+
+std::string DateText(uint32_t fileDate) {
+  if (!IsValidDosDate(fileDate)) return "unknown";
+  const DosDate d = Unpack(fileDate);
+  const std::tm t = ToTm(d);
+  std::string text = Strftime("%x", t);
+  if (d.hour != 0 || d.minute != 0 || d.second != 0) text += ' ' + Strftime("%X", t);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+// ---------------------------------------------------------------------------
+
+std::string TypeText(const std::string& name) {
+  return name.size() <= 3 ? name : name.substr(name.size() - 3);
+}
+
+Row BuildRow(const IndexEntry& entry, const std::string& archivePath) {
+  Row row;
+  row.name = entry.name;
+  row.Text(kColType) = TypeText(entry.name);
+  row.Text(kColSource) = FileNameOfPath(archivePath);
+  row.Text(kColSize) = std::to_string(entry.originalSize);
+  row.Text(kColPackedSize) = std::to_string(entry.packedSize);
+  row.Text(kColCompression) = CompressionText(entry.method, entry.packedSize, entry.originalSize);
+  row.Text(kColDate) = DateText(entry.fileDate);
+  row.Text(kColFullSourcePath) = archivePath;
+  row.Text(kColStartpos) = std::to_string(entry.startOffset);
+  return row;
+}
+
+}  // namespace quarvel

@@ -48,7 +48,11 @@ Row BuildRow(const IndexEntry& entry, const std::string& archivePath);
 std::string TypeText(const std::string& name);
 // "none" for stored entries and empty files; otherwise packedSize / originalSize * 100
 // with two decimals (half rounds up), padded to five characters, then " %".
+// A negative ratio (a damaged entry) is shown the same way with a leading "-".
 std::string CompressionText(uint8_t method, int32_t packedSize, int32_t originalSize);
+// The number part of CompressionText: r with two decimals, rounded half away from zero on
+// the exact binary value of r (0.125 gives "0.13"), blanks in front up to five characters.
+std::string RatioText(double r);
 // "unknown" unless fileDate is a valid MS-DOS date and time; otherwise the locale's
 // short date (%x), and its long time (%X) after one blank unless it is 00:00:00.
 std::string DateText(uint32_t fileDate);

@@ -1,8 +1,176 @@
 #include "ui/Unit3.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeView>
+
+#include "ops/Extracting.h"
+#include "ui/UiSeams.h"
+
 namespace quarvel::ui {
 
+namespace {
+
+constexpr QSize kClientSize{500, 262};  // outer 508 by 289 less a usual window frame
+constexpr QPoint kPlace{42, 385};
+constexpr int kPanelWidth = 265;
+constexpr int kTreeIndent = 19;
+constexpr const char* kTreeRoot = "/";
+
+// Places a control at its designed box; a text control that needs more width than its
+// box (another font than the designed one) gets that width, so its text is never cut.
+template <typename Control>
+Control* Place(Control* control, const char* name, const QRect& box) {
+  control->setObjectName(name);
+  QRect placed = box;
+  if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QPushButton*>(control))
+    placed.setWidth(std::max(box.width(), control->sizeHint().width()));
+  control->setGeometry(placed);
+  return control;
+}
+
+QPushButton* PlainButton(const QString& text, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setAutoDefault(false);  // no button is bound to Enter
+  button->setDefault(false);
+  return button;
+}
+
+}  // namespace
+
 TExtractForm::TExtractForm(QWidget* owner, const quarvel::Window& list)
-    : QDialog(owner), list_(list) {}
+    : QDialog(owner), list_(list) {
+  setWindowTitle("Extract to...");
+  BuildPanel();
+  BuildTree();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(Panel1);
+  layout->addWidget(ShellTreeView1, 1);
+  SetFocusOrder();
+  resize(kClientSize);
+  move(kPlace);
+  SelectFolder(QDir::homePath());
+  ShellTreeView1->setFocus();
+}
+
+void TExtractForm::BuildPanel() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameShape(QFrame::StyledPanel);
+  Panel1->setFixedWidth(kPanelWidth);
+
+  Label1 = Place(new QLabel("Extract to:", Panel1), "Label1", {8, 16, 48, 13});
+  Edit1 = Place(new QLineEdit(Panel1), "Edit1", {8, 32, 249, 21});
+  AllFilesRadio = Place(new QRadioButton("all files", Panel1), "AllFilesRadio", {16, 72, 113, 17});
+  SelectedFilesRadio =
+      Place(new QRadioButton("selected files", Panel1), "SelectedFilesRadio", {16, 96, 113, 17});
+  OverwriteCheckbox = Place(new QCheckBox("Overwrite existing files", Panel1), "OverwriteCheckbox",
+                            {8, 152, 129, 17});
+  Extract = Place(PlainButton("Extract", Panel1), "Extract", {32, 200, 75, 25});
+  Cancel = Place(PlainButton("Cancel", Panel1), "Cancel", {152, 200, 75, 25});
+
+  SelectedFilesRadio->setChecked(true);  // the two radios share Panel1: exactly one is on
+  UpdateRadioFocus();
+  connect(AllFilesRadio, &QRadioButton::toggled, this, &TExtractForm::UpdateRadioFocus);
+  connect(Extract, &QPushButton::clicked, this, &TExtractForm::ExtractClick);
+  connect(Cancel, &QPushButton::clicked, this, &TExtractForm::CancelClick);
+}
+
+void TExtractForm::BuildTree() {
+  folders_ = new QFileSystemModel(this);
+  folders_->setOption(QFileSystemModel::DontWatchForChanges);
+  folders_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+  folders_->setReadOnly(true);
+  folders_->setRootPath(kTreeRoot);
+
+  ShellTreeView1 = new QTreeView(this);
+  ShellTreeView1->setObjectName("ShellTreeView1");
+  ShellTreeView1->setModel(folders_);
+  ShellTreeView1->setHeaderHidden(true);
+  for (int column = 1; column < folders_->columnCount(); ++column)
+    ShellTreeView1->hideColumn(column);
+  ShellTreeView1->setIndentation(kTreeIndent);
+  ShellTreeView1->setRootIsDecorated(false);
+  ShellTreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+  ShellTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(ShellTreeView1, &QTreeView::clicked, this, &TExtractForm::ShellTreeView1Click);
+  connect(ShellTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TExtractForm::ShellTreeView1Change);
+}
+
+// Opens the tree down to path and selects it, which fills Edit1.
+void TExtractForm::SelectFolder(const QString& path) {
+  const QModelIndex folder = folders_->index(path);
+  if (!folder.isValid()) return;
+  for (QModelIndex up = folder.parent(); up.isValid(); up = up.parent()) ShellTreeView1->expand(up);
+  ShellTreeView1->expand(folders_->index(kTreeRoot));
+  ShellTreeView1->setCurrentIndex(folder);
+  ShellTreeView1->scrollTo(folder);
+}
+
+void TExtractForm::SetFocusOrder() {
+  setTabOrder(ShellTreeView1, Edit1);
+  setTabOrder(Edit1, AllFilesRadio);
+  setTabOrder(AllFilesRadio, SelectedFilesRadio);
+  setTabOrder(SelectedFilesRadio, OverwriteCheckbox);
+  setTabOrder(OverwriteCheckbox, Extract);
+  setTabOrder(Extract, Cancel);
+  Label1->setFocusPolicy(Qt::NoFocus);
+}
+
+void TExtractForm::UpdateRadioFocus() {
+  const bool all = AllFilesRadio->isChecked();
+  AllFilesRadio->setFocusPolicy(all ? Qt::StrongFocus : Qt::ClickFocus);
+  SelectedFilesRadio->setFocusPolicy(all ? Qt::ClickFocus : Qt::StrongFocus);
+}
+
+void TExtractForm::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      event->accept();
+      return;
+    default:
+      QDialog::keyPressEvent(event);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+// ---------------------------------------------------------------------------
+
+void TExtractForm::ShellTreeView1Click(const QModelIndex&) {
+  ShellTreeView1Change();
+}
+
+void TExtractForm::ShellTreeView1Change() {
+  const QModelIndexList chosen = ShellTreeView1->selectionModel()->selectedRows();
+  Edit1->setText(chosen.isEmpty() ? QString() : folders_->filePath(chosen.first()));
+}
+
+void TExtractForm::ExtractClick() {
+  setResult(QDialog::Accepted);
+  const ExtractOptions options{QFile::encodeName(Edit1->text()).toStdString(),
+                               AllFilesRadio->isChecked(), OverwriteCheckbox->isChecked()};
+  RunCommand(this, [&] { ExtractRows(list_, options); });
+  accept();  // also after a failure, once its box has been shown
+}
+
+void TExtractForm::CancelClick() {
+  reject();
+}
 
 }  // namespace quarvel::ui

@@ -1,7 +1,18 @@
-// The extract dialog: where to extract, which rows, and whether to overwrite.
+// The extract dialog: where to extract (a folder tree and a path box), which rows (all
+// or the selected ones) and whether existing files are replaced.
 #pragma once
 
 #include <QDialog>
+
+class QCheckBox;
+class QFileSystemModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+class QTreeView;
 
 namespace quarvel {
 class Window;
@@ -12,11 +23,39 @@ namespace quarvel::ui {
 class TExtractForm : public QDialog {
   Q_OBJECT
  public:
-  // Builds the dialog for the rows of list; list must outlive the dialog.
+  // Builds the dialog in its designed state for the rows of list, which must outlive it.
+  // The folder tree starts at "/" with the user's home folder selected, so Edit1 starts
+  // with the home folder's path.
   TExtractForm(QWidget* owner, const quarvel::Window& list);
 
+ protected:
+  // Enter and Escape press no button.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void BuildPanel();
+  void BuildTree();
+  void SelectFolder(const QString& path);
+  void SetFocusOrder();
+
+  void ShellTreeView1Click(const QModelIndex& index);
+  void ShellTreeView1Change();
+  void ExtractClick();
+  void CancelClick();
+  // Keeps only the radio button that is on in the Tab order.
+  void UpdateRadioFocus();
+
   const quarvel::Window& list_;
+  QFrame* Panel1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QRadioButton* AllFilesRadio = nullptr;
+  QRadioButton* SelectedFilesRadio = nullptr;
+  QCheckBox* OverwriteCheckbox = nullptr;
+  QPushButton* Extract = nullptr;
+  QPushButton* Cancel = nullptr;
+  QTreeView* ShellTreeView1 = nullptr;
+  QFileSystemModel* folders_ = nullptr;
 };
 
 }  // namespace quarvel::ui

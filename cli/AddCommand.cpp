@@ -1,0 +1,44 @@
+#include <map>
+
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+#include "cli/ProgressLine.h"
+#include "ops/Adding.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+// The slider position for a --level value.
+int LevelFromText(const std::string& text) {
+  static const std::map<std::string, int> kLevels = {
+      {"best", 0}, {"medium", 1}, {"fast", 2}, {"none", 3}, {"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}};
+  const auto it = kLevels.find(text);
+  if (it == kLevels.end()) throw UsageError("unknown level \"" + text + "\"");
+  return it->second;
+}
+
+}  // namespace
+
+int RunAdd(const Arguments& args, Console& console) {
+  const int level = LevelFromText(args.Value("--level", "fast"));
+  if (args.operands.size() < 2) {
+    throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");
+  }
+  const std::string& archive = args.operands[0];
+  const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
+  return RunReportingFailures(console, [&] {
+    CliWindow window;
+    window.SetCompressionLevel(level);
+    Session session;
+    session.ArchivePath = archive;
+    ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
+    GZPAddExecute(window, session, files, progress.Callback());
+    progress.Finish();
+    if (IsOpenedStatus(window.StatusText(), archive)) return 0;
+    console.err << window.StatusText() << '\n';
+    return 1;
+  });
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,43 @@
+// Command-line parsing for the gzp commands: flags, options with a value, operands, and
+// the names after "--".
+#pragma once
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quarvel::cli {
+
+// Wrong usage: the command line cannot be understood. Leads to exit status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The options one command understands. Long options with a value also take the
+// "--name=value" form; a short one ("-C") also takes its value glued on ("-CDIR").
+struct OptionSpec {
+  std::set<std::string> flags;   // e.g. "--tsv"
+  std::set<std::string> valued;  // e.g. "--level", "-C"
+};
+
+struct Arguments {
+  std::set<std::string> flags;
+  std::map<std::string, std::string> values;  // the last value given wins
+  std::vector<std::string> operands;          // before "--", in order
+  std::vector<std::string> afterDashes;       // after "--", never read as options
+  bool dashes = false;                        // "--" was given
+  bool help = false;                          // "--help" or "-h" before "--"
+
+  bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
+  // The value of option, or fallback when it was not given.
+  std::string Value(const std::string& option, const std::string& fallback) const;
+};
+
+// Options may stand anywhere before "--". "-" alone is an operand. Throws UsageError for
+// an unknown option or an option without its value.
+Arguments ParseArguments(const std::vector<std::string>& args, const OptionSpec& spec);
+
+}  // namespace quarvel::cli

@@ -1,0 +1,86 @@
+#include "cli/Commands.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+constexpr std::string_view kListHelp =
+    R"(List the files of an archive, one row per index entry in index order. With
+two or more archives, list them merged as the multi-source view does: a name
+found in several archives is shown once, from the archive whose path sorts
+first, and its Source names every archive that holds it.
+
+  --tsv   no header; one line per row with the nine texts Name, Type, Source,
+          Size, Packed Size, Compression, Date, FullSourcePath and Startpos,
+          separated by tabs; backslash, tab, line feed, carriage return and the
+          zero byte are written as \\ \t \n \r \0
+
+Without --tsv a table for people is written with the columns Name, Type,
+Source, Size, Packed Size, Compression and Date. Dates follow LC_TIME. When a
+listing fails part-way, the rows read so far are written, then the failure.
+)";
+
+constexpr std::string_view kNewHelp =
+    R"(Create the 16-byte empty archive at ARCHIVE. An existing file is left
+untouched and the command fails, unless --force is given.
+
+  --force   replace an existing file
+)";
+
+constexpr std::string_view kAddHelp =
+    R"(Add each FILE to ARCHIVE under its file name, as the Add command does, and
+list nothing. A file is stored compressed only when that makes it smaller.
+
+  --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
+)";
+
+constexpr std::string_view kDeleteHelp =
+    R"(Remove from ARCHIVE every entry whose name equals one of the NAMEs byte for
+byte, and compact the archive. Each NAME the archive does not hold is reported
+and makes the exit status 1; when it holds none of them, the archive is not
+touched. Give "--" before NAMEs that begin with "-".
+)";
+
+constexpr std::string_view kExtractHelp =
+    R"(Extract files from the listing of the archives (merged when several are
+given) into DIR: the files named after "--", or all files when no NAME is
+given. A NAME that no row has is reported and makes the exit status 1. Files
+passed over (one of that name exists, or the name leads outside DIR) are
+reported one line each and do not change the exit status.
+
+  --overwrite   replace files that exist in DIR
+  -C DIR        extract into DIR (default: the current folder)
+)";
+
+constexpr std::string_view kVerifyHelp =
+    R"(Check each archive without changing it: the signature; the index inside the
+file; every data block inside the file; each block header agreeing with its
+index entry; stored blocks 16 bytes longer than their contents; compressed
+blocks decoding to exactly their original size; no two blocks sharing bytes.
+Writes one line per problem, naming the entry, then a line with the count of
+entries and problems. The exit status is 1 when a problem is found.
+)";
+
+}  // namespace
+
+const std::vector<Command>& AllCommands() {
+  static const std::vector<Command> kCommands = {
+      {"list", "gzp list [--tsv] ARCHIVE...", kListHelp, {{"--tsv"}, {}}, RunList},
+      {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
+      {"add",
+       "gzp add [--level best|medium|fast|none|0|1|2|3] ARCHIVE FILE...",
+       kAddHelp,
+       {{}, {"--level"}},
+       RunAdd},
+      {"delete", "gzp delete ARCHIVE NAME...", kDeleteHelp, {{}, {}}, RunDelete},
+      {"extract",
+       "gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
+       kExtractHelp,
+       {{"--overwrite"}, {"-C"}},
+       RunExtract},
+      {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},
+  };
+  return kCommands;
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,53 @@
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+#include "cli/ProgressLine.h"
+#include "ops/Extracting.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+const char* ReasonText(PassedOver::Reason reason) {
+  switch (reason) {
+    case PassedOver::Reason::FileExists:
+      return "a file of that name exists";
+    case PassedOver::Reason::UnsafeName:
+      return "the name leads outside the folder";
+  }
+  return "passed over";
+}
+
+}  // namespace
+
+int RunExtract(const Arguments& args, Console& console) {
+  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
+  const std::string folder = args.Value("-C", ".");
+  if (folder.empty()) throw UsageError("option -C needs a folder");
+  const std::vector<std::string>& names = args.afterDashes;
+  return RunReportingFailures(console, [&] {
+    CliWindow window;
+    Session session;
+    if (const auto failure = ListArchives(window, session, args.operands)) {
+      console.err << *failure << '\n';
+      return 1;
+    }
+    const std::vector<std::string> missing = SelectRowsNamed(window, names);
+    for (const std::string& name : missing) {
+      console.err << "gzp extract: no entry named " << Quoted(name) << '\n';
+    }
+    ExtractOptions options;
+    options.folder = folder;
+    options.allFiles = names.empty();
+    options.overwrite = args.Has("--overwrite");
+    ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
+    const ExtractReport report = ExtractRows(window, options, progress.Callback());
+    progress.Finish();
+    for (const PassedOver& row : report.passedOver) {
+      console.err << "gzp extract: passed over " << Quoted(row.name) << ": "
+                  << ReasonText(row.reason) << '\n';
+    }
+    return missing.empty() ? 0 : 1;
+  });
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,77 @@
+#include "cli/Gzp.h"
+
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+
+#ifndef QUARVEL_VERSION
+#define QUARVEL_VERSION "unknown"
+#endif
+
+namespace quarvel::cli {
+
+namespace {
+
+constexpr std::string_view kMainUsage = "gzp COMMAND [OPTION]... ARGUMENT...";
+
+void WriteMainHelp(std::ostream& out) {
+  out << "usage: " << kMainUsage << "\n"
+      << "List, create, change, extract and check GZP archives.\n\nCommands:\n";
+  for (const Command& command : AllCommands()) out << "  " << command.synopsis << '\n';
+  out << "\nOptions:\n"
+      << "  --help      show this help; after a command, that command's help\n"
+      << "  --version   show the version\n\n"
+      << "Standard output carries the listing, the check and the help; messages go to\n"
+      << "standard error. Exit status: 0 success, 1 failure, 2 wrong usage.\n"
+      << "Run \"gzp COMMAND --help\" for the details of a command.\n";
+}
+
+int WrongUsage(Console& console, std::string_view prefix, const std::string& reason,
+               std::string_view usage) {
+  console.err << prefix << reason << "\nusage: " << usage << '\n';
+  return 2;
+}
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : AllCommands()) {
+    if (command.name == name) return &command;
+  }
+  return nullptr;
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& rest, Console& console) {
+  const std::string prefix = "gzp " + std::string(command.name) + ": ";
+  try {
+    const Arguments args = ParseArguments(rest, command.options);
+    if (args.help) {
+      console.out << "usage: " << command.synopsis << "\n\n" << command.help;
+      return 0;
+    }
+    return command.run(args, console);
+  } catch (const UsageError& error) {
+    return WrongUsage(console, prefix, error.what(), command.synopsis);
+  }
+}
+
+}  // namespace
+
+int RunGzp(const std::vector<std::string>& args, Console& console) {
+  if (args.empty()) return WrongUsage(console, "gzp: ", "missing COMMAND", kMainUsage);
+  const std::string& first = args[0];
+  if (first == "--help" || first == "-h") {
+    WriteMainHelp(console.out);
+    return 0;
+  }
+  if (first == "--version") {
+    console.out << "gzp " << QUARVEL_VERSION << '\n';
+    return 0;
+  }
+  const Command* command = FindCommand(first);
+  if (command == nullptr) {
+    return WrongUsage(console, "gzp: ", "unknown command " + Quoted(first), kMainUsage);
+  }
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  // Commands report their own failures; this catches only what slips past them.
+  return RunReportingFailures(console, [&] { return RunCommand(*command, rest, console); });
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,43 @@
+#include <filesystem>
+#include <system_error>
+
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+#include "ops/Creating.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+// Anything but a folder at path: a file, a link, a device. A folder is left to the
+// create, which refuses it with the window's own text.
+bool SomethingButAFolderAt(const std::string& path) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(path, ec);
+  if (ec || !std::filesystem::exists(status)) return false;
+  return !std::filesystem::is_directory(std::filesystem::status(path, ec));
+}
+
+}  // namespace
+
+int RunNew(const Arguments& args, Console& console) {
+  if (args.operands.size() != 1) {
+    throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
+  }
+  const std::string& path = args.operands[0];
+  if (!args.Has("--force") && SomethingButAFolderAt(path)) {
+    console.err << "gzp new: " << Quoted(path)
+                << " exists; give --force to replace it with an empty archive\n";
+    return 1;
+  }
+  return RunReportingFailures(console, [&] {
+    CliWindow window;
+    Session session;
+    GZPNewExecute(window, session, path);
+    if (window.StatusText() == '"' + path + '"') return 0;
+    console.err << window.StatusText() << '\n';
+    return 1;
+  });
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,57 @@
+#include <optional>
+
+#include "cli/CommandSupport.h"
+#include "cli/Commands.h"
+#include "cli/RowOutput.h"
+#include "core/File.h"
+#include "ops/Verifying.h"
+
+namespace quarvel::cli {
+
+namespace {
+
+std::string Counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+void WriteProblem(std::ostream& out, const std::string& path, const VerifyProblem& p) {
+  out << EscapeForPeople(path) << ": ";
+  if (p.entry != VerifyProblem::kWholeArchive) {
+    out << "entry " << p.entry << ' ' << Quoted(p.name) << ": ";
+  }
+  out << p.text << '\n';
+}
+
+// Checks one archive; returns its exit status.
+int VerifyOne(const std::string& path, Console& console) {
+  std::optional<File> file;
+  try {
+    file.emplace(File::Open(path, OpenMode::ReadOnly));
+  } catch (const std::exception&) {
+    console.err << "Unable to open archive \"" << path << "\"\n";
+    return 1;
+  }
+  return RunReportingFailures(console, [&] {
+    const VerifyReport report = VerifyArchive(*file);
+    for (const VerifyProblem& problem : report.problems) {
+      WriteProblem(console.out, path, problem);
+    }
+    console.out << EscapeForPeople(path) << ": " << Counted(report.entries, "entry", "entries")
+                << ", " << Counted(report.problems.size(), "problem", "problems") << '\n';
+    return report.problems.empty() ? 0 : 1;
+  });
+}
+
+}  // namespace
+
+int RunVerify(const Arguments& args, Console& console) {
+  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
+  int status = 0;
+  for (const std::string& path : args.operands) {
+    status = std::max(status, VerifyOne(path, console));
+    console.out.flush();
+  }
+  return status;
+}
+
+}  // namespace quarvel::cli

@@ -1,0 +1,48 @@
+// The archive check behind "gzp verify": reads an archive without changing it and
+// reports every way in which it is not what the readers and rewriters expect.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/File.h"
+
+namespace quarvel {
+
+// One thing wrong with an archive. entry is the index position (from 0) of the entry it
+// concerns, or kWholeArchive for the archive header and the index.
+struct VerifyProblem {
+  static constexpr int64_t kWholeArchive = -1;
+  int64_t entry = kWholeArchive;
+  std::string name;  // the entry's name, byte for byte; empty for kWholeArchive
+  std::string text;  // one line, without the entry and without a full stop
+};
+
+struct VerifyReport {
+  size_t entries = 0;  // index entries that could be read
+  std::vector<VerifyProblem> problems;
+};
+
+// Checks the open archive: the signature; the index header and every entry inside the
+// file; for each entry, its block inside the file and clear of the archive header and
+// the index, its block header agreeing with the entry (packedSize, originalSize,
+// method), a known method, a stored block's packedSize = originalSize + 16, and a
+// compressed block decoding to exactly originalSize bytes; and no two blocks sharing
+// bytes. Problems come in index order, overlaps last.
+// Never writes. Holds the index and one block (payload and decoded bytes) at a time, and
+// never allocates more than the file size for a payload nor more than the payload can
+// expand to for decoded bytes, whatever the archive says. Read failures of an archive
+// that changes while it is checked are thrown as IoError.
+VerifyReport VerifyArchive(File& file);
+
+// Opens path for reading only and checks it; an archive that cannot be opened throws
+// IoError.
+VerifyReport VerifyArchive(const std::string& path);
+
+// The most bytes that an LZSS stream of payloadSize bytes can expand to: every two
+// bytes one match of 18 bytes.
+int64_t MaxExpandedSize(int64_t payloadSize);
+
+}  // namespace quarvel

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/Format.h"
+#include "tests/core/RawBytes.h"
+
+namespace quarvel {
+namespace {
+
+using testing::Bytes;
+using testing::RawBytes;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+class FormatTest : public ::testing::Test {
+ protected:
+  void TearDown() override { faults::Clear(); }
+  std::string Write(const Bytes& bytes) {
+    const std::string path = dir_.File("archive.gzp");
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+  TempDir dir_;
+};
+
+IndexEntry MakeEntry(int32_t packed, int32_t original, uint32_t date, int32_t start, uint8_t method,
+                     std::string name) {
+  IndexEntry e;
+  e.packedSize = packed;
+  e.originalSize = original;
+  e.fileDate = date;
+  e.startOffset = start;
+  e.method = method;
+  e.name = std::move(name);
+  return e;
+}
+
+TEST(FormatEncoding, RecordsAreLittleEndianAndPacked) {
+  Bytes out;
+  AppendArchiveHeader(out, ArchiveHeader{kSignature, 0x01020304});
+  AppendIndexHeader(out, IndexHeader{-2, 3});
+  AppendBlockHeader(out, BlockHeader{20, 4, 0, kMethodCompressed});
+  const Bytes expected = {0x01, 0xF1, 0x08, 0x66, 0x04, 0x03, 0x02, 0x01,  // archive header
+                          0xFE, 0xFF, 0xFF, 0xFF, 0x03, 0x00, 0x00, 0x00,  // index header
+                          20,   0,    0,    0,    4,    0,    0,    0,     // block header
+                          0,    0,    0,    0,    1,    0,    0,    0};
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(LoadI32(out.data()), kSignature);
+  EXPECT_EQ(LoadI32(out.data() + 8), -2);
+}
+
+TEST(FormatEncoding, IndexEntryCountsTheTerminatingZero) {
+  Bytes out;
+  AppendIndexEntry(out, MakeEntry(30, 14, 0x12345678, 8, kMethodStored, "A.TGA"));
+  const Bytes expected = RawBytes{}.Entry(30, 14, 0x12345678, 8, 2, 6).Text("A.TGA").U8(0).bytes;
+  EXPECT_EQ(out, expected);
+}
+
+// Names at and around the limit of the one-byte nameLength.
+TEST(FormatEncoding, NameOf254BytesFitsAnd255IsRefusedByName) {
+  Bytes out;
+  AppendIndexEntry(out, MakeEntry(16, 0, 0, 8, kMethodStored, std::string(254, 'n')));
+  ASSERT_EQ(out.size(), 18u + 255u);
+  EXPECT_EQ(out[17], 255);
+  EXPECT_EQ(out.back(), 0);
+
+  const std::string tooLong(250, 'x');
+  const std::string name = tooLong + ".long";  // 255 bytes
+  Bytes refused;
+  try {
+    AppendIndexEntry(refused, MakeEntry(16, 0, 0, 8, kMethodStored, name));
+    FAIL() << "a 255-byte name was encoded";
+  } catch (const IoError&) {
+    FAIL() << "a name that is too long is no I/O failure";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(refused.empty());
+}
+
+TEST(FormatEncoding, EncodedIndexMatchesItsSize) {
+  const std::vector<IndexEntry> entries = {MakeEntry(20, 4, 0, 8, 1, "AB"),
+                                           MakeEntry(16, 0, 0, 28, 2, "")};
+  const Bytes index = EncodeIndex(7, entries);
+  const Bytes expected = RawBytes{}
+                             .I32(7)
+                             .I32(2)
+                             .Entry(20, 4, 0, 8, 1, 3)
+                             .Text("AB")
+                             .U8(0)
+                             .Entry(16, 0, 0, 28, 2, 1)
+                             .U8(0)
+                             .bytes;
+  EXPECT_EQ(index, expected);
+  EXPECT_EQ(EncodedIndexSize(entries), static_cast<int64_t>(expected.size()));
+}
+
+TEST_F(FormatTest, EmptyArchiveIsSixteenBytesInTwoWrites) {
+  const std::string path = dir_.File("new.gzp");
+  {
+    File f = File::Create(path);
+    faults::Set(FaultPlan{});
+    WriteEmptyArchive(f);
+    EXPECT_EQ(faults::WritesSoFar(), 2);
+  }
+  const Bytes expected = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ReadFileBytes(path), expected);
+
+  File f = File::Open(path, OpenMode::ReadOnly);
+  const ArchiveHeader h = ReadArchiveHeader(f);
+  EXPECT_TRUE(HasValidSignature(h));
+  EXPECT_TRUE(ReadIndex(f, ReadIndexHeader(f, h.indexOffset)).empty());
+}
+
+TEST_F(FormatTest, ReadsEveryFieldOfAnArchive) {
+  // One stored block "hi" at 8, then the index with preservedWord 0x55.
+  const Bytes bytes = RawBytes{}
+                          .I32(kSignature)
+                          .I32(26)
+                          .I32(18)
+                          .I32(2)
+                          .I32(0)
+                          .I32(2)
+                          .Text("hi")  // block at 8
+                          .I32(0x55)
+                          .I32(1)
+                          .Entry(18, 2, 0x3A6E6B45, 8, 2, 5)
+                          .Text("HI.T")
+                          .U8(0)
+                          .bytes;
+  File f = File::Open(Write(bytes), OpenMode::ReadOnly);
+  const ArchiveHeader h = ReadArchiveHeader(f);
+  EXPECT_EQ(h.indexOffset, 26);
+  const IndexHeader ih = ReadIndexHeader(f, h.indexOffset);
+  EXPECT_EQ(ih.preservedWord, 0x55);
+  const std::vector<IndexEntry> entries = ReadIndex(f, ih);
+  ASSERT_EQ(entries.size(), 1u);
+  const IndexEntry& e = entries[0];
+  EXPECT_EQ(e.packedSize, 18);
+  EXPECT_EQ(e.originalSize, 2);
+  EXPECT_EQ(e.fileDate, 0x3A6E6B45u);
+  EXPECT_EQ(e.startOffset, 8);
+  EXPECT_EQ(e.method, kMethodStored);
+  EXPECT_EQ(e.name, "HI.T");
+
+  const BlockHeader b = ReadBlockHeader(f, e.startOffset);
+  EXPECT_EQ(b.packedSize, 18);
+  EXPECT_EQ(b.originalSize, 2);
+  EXPECT_EQ(b.method, 2);
+  EXPECT_EQ(ReadBlockPayload(f, b), (Bytes{'h', 'i'}));
+}
+
+// The rewrite's end: index at the current position, the file cut after it, the header last.
+TEST_F(FormatTest, FinishRewritePlacesTheIndexAndWritesTheHeaderLast) {
+  const Bytes old = RawBytes{}.I32(kSignature).I32(8).Fill(200, 0xAA).bytes;
+  const std::string path = Write(old);
+  const std::vector<IndexEntry> entries = {MakeEntry(20, 4, 0, 8, 1, "ONE"),
+                                           MakeEntry(16, 0, 0, 28, 2, "TWO.BIN")};
+  {
+    File f = File::Open(path, OpenMode::ReadWrite);
+    f.Seek(44);
+    faults::Set(FaultPlan{});
+    EXPECT_EQ(FinishRewrite(f, kSignature, -7, entries), 44);
+    EXPECT_EQ(faults::WritesSoFar(), 3);  // index, cut, header
+  }
+  Bytes expected = RawBytes{}.I32(kSignature).I32(44).Fill(36, 0xAA).bytes;
+  const Bytes index = RawBytes{}
+                          .I32(-7)
+                          .I32(2)
+                          .Entry(20, 4, 0, 8, 1, 4)
+                          .Text("ONE")
+                          .U8(0)
+                          .Entry(16, 0, 0, 28, 2, 8)
+                          .Text("TWO.BIN")
+                          .U8(0)
+                          .bytes;
+  expected.insert(expected.end(), index.begin(), index.end());
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+TEST_F(FormatTest, RewriteCutShortBeforeTheHeaderLeavesTheOldHeader) {
+  const Bytes old = RawBytes{}.I32(kSignature).I32(8).Fill(100, 0xAA).bytes;
+  const std::string path = Write(old);
+  {
+    File f = File::Open(path, OpenMode::ReadWrite);
+    f.Seek(40);
+    faults::Set(FaultPlan{0, 3, FaultPlan::Action::Stop, 0});
+    FinishRewrite(f, kSignature, 0, {MakeEntry(16, 0, 0, 8, 2, "X")});
+  }
+  const Bytes disk = ReadFileBytes(path);
+  ASSERT_EQ(disk.size(), 40u + 8u + 18u + 2u);  // written and cut
+  EXPECT_EQ(LoadI32(disk.data() + 4), 8);       // still the old index position
+}
+
+TEST_F(FormatTest, OverlongNameInARewriteWritesNothing) {
+  const Bytes old = RawBytes{}.I32(kSignature).I32(8).I32(0).I32(0).bytes;
+  const std::string path = Write(old);
+  {
+    File f = File::Open(path, OpenMode::ReadWrite);
+    f.Seek(8);
+    EXPECT_THROW(
+        FinishRewrite(f, kSignature, 0, {MakeEntry(16, 0, 0, 8, 2, std::string(300, 'z'))}), Error);
+  }
+  EXPECT_EQ(ReadFileBytes(path), old);
+}
+
+TEST_F(FormatTest, WriteIndexEntryAppendsAtThePosition) {
+  const std::string path = Write(Bytes{9, 9});
+  {
+    File f = File::Open(path, OpenMode::ReadWrite);
+    f.Seek(2);
+    WriteIndexEntry(f, MakeEntry(1, 2, 3, 4, 5, "n"));
+  }
+  const Bytes expected = RawBytes{}.U8(9).U8(9).Entry(1, 2, 3, 4, 5, 2).Text("n").U8(0).bytes;
+  EXPECT_EQ(ReadFileBytes(path), expected);
+}
+
+}  // namespace
+}  // namespace quarvel

@@ -53,8 +53,14 @@ class File {
 // True when path names an existing file that is not a folder.
 bool FileExists(const std::string& path);
 
-// Test seam: injects faults into every File of the process. Writes and
-// truncations count as writes; counts start at 1 after Set().
+// Test seam: injects faults into every File of the process. Read() calls count as
+// reads; Write() and Truncate() calls count as writes. Set() restarts both counts, so
+// the first read or write after it is number 1; the counts also run without a plan.
+// Fail strikes only the planned read or write, before the file is touched, and
+// throws IoError(IoMessageForErrno(errnoValue), errnoValue). Stop silently drops the
+// planned write and every later write and truncation of every file, and makes Sync()
+// a no-op, as if the machine had stopped there; positions still advance as if the
+// bytes had been written. Clear() ends the plan. Not thread-safe (one thread).
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)

@@ -62,8 +62,10 @@ std::vector<IndexEntry> ReadIndex(File& file, const IndexHeader& header);
 // Seeks to offset and reads the 16-byte block header.
 BlockHeader ReadBlockHeader(File& file, int64_t offset);
 // Reads the packedSize - 16 payload bytes after a block header just read. A packedSize
-// below 16 fails with "Range check error"; a payload longer than the rest of the file
-// fails with "Read beyond end of file" before anything is allocated.
+// below 16 fails with Error "Range check error" (not an IoError: the file is readable,
+// the number is impossible); a payload longer than the rest of the file fails with
+// "Read beyond end of file" before anything is allocated; memory running out is
+// Error "Out of memory".
 std::vector<uint8_t> ReadBlockPayload(File& file, const BlockHeader& header);
 
 // Encodings of the records, for writers that gather several into one write.
@@ -82,8 +84,10 @@ void WriteArchiveHeader(File& file, const ArchiveHeader& h);  // at offset 0
 void WriteIndexEntry(File& file, const IndexEntry& e);       // at the current position
 // The 16-byte empty archive: archive header, then index header, two writes of 8 bytes.
 void WriteEmptyArchive(File& file);
-// Writes the index at the current position, cuts the file after it, then writes the
-// archive header pointing at it. Returns the new indexOffset.
+// Writes the index at the current position (one write), cuts the file after it, then
+// writes the archive header pointing at it (the last write). Returns the new
+// indexOffset. Throws Error before writing anything when a name is too long or the
+// index would end beyond 2^31 - 1 bytes.
 int32_t FinishRewrite(File& file, int32_t signature, int32_t preservedWord,
                       const std::vector<IndexEntry>& entries);
 

@@ -26,10 +26,10 @@ struct FaultState {
   bool stopped = false;  // a Stop fault has struck: the disk no longer changes
 };
 
-FaultState& Faults() {
-  static FaultState state;
-  return state;
-}
+// Constant-initialised, so no start-up order or guard variable is involved.
+constinit FaultState gFaultState;
+
+FaultState& Faults() { return gFaultState; }
 
 // Counts one read; throws when the plan fails this one.
 void CountRead() {

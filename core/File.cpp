@@ -29,7 +29,9 @@ struct FaultState {
 // Constant-initialised, so no start-up order or guard variable is involved.
 constinit FaultState gFaultState;
 
-FaultState& Faults() { return gFaultState; }
+FaultState& Faults() {
+  return gFaultState;
+}
 
 // Counts one read; throws when the plan fails this one.
 void CountRead() {

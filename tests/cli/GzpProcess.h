@@ -1,0 +1,36 @@
+// Runs the built gzp binary as a process and captures what it writes and its status.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/ArchiveBuilder.h"
+
+namespace quarvel::testing {
+
+struct GzpResult {
+  int status = -1;  // the exit status; -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs "gzp args..." in the folder cwd, with standard input from /dev/null, standard
+// output and standard error captured through files, and LC_ALL=C so that dates read like
+// 03/14/05 13:45:10.
+GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// Writes the archive into the folder under name.
+void WriteArchive(const TempDir& dir, const std::string& name, const ArchiveBuilder& archive);
+
+// Overwrites four bytes of a file with value, little-endian.
+void PatchI32(const std::filesystem::path& path, size_t offset, int32_t value);
+
+// Cuts a file down to size bytes.
+void Truncate(const std::filesystem::path& path, size_t size);
+
+// An MS-DOS date and time from its fields.
+uint32_t DosDate(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace quarvel::testing

@@ -1,0 +1,387 @@
+// Extraction of list rows into a folder, on real archives in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "core/Error.h"
+#include "ops/Extracting.h"
+#include "ops/Listing.h"
+#include "ops/MultiSource.h"
+#include "ops/Sorting.h"
+#include "tests/ops/OpsTestSupport.h"
+
+namespace quarvel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+BlockHeader Header(int32_t packedSize, int32_t originalSize, int32_t method) {
+  return BlockHeader{packedSize, originalSize, 0, method};
+}
+
+// A payload of p bytes with its block header's packedSize.
+BlockHeader HeaderFor(const Bytes& payload, int32_t originalSize, int32_t method) {
+  return Header(static_cast<int32_t>(payload.size() + 16), originalSize, method);
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::string FileText(const fs::path& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ExtractingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs::create_directory(out()); }
+  fs::path out() const { return dir.path() / "out"; }
+  // Lists the archive into the window, as the Open command would.
+  std::string List(const ArchiveBuilder& archive, const std::string& name = "a.gzp") {
+    const std::string path = WriteArchive(dir, name, archive);
+    GZPOpenMain(window, session, path);
+    return path;
+  }
+  ExtractReport Extract(bool allFiles = true, bool overwrite = false) {
+    return ExtractRows(window, ExtractOptions{out().string(), allFiles, overwrite});
+  }
+  TempDir dir;
+  MemoryWindow window;
+  Session session;
+};
+
+// Blocks that extract: name, block header method and originalSize, payload (packedSize
+// is the payload's size + 16), the file's expected contents.
+struct GoodBlock {
+  const char* name;
+  int32_t method;
+  int32_t originalSize;
+  Bytes payload;
+  std::string content;
+};
+
+const Bytes kAbc = ToBytes("abc");
+const Bytes kLiteralAndMatch = {0x01, 'A', 0xEE, 0xFF};  // A, then 18 bytes 1 back
+const Bytes kAllMatches = {0x00, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF,
+                           0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF, 0xEE, 0xFF};  // 8 x 18 spaces
+// clang-format off
+const std::vector<GoodBlock> kGood = {
+    {"STORED",       2,   3,   kAbc,                   "abc"},
+    {"STORED.HEAD",  2,   2,   kAbc,                   "ab"},
+    {"STORED.ZERO",  2,   0,   kAbc,                   ""},
+    {"PACKED.ZERO",  1,   0,   kAbc,                   ""},
+    {"PACKED.4",     1,   4,   {0x01, 'A', 0xEE, 0xF0}, "AAAA"},
+    {"PACKED.SPACE", 1,   18,  {0x00, 0xDC, 0xFF},     std::string(18, ' ')},
+    {"PACKED.CUT",   1,   4,   kLiteralAndMatch,       "AAAA"},
+    {"PACKED.19",    1,   19,  kLiteralAndMatch,       std::string(19, 'A')},
+    {"PACKED.144",   1,   144, kAllMatches,            std::string(144, ' ')},
+    {"METHOD.7",     7,   3,   kAbc,                   ""},
+    {"METHOD.0",     0,   3,   kAbc,                   ""},
+    {"METHOD.257",   257, 3,   kAbc,                   ""},
+};
+// clang-format on
+
+TEST_F(ExtractingTest, WritesEveryKindOfBlock) {
+  ArchiveBuilder archive;
+  for (const GoodBlock& b : kGood)
+    archive.Block(b.name, HeaderFor(b.payload, b.originalSize, b.method), b.payload,
+                  static_cast<uint8_t>(b.method));
+  const std::string text = "the quick brown fox, the quick brown fox, the quick brown fox";
+  archive.Compressed("ROUND.TXT", text);
+  List(archive);
+  ASSERT_NE(window.RowAt(kGood.size()).Text(kColCompression), "none");
+
+  const ExtractReport report = Extract();
+  EXPECT_EQ(report.written, kGood.size() + 1);
+  EXPECT_TRUE(report.passedOver.empty());
+  for (const GoodBlock& b : kGood) EXPECT_EQ(FileText(out() / b.name), b.content) << b.name;
+  EXPECT_EQ(FileText(out() / "ROUND.TXT"), text);
+}
+
+TEST_F(ExtractingTest, OddMethodEmptiesAnExistingFileWhenOverwriting) {
+  List(ArchiveBuilder().Block("ODD", HeaderFor(ToBytes("xyz"), 3, 9), ToBytes("xyz"), 9));
+  WriteFileText(out() / "ODD", "old contents");
+  Extract(true, true);
+  EXPECT_EQ(FileText(out() / "ODD"), "");
+}
+
+TEST_F(ExtractingTest, OverwriteOffPassesOverAnExistingFile) {
+  List(ArchiveBuilder().Stored("NEW", "new").Stored("OLD", "from archive"));
+  WriteFileText(out() / "OLD", "kept");
+  const ExtractReport report = Extract(true, false);
+  EXPECT_EQ(FileText(out() / "OLD"), "kept");
+  EXPECT_EQ(FileText(out() / "NEW"), "new");
+  EXPECT_EQ(report.written, 1u);
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].row, 1u);
+  EXPECT_EQ(report.passedOver[0].name, "OLD");
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::FileExists);
+}
+
+TEST_F(ExtractingTest, OverwriteOnReplacesAnExistingFile) {
+  List(ArchiveBuilder().Stored("OLD", "from archive"));
+  WriteFileText(out() / "OLD", "a much longer text that was there before");
+  Extract(true, true);
+  EXPECT_EQ(FileText(out() / "OLD"), "from archive");
+}
+
+TEST_F(ExtractingTest, SameNameTwiceFirstWinsWithoutOverwrite) {
+  List(ArchiveBuilder().Stored("TWICE", "first").Stored("TWICE", "second"));
+  const ExtractReport report = Extract(true, false);
+  EXPECT_EQ(FileText(out() / "TWICE"), "first");
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].row, 1u);
+}
+
+TEST_F(ExtractingTest, SameNameTwiceLastWinsWithOverwrite) {
+  List(ArchiveBuilder().Stored("TWICE", "first").Stored("TWICE", "second"));
+  Extract(true, true);
+  EXPECT_EQ(FileText(out() / "TWICE"), "second");
+}
+
+// Sorted by Size, the second entry comes first and, without overwrite, wins the name.
+TEST_F(ExtractingTest, SortedListIsExtractedInSortedOrder) {
+  List(ArchiveBuilder().Stored("SAME", "longer").Stored("SAME", "short"));
+  FilelistColumnClick(window, session, kColSize);
+  const ExtractReport report = Extract(true, false);
+  EXPECT_EQ(FileText(out() / "SAME"), "short");
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].row, 1u);
+}
+
+TEST_F(ExtractingTest, RowsFromSeveralArchivesReadEachFromItsOwn) {
+  const std::string a =
+      WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("X", "a's X").Stored("Y", "a's Y"));
+  const std::string b =
+      WriteArchive(dir, "b.gzp", ArchiveBuilder().Stored("x", "b's x").Stored("Z", "b's Z"));
+  GZPMultiSourceExecute(window, session, std::vector<std::string>{b, a});
+  ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"X", "Y", "Z"}));
+  // Interleave the archives so that each row reopens the other one.
+  window.SortRows([](const Row& l, const Row& r,
+                     int32_t) { return l.name == "Y" ? 1 : (r.name == "Y" ? -1 : 0); },
+                  0);
+  ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"X", "Z", "Y"}));
+  EXPECT_EQ(Extract().written, 3u);
+  EXPECT_EQ(FileText(out() / "X"), "a's X");
+  EXPECT_EQ(FileText(out() / "Y"), "a's Y");
+  EXPECT_EQ(FileText(out() / "Z"), "b's Z");
+}
+
+TEST_F(ExtractingTest, RelativeArchiveAndFolder) {
+  ArchiveBuilder().Stored("REL", "relative").WriteTo(dir.path() / "rel.gzp");
+  ScopedCurrentPath here(dir.path());
+  GZPOpenMain(window, session, "rel.gzp");
+  ASSERT_EQ(window.RowAt(0).FullSourcePath(), "rel.gzp");
+  ExtractRows(window, ExtractOptions{"out", true, false});
+  EXPECT_EQ(FileText(dir.path() / "out" / "REL"), "relative");
+}
+
+TEST_F(ExtractingTest, FolderWithAndWithoutTrailingSeparator) {
+  List(ArchiveBuilder().Stored("F", "f"));
+  for (const std::string suffix : {"", "/", "//"}) {
+    const fs::path target = dir.path() / ("t" + std::to_string(suffix.size()));
+    fs::create_directory(target);
+    ExtractRows(window, ExtractOptions{target.string() + suffix, true, false});
+    EXPECT_EQ(FilesIn(target), std::set<std::string>{"F"}) << "suffix '" << suffix << "'";
+  }
+}
+
+TEST_F(ExtractingTest, SelectedOnlyWithNoneSelectedWritesNothing) {
+  List(ArchiveBuilder().Stored("A", "a").Stored("B", "b"));
+  const ExtractReport report = Extract(false);
+  EXPECT_EQ(report.written, 0u);
+  EXPECT_TRUE(FilesIn(out()).empty());
+}
+
+TEST_F(ExtractingTest, SelectedOnlyTakesTheSelectedRows) {
+  List(ArchiveBuilder().Stored("A", "a").Stored("B", "b").Stored("C", "c"));
+  window.SetSelected(1, true);
+  EXPECT_EQ(Extract(false).written, 1u);
+  EXPECT_EQ(FilesIn(out()), std::set<std::string>{"B"});
+}
+
+TEST_F(ExtractingTest, AllFilesTakesUnselectedRowsToo) {
+  List(ArchiveBuilder().Stored("A", "a").Stored("B", "b"));
+  window.SetSelected(1, true);
+  EXPECT_EQ(Extract(true).written, 2u);
+}
+
+TEST_F(ExtractingTest, UnsafeNamesArePassedOverAndNothingLeavesTheFolder) {
+  const std::vector<std::string> unsafe = {
+      "", ".", "..", "../evil", "sub/x", "a\\b", std::string("x\0y", 3)};
+  ArchiveBuilder archive;
+  for (const std::string& name : unsafe) archive.Stored(name, "escaped");
+  archive.Stored("GOOD", "good");
+  List(archive);
+  fs::create_directory(out() / "sub");
+  const std::set<std::string> outside = FilesIn(dir.path());
+
+  const ExtractReport report = Extract(true, true);
+  EXPECT_EQ(report.written, 1u);
+  ASSERT_EQ(report.passedOver.size(), unsafe.size());
+  for (size_t i = 0; i < unsafe.size(); ++i) {
+    EXPECT_EQ(report.passedOver[i].row, i);
+    EXPECT_EQ(report.passedOver[i].name, unsafe[i]);
+    EXPECT_EQ(report.passedOver[i].reason, PassedOver::Reason::UnsafeName);
+  }
+  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"GOOD", "sub"}));
+  EXPECT_TRUE(FilesIn(out() / "sub").empty());
+  EXPECT_EQ(FilesIn(dir.path()), outside);
+  EXPECT_EQ(FileText(out() / "GOOD"), "good");
+}
+
+TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
+  List(ArchiveBuilder().Stored("A", "a"));
+  ScopedCurrentPath here(out());
+  try {
+    ExtractRows(window, ExtractOptions{"", true, true});
+    FAIL() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "No folder to extract to");
+  }
+  EXPECT_TRUE(FilesIn(out()).empty());
+}
+
+TEST_F(ExtractingTest, MissingTargetFolderFails) {
+  List(ArchiveBuilder().Stored("A", "a"));
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{dir.File("missing"), true, false}), IoError);
+  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+}
+
+// The folder disappears after the first file: the run fails at the second row and the
+// first file stays where it was written.
+TEST_F(ExtractingTest, FolderGoneMidRunKeepsTheFilesBefore) {
+  List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
+  const fs::path moved = dir.path() / "moved";
+  int calls = 0;
+  auto moveAway = [&](uint64_t, uint64_t) {
+    if (++calls == 1) fs::rename(out(), moved);
+  };
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{out().string(), true, false}, moveAway), IoError);
+  EXPECT_EQ(FilesIn(moved), std::set<std::string>{"FIRST"});
+  EXPECT_EQ(FileText(moved / "FIRST"), "1");
+}
+
+TEST_F(ExtractingTest, ProgressCountsTheTakenRows) {
+  List(ArchiveBuilder().Stored("A", "aaaa").Stored("B", "bb").Stored("C", "cccccc"));
+  window.SetSelected(0, true);
+  window.SetSelected(2, true);
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+  ExtractRows(window, ExtractOptions{out().string(), false, false},
+              [&](uint64_t done, uint64_t total) { calls.emplace_back(done, total); });
+  const std::vector<std::pair<uint64_t, uint64_t>> expected = {{4, 10}, {10, 10}};
+  EXPECT_EQ(calls, expected);
+}
+
+// Damaged blocks between two good ones: the run fails at the damaged row with the
+// message, the file before it stays, and neither the damaged row's file nor the one
+// after it is written. packedSize 0 stands for the payload's size + 16.
+struct DamagedBlock {
+  const char* what;
+  int32_t packedSize;
+  int32_t originalSize;
+  int32_t method;
+  Bytes payload;
+  const char* startpos;  // written over the row's Startpos text (nullptr: kept)
+  const char* archive;   // written over its FullSourcePath, inside the folder (nullptr: kept)
+  const char* message;   // nullptr: any input/output failure
+};
+
+const char* const kBeyond = "Read beyond end of file";
+const char* const kRange = "Range check error";
+const Bytes kEndsEarly = {0x00, 0xEE, 0xFF, 'A'};  // 18 spaces, then half a match
+// clang-format off
+const DamagedBlock kDamaged[] = {
+    {"packedSize below 16",          10,   3,         2, kAbc,             nullptr,  nullptr,    kRange},
+    {"stored larger than payload",   0,    4,         2, kAbc,             nullptr,  nullptr,    kBeyond},
+    {"stored size negative",         0,    -1,        2, kAbc,             nullptr,  nullptr,    kRange},
+    {"compressed size negative",     0,    -5,        1, kAbc,             nullptr,  nullptr,    kRange},
+    {"compressed size absurd",       0,    INT32_MAX, 1, kLiteralAndMatch, nullptr,  nullptr,    kBeyond},
+    {"compressed one past the most", 0,    20,        1, kLiteralAndMatch, nullptr,  nullptr,    kBeyond},
+    {"compressed stream ends early", 0,    19,        1, kEndsEarly,       nullptr,  nullptr,    kBeyond},
+    {"payload beyond the file",      1000, 984,       2, kAbc,             nullptr,  nullptr,    kBeyond},
+    {"Startpos beyond the file",     0,    3,         2, kAbc,             "100000", nullptr,    kBeyond},
+    {"Startpos negative",            0,    3,         2, kAbc,             "-8",     nullptr,    nullptr},
+    {"archive missing",              0,    3,         2, kAbc,             nullptr,  "gone.gzp", "File not found"},
+};
+// clang-format on
+
+void PrintTo(const DamagedBlock& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractDamageTest : public ExtractingTest,
+                          public ::testing::WithParamInterface<DamagedBlock> {};
+
+TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
+  const DamagedBlock& c = GetParam();
+  BlockHeader header = HeaderFor(c.payload, c.originalSize, c.method);
+  if (c.packedSize != 0) header.packedSize = c.packedSize;
+  List(ArchiveBuilder()
+           .Stored("FIRST", "first")
+           .Block("DAMAGED", header, c.payload, static_cast<uint8_t>(c.method))
+           .Stored("LAST", "last"));
+  if (c.startpos) window.SetRowText(1, kColStartpos, c.startpos);
+  if (c.archive) window.SetRowText(1, kColFullSourcePath, dir.File(c.archive));
+  WriteFileText(out() / "DAMAGED", "kept");
+  try {
+    Extract(true, true);
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    if (c.message)
+      EXPECT_STREQ(e.what(), c.message);
+    else
+      EXPECT_NE(dynamic_cast<const IoError*>(&e), nullptr) << e.what();
+  }
+  EXPECT_EQ(FileText(out() / "FIRST"), "first");
+  EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
+  EXPECT_FALSE(fs::exists(out() / "LAST"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
+                         CaseName<DamagedBlock>);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_ASAN 1
+#endif
+#endif
+
+// A compressed block that claims 2 GiB from a 4-byte stream fails before the output is
+// allocated: with the address space capped at 1 GiB the run still ends with the read
+// failure, not with running out of memory.
+TEST_F(ExtractingTest, AbsurdCompressedSizeAllocatesNothing) {
+#ifdef QUARVEL_ASAN
+  GTEST_SKIP() << "the address space cap does not work under AddressSanitizer";
+#else
+  List(ArchiveBuilder().Block("HUGE", HeaderFor(kLiteralAndMatch, INT32_MAX, 1), kLiteralAndMatch,
+                              1));
+  EXPECT_EXIT(
+      {
+        rlimit cap;
+        cap.rlim_cur = cap.rlim_max = rlim_t{1} << 30;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        try {
+          Extract(true, true);
+        } catch (const IoError& e) {
+          _exit(std::string(e.what()) == "Read beyond end of file" ? 0 : 3);
+        } catch (...) {
+          _exit(4);
+        }
+        _exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+}  // namespace
+}  // namespace quarvel::testing

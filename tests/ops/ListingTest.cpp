@@ -1,0 +1,255 @@
+// Opening and listing one archive through MemoryWindow.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/Error.h"
+#include "ops/Listing.h"
+#include "ops/Sorting.h"
+#include "tests/ops/OpsTestSupport.h"
+
+namespace quarvel::testing {
+namespace {
+
+const std::string kSignatureError = "Error: invalid signature in file";
+
+// An archive of three entries: stored, compressed (64 x: one literal and four matches, a
+// 10-byte stream) and stored again; blocks at 8, 29 and 55.
+ArchiveBuilder ThreeEntries() {
+  return ArchiveBuilder()
+      .Stored("DATA.GB2", "hello")
+      .Compressed("README", std::string(64, 'x'))
+      .Stored("ab", "");
+}
+
+class ListingTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  MemoryWindow window;
+  Session session;
+};
+
+TEST_F(ListingTest, ListsEveryEntryWithAllNineTexts) {
+  const std::string path = WriteArchive(dir, "a.gzp", ThreeEntries());
+  window.SetAddingEnabled(false);
+  GZPOpenMain(window, session, path);
+
+  // Name, Type, Source, Size, Packed Size, Compression, Date, FullSourcePath, Startpos
+  const std::vector<std::array<std::string, 9>> expected = {
+      {"DATA.GB2", "GB2", "a.gzp", "5", "21", "none", "unknown", path, "8"},
+      {"README", "DME", "a.gzp", "64", "26", "40.63 %", "unknown", path, "29"},
+      {"ab", "ab", "a.gzp", "0", "16", "none", "unknown", path, "55"},
+  };
+  ASSERT_EQ(window.RowCount(), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) {
+    for (int c = 0; c < kColumnCount; ++c)
+      EXPECT_EQ(window.RowAt(r).Text(c), expected[r][c]) << "row " << r << " column " << c;
+    EXPECT_FALSE(window.IsSelected(r));
+  }
+  EXPECT_EQ(window.StatusHistory(), std::vector<std::string>{"\"" + path + "\""});
+  EXPECT_EQ(session.ArchivePath, path);
+  EXPECT_TRUE(window.AddingEnabled());
+}
+
+TEST_F(ListingTest, EmptyArchiveListsNoRows) {
+  const std::string path = WriteArchive(dir, "empty.gzp", ArchiveBuilder());
+  ASSERT_EQ(ReadFileBytes(path).size(), 16u);
+  GZPOpenMain(window, session, path);
+  EXPECT_EQ(window.RowCount(), 0u);
+  EXPECT_EQ(window.StatusText(), "\"" + path + "\"");
+}
+
+TEST_F(ListingTest, ClearsTheRowsOfTheListBefore) {
+  const std::string first = WriteArchive(dir, "first.gzp", ThreeEntries());
+  const std::string second = WriteArchive(dir, "second.gzp", ArchiveBuilder().Stored("ONE", "1"));
+  GZPOpenMain(window, session, first);
+  GZPOpenMain(window, session, second);
+  EXPECT_EQ(ColumnTexts(window, kColName), std::vector<std::string>{"ONE"});
+}
+
+// Root ignores a file's mode, so as root the listing runs in a child that gives root up.
+TEST_F(ListingTest, ReadOnlyFileIsListedAndSaysSo) {
+  const std::string path = WriteArchive(dir, "ro.gzp", ThreeEntries());
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(2);
+        MemoryWindow child;
+        Session childSession;
+        GZPOpenMain(child, childSession, path);
+        const bool ok = child.StatusHistory() == std::vector<std::string>{path + " (read only)"} &&
+                        child.RowCount() == 3 && childSession.ArchivePath == path;
+        _exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ListingTest, MissingFileLeavesArchivePathAndEnablesAdding) {
+  GZPOpenMain(window, session, WriteArchive(dir, "old.gzp", ThreeEntries()));
+  const std::string old = session.ArchivePath;
+  window.SetAddingEnabled(false);
+  const std::string missing = dir.File("missing.gzp");
+  GZPOpenMain(window, session, missing);
+  EXPECT_EQ(window.StatusText(), "Unable to open archive \"" + missing + "\"");
+  EXPECT_EQ(window.RowCount(), 0u);
+  EXPECT_EQ(session.ArchivePath, old);
+  EXPECT_TRUE(window.AddingEnabled());
+}
+
+TEST_F(ListingTest, FolderCannotBeOpened) {
+  const std::string folder = dir.File("sub");
+  std::filesystem::create_directory(folder);
+  GZPOpenMain(window, session, folder);
+  EXPECT_EQ(window.StatusText(), "Unable to open archive \"" + folder + "\"");
+  EXPECT_EQ(session.ArchivePath, "");
+}
+
+TEST_F(ListingTest, NonArchiveIsRejectedAfterArchivePathIsSet) {
+  const std::string path = dir.File("text.gzp");
+  WriteFileText(path, "This is no archive at all.");
+  GZPOpenMain(window, session, path);
+  EXPECT_EQ(window.StatusHistory(),
+            (std::vector<std::string>{"\"" + path + "\"", kSignatureError}));
+  EXPECT_EQ(window.RowCount(), 0u);
+  EXPECT_EQ(session.ArchivePath, path);
+}
+
+// Damaged archives: the failure propagates and the rows read before it stay.
+struct DamageCase {
+  const char* what;
+  int cutBytes;         // bytes cut off the end of the three-entry archive (0: none)
+  int32_t entryCount;   // written over entryCount (0: left alone)
+  int32_t indexOffset;  // written over indexOffset (0: left alone)
+  size_t rowsLeft;      // rows listed before the failure
+};
+// clang-format off
+const DamageCase kDamage[] = {
+    {"last name cut short",                1,  0,       0,   2},
+    {"last entry's fixed part cut short",  20, 0,       0,   2},
+    {"entryCount beyond the file",         0,  1000000, 0,   3},
+    {"indexOffset at the end of the file", 0,  0,       152, 0},
+    {"indexOffset negative",               0,  0,       -8,  0},
+};
+// clang-format on
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ListingDamageTest : public ListingTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(ListingDamageTest, FailsWithTheRowsReadSoFar) {
+  const DamageCase& c = GetParam();
+  const std::string path = WriteArchive(dir, "bad.gzp", ThreeEntries());
+  Bytes bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 152u);  // index at 71, then 8 + (18+9) + (18+7) + (18+3)
+  bytes.resize(bytes.size() - static_cast<size_t>(c.cutBytes));
+  WriteFileBytes(path, bytes);
+  if (c.entryCount != 0) PatchFile(path, 71 + 4, LittleEndian(c.entryCount));
+  if (c.indexOffset != 0) PatchFile(path, 4, LittleEndian(c.indexOffset));
+
+  EXPECT_THROW(GZPOpenMain(window, session, path), IoError);
+  EXPECT_EQ(window.RowCount(), c.rowsLeft);
+  EXPECT_EQ(window.StatusText(), "\"" + path + "\"");
+  EXPECT_EQ(session.ArchivePath, path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, ListingDamageTest, ::testing::ValuesIn(kDamage),
+                         CaseName<DamageCase>);
+
+TEST_F(ListingTest, FileShorterThanEightBytesFailsOnTheRead) {
+  const std::string path = dir.File("short.gzp");
+  WriteFileBytes(path, Bytes{0x01, 0xF1, 0x08, 0x66, 0x08});
+  try {
+    GZPOpenMain(window, session, path);
+    FAIL() << "no failure";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "Read beyond end of file");
+  }
+  EXPECT_EQ(window.RowCount(), 0u);
+  EXPECT_EQ(window.StatusText(), "\"" + path + "\"");
+}
+
+TEST_F(ListingTest, NegativeEntryCountListsNothing) {
+  const std::string path = WriteArchive(dir, "neg.gzp", ThreeEntries());
+  PatchFile(path, 71 + 4, LittleEndian(INT32_MIN));
+  GZPOpenMain(window, session, path);
+  EXPECT_EQ(window.RowCount(), 0u);
+  EXPECT_EQ(window.StatusText(), "\"" + path + "\"");
+}
+
+TEST_F(ListingTest, RelativePathIsUsedUnchanged) {
+  std::filesystem::create_directory(dir.path() / "sub");
+  ThreeEntries().WriteTo(dir.path() / "sub" / "rel.gzp");
+  ScopedCurrentPath here(dir.path());
+  GZPOpenMain(window, session, "sub/rel.gzp");
+  EXPECT_EQ(window.StatusText(), "\"sub/rel.gzp\"");
+  EXPECT_EQ(session.ArchivePath, "sub/rel.gzp");
+  ASSERT_EQ(window.RowCount(), 3u);
+  EXPECT_EQ(window.RowAt(0).Source(), "rel.gzp");
+  EXPECT_EQ(window.RowAt(0).FullSourcePath(), "sub/rel.gzp");
+}
+
+TEST_F(ListingTest, BareFileNameGivesSourceAndFullSourcePathAlike) {
+  ThreeEntries().WriteTo(dir.path() / "bare.gzp");
+  ScopedCurrentPath here(dir.path());
+  GZPOpenMain(window, session, "bare.gzp");
+  ASSERT_EQ(window.RowCount(), 3u);
+  EXPECT_EQ(window.RowAt(2).Source(), "bare.gzp");
+  EXPECT_EQ(window.RowAt(2).FullSourcePath(), "bare.gzp");
+}
+
+TEST_F(ListingTest, TwoEntriesOfTheSameNameAreTwoRows) {
+  const std::string path =
+      WriteArchive(dir, "dup.gzp", ArchiveBuilder().Stored("A.TGA", "1").Stored("A.TGA", "22"));
+  GZPOpenMain(window, session, path);
+  EXPECT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"A.TGA", "A.TGA"}));
+  EXPECT_EQ(ColumnTexts(window, kColSize), (std::vector<std::string>{"1", "2"}));
+}
+
+TEST_F(ListingTest, ListingAgainGivesIndexOrderAfterASort) {
+  const std::string path = WriteArchive(
+      dir, "order.gzp", ArchiveBuilder().Stored("B", "").Stored("C", "").Stored("A", ""));
+  GZPOpenMain(window, session, path);
+  FilelistColumnClick(window, session, kColName);
+  ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"A", "B", "C"}));
+  GZPOpenMain(window, session, path);
+  EXPECT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"B", "C", "A"}));
+}
+
+TEST_F(ListingTest, OpenClickCancelledChangesNothing) {
+  GZPOpenMain(window, session, WriteArchive(dir, "a.gzp", ThreeEntries()));
+  window.SetAddingEnabled(false);
+  const size_t statusCount = window.StatusHistory().size();
+  GZPOpenClick(window, session, std::nullopt);
+  EXPECT_EQ(window.RowCount(), 3u);
+  EXPECT_EQ(window.StatusHistory().size(), statusCount);
+  EXPECT_FALSE(window.AddingEnabled());
+}
+
+TEST_F(ListingTest, OpenClickListsTheChosenFile) {
+  const std::string path = WriteArchive(dir, "a.gzp", ThreeEntries());
+  GZPOpenClick(window, session, path);
+  EXPECT_EQ(window.RowCount(), 3u);
+  EXPECT_EQ(session.ArchivePath, path);
+}
+
+TEST_F(ListingTest, CommandLineListsOnlyTheFirstArgument) {
+  const std::string first = WriteArchive(dir, "first.gzp", ThreeEntries());
+  const std::string second = WriteArchive(dir, "second.gzp", ArchiveBuilder().Stored("X", ""));
+  OpenFromCommandLine(window, session, {first, second});
+  EXPECT_EQ(window.RowCount(), 3u);
+  EXPECT_EQ(window.StatusHistory(), std::vector<std::string>{"\"" + first + "\""});
+  EXPECT_EQ(session.ArchivePath, first);
+}
+
+TEST_F(ListingTest, CommandLineWithoutArgumentsSetsNoText) {
+  OpenFromCommandLine(window, session, {});
+  EXPECT_TRUE(window.StatusHistory().empty());
+  EXPECT_EQ(session.ArchivePath, "");
+}
+
+}  // namespace
+}  // namespace quarvel::testing

@@ -1,1 +1,97 @@
-// Not written yet.
+#include "ui/FileListModel.h"
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+#include "ui/DisplayText.h"
+
+namespace quarvel::ui {
+
+namespace {
+
+bool IsNameText(int column) {
+  return column == kColName || column == kColType;
+}
+
+}  // namespace
+
+FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  const std::string& text = rows_[static_cast<size_t>(index.row())].Text(index.column());
+  return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
+  if (section < 0 || section >= kColumnCount) return {};
+  return QString::fromLatin1(kColumnCaptions[static_cast<size_t>(section)]);
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void FileListModel::ClearRows() {
+  beginResetModel();
+  rows_.clear();
+  rows_.shrink_to_fit();
+  endResetModel();
+}
+
+void FileListModel::AppendRows(std::vector<Row> rows) {
+  if (rows.empty()) return;
+  const int first = static_cast<int>(rows_.size());
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  if (rows_.empty()) {
+    rows_ = std::move(rows);
+  } else {
+    rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                 std::make_move_iterator(rows.end()));
+  }
+  endInsertRows();
+}
+
+void FileListModel::SetRowText(size_t index, int column, std::string text) {
+  rows_.at(index).Text(column) = std::move(text);
+  const QModelIndex cell = this->index(static_cast<int>(index), column);
+  emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void FileListModel::SortRows(RowCompare compare, int32_t code) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return compare(rows_[a], rows_[b], code) < 0; });
+
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
+  std::vector<int> newRowOf(rows_.size());
+  for (size_t position = 0; position < order.size(); ++position) {
+    sorted.push_back(std::move(rows_[order[position]]));
+    newRowOf[order[position]] = static_cast<int>(position);
+  }
+  rows_ = std::move(sorted);
+
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const QModelIndex& old : before)
+    after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+}  // namespace quarvel::ui

@@ -1,1 +1,734 @@
-// Not written yet.
+#include "ui/GZPMain.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "ops/Adding.h"
+#include "ops/Creating.h"
+#include "ops/Deleting.h"
+#include "ops/Listing.h"
+#include "ops/MultiSource.h"
+#include "ops/Sorting.h"
+#include "ops/WindowEvents.h"
+#include "ui/ButtonArt.h"
+#include "ui/DisplayText.h"
+#include "ui/FileListModel.h"
+#include "ui/UiSeams.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+
+namespace quarvel::ui {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Designed sizes and texts
+// ---------------------------------------------------------------------------------------
+
+constexpr QPoint kWindowPlace(266, 285);
+constexpr QSize kWindowSize(583, 526);
+constexpr int kStripHeight = 57;
+constexpr int kStatusHeight = 19;
+constexpr QSize kButtonSize(49, 57);
+constexpr QSize kButtonPicture(44, 49);
+
+const QString kArchiveFilter = QStringLiteral("Giants archives (*.GZP)|*.gzp");
+const QString kAddFilter = QStringLiteral(
+    "Giants files (*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV)|"
+    "*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV|All files (*.*)|*.*");
+const QString kSliderHint = QStringLiteral("Please note that good compression may take forever");
+
+// ---------------------------------------------------------------------------------------
+// The list's header: a column of width 0 at the right end can still be dragged open.
+// QHeaderView finds no handle beyond the last section, so the strip just right of the
+// end is given to the last column while it is zero wide.
+// ---------------------------------------------------------------------------------------
+
+class FilelistHeader : public QHeaderView {
+ public:
+  explicit FilelistHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    const int hidden = HiddenTailAt(event->position().toPoint().x());
+    if (event->button() == Qt::LeftButton && hidden >= 0) {
+      resizing_ = hidden;
+      return;
+    }
+    QHeaderView::mousePressEvent(event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    const int x = event->position().toPoint().x();
+    if (resizing_ >= 0) {
+      resizeSection(resizing_, qMax(0, x - sectionViewportPosition(resizing_)));
+      return;
+    }
+    QHeaderView::mouseMoveEvent(event);
+    if (event->buttons() == Qt::NoButton && HiddenTailAt(x) >= 0) setCursor(Qt::SplitHCursor);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (resizing_ >= 0) {
+      resizing_ = -1;
+      return;
+    }
+    QHeaderView::mouseReleaseEvent(event);
+  }
+
+ private:
+  // The last column when it is zero wide and x lies in the grip just past its edge.
+  int HiddenTailAt(int x) const {
+    if (count() == 0) return -1;
+    const int last = logicalIndex(count() - 1);
+    if (isSectionHidden(last) || sectionSize(last) != 0) return -1;
+    const int edge = sectionViewportPosition(last);
+    const int grip = style()->pixelMetric(QStyle::PM_HeaderGripMargin, nullptr, this);
+    return (x >= edge && x <= edge + 2 * grip) ? last : -1;
+  }
+
+  int resizing_ = -1;
+};
+
+// ---------------------------------------------------------------------------------------
+// Paths
+// ---------------------------------------------------------------------------------------
+
+bool IsArchivePath(const QString& path) {
+  return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive);
+}
+
+// The local files of a drag, or an empty list when anything else is in it.
+QStringList LocalFilesOf(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return {};
+    files.append(url.toLocalFile());
+  }
+  return files;
+}
+
+std::vector<std::string> PathBytesOf(const QStringList& paths) {
+  std::vector<std::string> bytes;
+  bytes.reserve(static_cast<size_t>(paths.size()));
+  for (const QString& path : paths) bytes.push_back(PathBytes(path));
+  return bytes;
+}
+
+// One pattern in both letter cases, "*.*" as every name.
+QStringList PatternVariants(const QString& pattern) {
+  if (pattern == QStringLiteral("*.*")) return {QStringLiteral("*")};
+  QStringList variants{pattern};
+  for (const QString& other : {pattern.toLower(), pattern.toUpper()})
+    if (!variants.contains(other)) variants.append(other);
+  return variants;
+}
+
+}  // namespace
+
+QStringList NameFiltersOf(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      patterns.append(PatternVariants(pattern.trimmed()));
+    // The dialog shows the description only (HideNameFilterDetails); Qt reads the
+    // patterns from the last parenthesised group.
+    filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')'));
+  }
+  return filters;
+}
+
+// ---------------------------------------------------------------------------------------
+// Construction: every control at its designed place
+// ---------------------------------------------------------------------------------------
+
+TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("GZPMainWindow"));
+  setWindowTitle(QStringLiteral("Quarvel"));
+  setAcceptDrops(true);
+  pathCollator_.setLocale(QLocale());
+  pathCollator_.setCaseSensitivity(Qt::CaseInsensitive);
+
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("Client"));
+  setCentralWidget(central);
+  central->installEventFilter(this);
+
+  BuildActions();
+  BuildCommandStrip(central);
+  BuildSlider(central);
+  BuildFilelist(central);
+  BuildPopupMenu();
+  BuildStatusBar();
+  BuildFileDialogs();
+  SetTabOrder();
+
+  move(kWindowPlace);
+  resize(kWindowSize);
+  LayoutControls();
+}
+
+TGZPMainWindow::~TGZPMainWindow() = default;
+
+QAction* TGZPMainWindow::MakeAction(const char* name, const QString& text) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(QString::fromLatin1(name));
+  addAction(action);  // so a shortcut of it works anywhere in the window
+  return action;
+}
+
+void TGZPMainWindow::BuildActions() {
+  GZPNew = MakeAction("GZPNew", QStringLiteral("New"));
+  GZPOpen = MakeAction("GZPOpen", QStringLiteral("Open"));
+  GZPAdd = MakeAction("GZPAdd", QStringLiteral("Add"));
+  GZPExtract = MakeAction("GZPExtract", QStringLiteral("Extract"));
+  GZPMultiSource = MakeAction("GZPMultiSource", QStringLiteral("Multi-source"));
+  GZPHelp = MakeAction("GZPHelp", QStringLiteral("Help"));
+  GZPAbout = MakeAction("GZPAbout", QStringLiteral("About"));
+  GZPNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+  GZPOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  connect(GZPNew, &QAction::triggered, this, &TGZPMainWindow::GZPNewExecute);
+  connect(GZPOpen, &QAction::triggered, this, &TGZPMainWindow::GZPOpenClick);
+  connect(GZPAdd, &QAction::triggered, this, &TGZPMainWindow::GZPAddExecute);
+  connect(GZPExtract, &QAction::triggered, this, &TGZPMainWindow::GZPExtractExecute);
+  connect(GZPMultiSource, &QAction::triggered, this, &TGZPMainWindow::GZPMultiSourceExecute);
+  connect(GZPHelp, &QAction::triggered, this, &TGZPMainWindow::HelpGZPClick);
+  connect(GZPAbout, &QAction::triggered, this, &TGZPMainWindow::GZPAboutExecute);
+}
+
+QToolButton* TGZPMainWindow::MakeButton(QWidget* parent, const char* name, int left,
+                                        ButtonPicture picture, QAction* command) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(QRect(QPoint(left, 0), kButtonSize));
+  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button->setIcon(PictureIcon(picture));
+  button->setIconSize(kButtonPicture);
+  button->setFocusPolicy(Qt::StrongFocus);
+  // Not setDefaultAction: that would give the button the action's text as a hover hint.
+  connect(button, &QToolButton::clicked, command, &QAction::trigger);
+  return button;
+}
+
+void TGZPMainWindow::BuildCommandStrip(QWidget* strip) {
+  Bevel1 = new QFrame(strip);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameShape(QFrame::Panel);
+  Bevel1->setFrameShadow(QFrame::Sunken);
+  NewGZP = MakeButton(strip, "NewGZP", 0, ButtonPicture::New, GZPNew);
+  OpenGZP = MakeButton(strip, "OpenGZP", 48, ButtonPicture::Open, GZPOpen);
+  AddGZP = MakeButton(strip, "AddGZP", 96, ButtonPicture::Add, GZPAdd);
+  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, ButtonPicture::Extract, GZPExtract);
+  MultiGZP = MakeButton(strip, "MultiGZP", 192, ButtonPicture::MultiSource, GZPMultiSource);
+  HelpGZP = MakeButton(strip, "HelpGZP", 240, ButtonPicture::Help, GZPHelp);
+  AboutGZP = MakeButton(strip, "AboutGZP", 288, ButtonPicture::About, GZPAbout);
+}
+
+// The labels stand at designed places that leave room for a small font only: the font
+// shrinks until each label fits in front of the next control.
+void TGZPMainWindow::FitStripLabels() {
+  const std::array<std::pair<QLabel*, int>, 6> room = {{{Label1, 408 - 344},
+                                                        {Label6, 408 - 344},
+                                                        {Label2, 440 - 408},
+                                                        {Label3, 488 - 440},
+                                                        {Label4, 520 - 488},
+                                                        {Label5, 560 - 520}}};
+  QFont font = Label1->font();
+  for (int size = QFontInfo(font).pixelSize(); size > 7; --size) {
+    font.setPixelSize(size);
+    const QFontMetrics metrics(font);
+    const bool fits = std::all_of(room.begin(), room.end(), [&](const auto& entry) {
+      return metrics.horizontalAdvance(entry.first->text()) < entry.second;
+    });
+    if (fits) break;
+  }
+  for (const auto& [label, width] : room) {
+    label->setFont(font);
+    label->adjustSize();
+  }
+}
+
+void TGZPMainWindow::BuildSlider(QWidget* strip) {
+  auto label = [strip](const char* name, const char* text, int left, int top) {
+    auto* result = new QLabel(QString::fromLatin1(text), strip);
+    result->setObjectName(QString::fromLatin1(name));
+    result->move(left, top);
+    result->adjustSize();
+    return result;
+  };
+  Label1 = label("Label1", "Compression", 344, 18);
+  Label6 = label("Label6", "(for adding)", 344, 32);
+  Label2 = label("Label2", "Best", 408, 34);
+  Label3 = label("Label3", "Medium", 440, 34);
+  Label4 = label("Label4", "Fast", 488, 34);
+  Label5 = label("Label5", "None", 520, 34);
+  FitStripLabels();
+
+  CompressionSlider = new QSlider(Qt::Horizontal, strip);
+  CompressionSlider->setObjectName(QStringLiteral("CompressionSlider"));
+  CompressionSlider->setGeometry(408, 2, 137, 33);
+  CompressionSlider->setRange(0, 3);
+  CompressionSlider->setPageStep(1);
+  CompressionSlider->setTickPosition(QSlider::TicksBelow);
+  CompressionSlider->setTickInterval(1);
+  CompressionSlider->setValue(2);
+  CompressionSlider->setToolTip(kSliderHint);
+  // Connected after the initial position is set, so only moves report a text.
+  connect(CompressionSlider, &QSlider::valueChanged, this,
+          &TGZPMainWindow::CompressionSliderChange);
+}
+
+void TGZPMainWindow::BuildFilelist(QWidget* central) {
+  model_ = new FileListModel(this);
+  Filelist = new QTableView(central);
+  Filelist->setObjectName(QStringLiteral("Filelist"));
+  Filelist->setHorizontalHeader(new FilelistHeader(Filelist));
+  Filelist->setModel(model_);
+  Filelist->setSelectionBehavior(QAbstractItemView::SelectRows);
+  Filelist->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  Filelist->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Filelist->setSortingEnabled(false);
+  Filelist->setShowGrid(false);
+  Filelist->setWordWrap(false);
+  Filelist->setTabKeyNavigation(false);
+  Filelist->setCornerButtonEnabled(false);
+  Filelist->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  Filelist->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  // Every row the same height and no measuring of contents: 100,000 rows list at once.
+  QHeaderView* rows = Filelist->verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  rows->setDefaultSectionSize(Filelist->fontMetrics().height() + 4);
+
+  QHeaderView* header = Filelist->horizontalHeader();
+  header->setMinimumSectionSize(0);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  header->setSectionsClickable(true);
+  header->setSectionsMovable(false);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  for (int column = 0; column < kColumnCount; ++column)
+    header->resizeSection(column, kColumnWidths[static_cast<size_t>(column)]);
+
+  connect(header, &QHeaderView::sectionClicked, this, &TGZPMainWindow::FilelistColumnClick);
+  Filelist->viewport()->installEventFilter(this);
+  QItemSelectionModel* selection = Filelist->selectionModel();
+  connect(selection, &QItemSelectionModel::selectionChanged, this,
+          [this] { InvalidateSelectionCache(); });
+  auto invalidate = [this] { InvalidateSelectionCache(); };
+  connect(model_, &QAbstractItemModel::modelReset, this, invalidate);
+  connect(model_, &QAbstractItemModel::layoutChanged, this, invalidate);
+  connect(model_, &QAbstractItemModel::rowsInserted, this, invalidate);
+}
+
+void TGZPMainWindow::BuildPopupMenu() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  auto entry = [this](const char* name, const char* text) {
+    QAction* action = PopupMenu1->addAction(QString::fromLatin1(text));
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+  };
+  Add1 = entry("Add1", "Add...");
+  Delete1 = entry("Delete1", "Delete...");
+  Extract1 = entry("Extract1", "Extract...");
+  N1 = PopupMenu1->addSeparator();
+  N1->setObjectName(QStringLiteral("N1"));
+  Selectall1 = entry("Selectall1", "Select all");
+  Deselectall1 = entry("Deselectall1", "Deselect all");
+
+  // Through the commands, so "Add..." is as inert as the Add button while adding is off.
+  connect(Add1, &QAction::triggered, GZPAdd, &QAction::trigger);
+  connect(Extract1, &QAction::triggered, GZPExtract, &QAction::trigger);
+  connect(Delete1, &QAction::triggered, this, &TGZPMainWindow::Delete1Click);
+  connect(Selectall1, &QAction::triggered, this, &TGZPMainWindow::Selectall1Click);
+  connect(Deselectall1, &QAction::triggered, this, &TGZPMainWindow::Deselectall1Click);
+  connect(Filelist, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { PopupMenu1->popup(Filelist->viewport()->mapToGlobal(at)); });
+
+  // Ctrl+A anywhere in the window; kept off the menu entry so the menu looks as designed.
+  SelectAllKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+  SelectAllKey->setObjectName(QStringLiteral("SelectAllKey"));
+  connect(SelectAllKey, &QShortcut::activated, this, &TGZPMainWindow::Selectall1Click);
+}
+
+void TGZPMainWindow::BuildStatusBar() {
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(kStatusHeight);
+  StatusText = new QLabel(StatusBar1);
+  StatusText->setObjectName(QStringLiteral("StatusText"));
+  // Paths are shown as they are, never as markup; a long one must not widen the window.
+  StatusText->setTextFormat(Qt::PlainText);
+  StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  StatusBar1->addWidget(StatusText, 1);
+  setStatusBar(StatusBar1);
+}
+
+TGZPMainWindow::RememberedDialog TGZPMainWindow::MakeFileDialog(const char* name,
+                                                                const QString& filter, bool save,
+                                                                bool multiple) {
+  auto* dialog = new QFileDialog(this);
+  dialog->setObjectName(QString::fromLatin1(name));
+  dialog->setWindowTitle(QString());
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile
+                           : (multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));
+  dialog->setNameFilters(NameFiltersOf(filter));
+  dialog->setOption(QFileDialog::HideNameFilterDetails);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, !save);
+  dialog->setDefaultSuffix(QString());
+  dialog->setSizeGripEnabled(true);
+  RememberedDialog remembered;
+  remembered.dialog = dialog;
+  remembered.lastFilter = dialog->nameFilters().constFirst();
+  return remembered;
+}
+
+void TGZPMainWindow::BuildFileDialogs() {
+  OpenDialog = MakeFileDialog("OpenDialog", kArchiveFilter, false, false);
+  SaveDialog = MakeFileDialog("SaveDialog", kArchiveFilter, true, false);
+  MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", kArchiveFilter, false, true);
+  AddDialog = MakeFileDialog("AddDialog", kAddFilter, false, true);
+}
+
+void TGZPMainWindow::SetTabOrder() {
+  const QList<QWidget*> order = {NewGZP,     OpenGZP,           AddGZP,
+                                 ExtractGZP, MultiGZP,          HelpGZP,
+                                 AboutGZP,   CompressionSlider, Filelist};
+  for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void TGZPMainWindow::LayoutControls() {
+  const QWidget* central = centralWidget();
+  Bevel1->setGeometry(0, 0, central->width(), kStripHeight);
+  Bevel1->lower();
+  Filelist->setGeometry(0, kStripHeight, central->width(),
+                        qMax(0, central->height() - kStripHeight));
+}
+
+bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (Filelist && watched == centralWidget() && event->type() == QEvent::Resize) LayoutControls();
+  if (Filelist && watched == Filelist->viewport() && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+    FilelistClick();
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TGZPMainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // The designed size is the outer one; the frame is known only once there is a window.
+  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (!frame.isNull()) resize(kWindowSize.shrunkBy(frame));
+}
+
+// ---------------------------------------------------------------------------------------
+// What the operations see of the window
+// ---------------------------------------------------------------------------------------
+
+void TGZPMainWindow::SetStatusText(const std::string& text) {
+  StatusText->setText(DisplayPath(text));
+}
+
+void TGZPMainWindow::ClearRows() {
+  model_->ClearRows();
+}
+
+void TGZPMainWindow::AppendRows(std::vector<Row> rows) {
+  model_->AppendRows(std::move(rows));
+}
+
+size_t TGZPMainWindow::RowCount() const {
+  return model_->RowCount();
+}
+
+const Row& TGZPMainWindow::RowAt(size_t index) const {
+  return model_->RowAt(index);
+}
+
+void TGZPMainWindow::SetRowText(size_t index, int column, std::string text) {
+  model_->SetRowText(index, column, std::move(text));
+}
+
+void TGZPMainWindow::RebuildSelectionCache() const {
+  selectionCache_.assign(model_->RowCount(), false);
+  for (const QItemSelectionRange& range : Filelist->selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      selectionCache_[static_cast<size_t>(row)] = true;
+  selectionCacheValid_ = true;
+}
+
+bool TGZPMainWindow::IsSelected(size_t index) const {
+  if (!selectionCacheValid_) RebuildSelectionCache();
+  return selectionCache_.at(index);
+}
+
+void TGZPMainWindow::SetSelected(size_t index, bool selected) {
+  const QModelIndex row = model_->index(static_cast<int>(index), 0);
+  if (!row.isValid()) return;
+  Filelist->selectionModel()->select(
+      row, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+               QItemSelectionModel::Rows);
+}
+
+void TGZPMainWindow::SetAllSelected(bool selected) {
+  QItemSelectionModel* selection = Filelist->selectionModel();
+  if (!selected) {
+    selection->clearSelection();
+    return;
+  }
+  const int rows = model_->rowCount();
+  if (rows == 0) return;
+  const QItemSelection all(model_->index(0, 0), model_->index(rows - 1, kColumnCount - 1));
+  selection->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+void TGZPMainWindow::SortRows(RowCompare compare, int32_t code) {
+  model_->SortRows(compare, code);
+}
+
+void TGZPMainWindow::BeginUpdate() {
+  if (updateDepth_++ == 0) Filelist->setUpdatesEnabled(false);
+}
+
+void TGZPMainWindow::EndUpdate() {
+  if (updateDepth_ == 0) return;
+  if (--updateDepth_ == 0) Filelist->setUpdatesEnabled(true);
+}
+
+void TGZPMainWindow::SetAddingEnabled(bool enabled) {
+  AddGZP->setEnabled(enabled);
+  GZPAdd->setEnabled(enabled);
+  CompressionSlider->setEnabled(enabled);
+}
+
+int TGZPMainWindow::CompressionLevel() const {
+  return CompressionSlider->value();
+}
+
+int TGZPMainWindow::ComparePaths(const std::string& a, const std::string& b) const {
+  return pathCollator_.compare(DisplayPath(a), DisplayPath(b));
+}
+
+// ---------------------------------------------------------------------------------------
+// File dialogs
+// ---------------------------------------------------------------------------------------
+
+void TGZPMainWindow::setNextFileNames(const QStringList& names) {
+  fileDialogSeam_ = true;
+  fileAnswers_.push_back(names);
+}
+
+std::optional<QStringList> TGZPMainWindow::AskFiles(RememberedDialog& remembered) {
+  QFileDialog& dialog = *remembered.dialog;
+  // Reopen as last confirmed: whatever a cancelled showing changed is undone here.
+  dialog.selectNameFilter(remembered.lastFilter);
+  if (remembered.lastFile.isEmpty()) {
+    dialog.setDirectory(QDir::currentPath());
+    dialog.selectFile(QString());
+  } else {
+    dialog.selectFile(remembered.lastFile);
+  }
+
+  QStringList chosen;
+  if (fileDialogSeam_) {
+    if (!fileAnswers_.empty()) {
+      chosen = fileAnswers_.front();
+      fileAnswers_.pop_front();
+    }
+  } else if (ExecModal(dialog) == QDialog::Accepted) {
+    chosen = dialog.selectedFiles();
+  }
+  if (chosen.isEmpty()) return std::nullopt;
+  remembered.lastFile = chosen.constFirst();
+  remembered.lastFilter = dialog.selectedNameFilter();
+  return chosen;
+}
+
+std::optional<std::string> TGZPMainWindow::AskOneFile(RememberedDialog& remembered) {
+  const std::optional<QStringList> chosen = AskFiles(remembered);
+  if (!chosen) return std::nullopt;
+  return PathBytes(chosen->constFirst());
+}
+
+std::optional<std::vector<std::string>> TGZPMainWindow::AskManyFiles(RememberedDialog& remembered) {
+  const std::optional<QStringList> chosen = AskFiles(remembered);
+  if (!chosen) return std::nullopt;
+  return PathBytesOf(*chosen);
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands: show a dialog, run the operation
+// ---------------------------------------------------------------------------------------
+
+void TGZPMainWindow::GZPOpenMain(const std::string& path) {
+  RunCommand(this, [&] { quarvel::GZPOpenMain(*this, session_, path); });
+}
+
+void TGZPMainWindow::OpenFromCommandLine(const std::vector<std::string>& arguments) {
+  RunCommand(this, [&] { quarvel::OpenFromCommandLine(*this, session_, arguments); });
+}
+
+void TGZPMainWindow::GZPNewExecute() {
+  const std::optional<std::string> chosen = AskOneFile(SaveDialog);
+  RunCommand(this, [&] { quarvel::GZPNewExecute(*this, session_, chosen); });
+}
+
+void TGZPMainWindow::GZPOpenClick() {
+  const std::optional<std::string> chosen = AskOneFile(OpenDialog);
+  RunCommand(this, [&] { quarvel::GZPOpenClick(*this, session_, chosen); });
+}
+
+void TGZPMainWindow::GZPAddExecute() {
+  const std::optional<std::vector<std::string>> chosen = AskManyFiles(AddDialog);
+  RunCommand(this, [&] { quarvel::GZPAddExecute(*this, session_, chosen); });
+}
+
+void TGZPMainWindow::GZPExtractExecute() {
+  TExtractForm form(this, *this);
+  ExecModal(form);
+}
+
+void TGZPMainWindow::GZPMultiSourceExecute() {
+  const std::optional<std::vector<std::string>> chosen = AskManyFiles(MultisourceOpenDialog);
+  RunCommand(this, [&] { quarvel::GZPMultiSourceExecute(*this, session_, chosen); });
+}
+
+void TGZPMainWindow::HelpGZPClick() {
+  THelpScreen help(this);
+  ExecModal(help);
+}
+
+void TGZPMainWindow::GZPAboutExecute() {
+  TAboutWindow about(this);
+  ExecModal(about);
+}
+
+void TGZPMainWindow::CompressionSliderChange(int position) {
+  quarvel::CompressionSliderChange(*this, position);
+}
+
+void TGZPMainWindow::FilelistClick() {
+  quarvel::FilelistClick(*this);
+}
+
+void TGZPMainWindow::FilelistColumnClick(int column) {
+  RunCommand(this, [&] { quarvel::FilelistColumnClick(*this, session_, column); });
+}
+
+void TGZPMainWindow::Delete1Click() {
+  RunCommand(this, [&] { quarvel::Delete1Click(*this, session_); });
+}
+
+void TGZPMainWindow::Selectall1Click() {
+  quarvel::Selectall1Click(*this);
+}
+
+void TGZPMainWindow::Deselectall1Click() {
+  quarvel::Deselectall1Click(*this);
+}
+
+// ---------------------------------------------------------------------------------------
+// Drag and drop: archives open as Open or the multi-source view would; other files
+// dropped on the list are added as Add would.
+// ---------------------------------------------------------------------------------------
+
+TGZPMainWindow::DropKind TGZPMainWindow::DropKindOf(const QMimeData* data, QPoint position) const {
+  const QStringList files = LocalFilesOf(data);
+  if (files.isEmpty()) return DropKind::None;
+  if (std::all_of(files.begin(), files.end(), IsArchivePath))
+    return files.size() == 1 ? DropKind::OpenOne : DropKind::MultiSource;
+  const QRect list(Filelist->mapTo(this, QPoint(0, 0)), Filelist->size());
+  if (AddGZP->isEnabled() && list.contains(position)) return DropKind::AddFiles;
+  return DropKind::None;
+}
+
+void TGZPMainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (DropKindOf(event->mimeData(), event->position().toPoint()) != DropKind::None)
+    event->acceptProposedAction();
+}
+
+void TGZPMainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (DropKindOf(event->mimeData(), event->position().toPoint()) != DropKind::None)
+    event->acceptProposedAction();
+  else
+    event->ignore();
+}
+
+void TGZPMainWindow::dropEvent(QDropEvent* event) {
+  const DropKind kind = DropKindOf(event->mimeData(), event->position().toPoint());
+  if (kind == DropKind::None) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  // Run after the drop has returned, so the program the files came from is not kept
+  // waiting by a long command or an error box.
+  std::vector<std::string> paths = PathBytesOf(LocalFilesOf(event->mimeData()));
+  QMetaObject::invokeMethod(
+      this, [this, kind, paths = std::move(paths)] { RunDrop(kind, paths); }, Qt::QueuedConnection);
+}
+
+void TGZPMainWindow::RunDrop(DropKind kind, const std::vector<std::string>& paths) {
+  RunCommand(this, [&] {
+    switch (kind) {
+      case DropKind::OpenOne:
+        quarvel::GZPOpenClick(*this, session_, paths.front());
+        break;
+      case DropKind::MultiSource:
+        quarvel::GZPMultiSourceExecute(*this, session_, paths);
+        break;
+      case DropKind::AddFiles:
+        // Adding may have been switched off since the drop.
+        if (AddGZP->isEnabled()) quarvel::GZPAddExecute(*this, session_, paths);
+        break;
+      case DropKind::None:
+        break;
+    }
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------------------
+
+std::unique_ptr<TGZPMainWindow> StartMainWindow(const std::vector<std::string>& arguments) {
+  auto window = std::make_unique<TGZPMainWindow>();
+  window->OpenFromCommandLine(arguments);
+  window->show();
+  return window;
+}
+
+}  // namespace quarvel::ui

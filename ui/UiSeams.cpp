@@ -1,1 +1,109 @@
-// Not written yet.
+#include "ui/UiSeams.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/Error.h"
+#include "ui/DisplayText.h"
+
+namespace quarvel::ui {
+
+namespace {
+
+struct SeamState {
+  bool interceptBoxes = false;
+  QStringList errorMessages;
+  std::function<void(QDialog&)> modalHook;
+};
+
+SeamState& Seams() {
+  static SeamState state;
+  return state;
+}
+
+// The busy cursor for as long as the command runs, however it ends.
+class BusyCursor {
+ public:
+  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The command's failure message, or an empty optional when it succeeded.
+std::optional<std::string> RunCatching(const std::function<void()>& command) {
+  BusyCursor busy;
+  try {
+    command();
+  } catch (const Error& error) {
+    return error.what();
+  } catch (const std::bad_alloc&) {
+    return std::string(msg::kOutOfMemory);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    // Nothing may unwind through the event loop; say at least that it failed.
+    return std::string("Unexpected failure");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void RunCommand(QWidget* parent, const std::function<void()>& command) {
+  // The cursor is back to normal before the box opens.
+  if (std::optional<std::string> failure = RunCatching(command))
+    ShowErrorBox(parent, DisplayPath(*failure));
+}
+
+void ShowErrorBox(QWidget* parent, const QString& message) {
+  const QString text = DisplayPath(WithFullStop(PathBytes(message)));
+  if (Seams().interceptBoxes) {
+    Seams().errorMessages.append(text);
+    return;
+  }
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+QString ApplicationTitle() {
+  return ApplicationTitle(QCoreApplication::applicationFilePath());
+}
+
+QString ApplicationTitle(const QString& programPath) {
+  const QString name = QFileInfo(programPath).completeBaseName();
+  if (name.isEmpty()) return name;
+  return name.left(1) + name.mid(1).toLower();
+}
+
+int ExecModal(QDialog& dialog) {
+  if (!Seams().modalHook) return dialog.exec();
+  Seams().modalHook(dialog);
+  return dialog.result();
+}
+
+namespace seams {
+
+void InterceptErrorBoxes(bool on) {
+  Seams().interceptBoxes = on;
+  if (!on) Seams().errorMessages.clear();
+}
+
+QStringList TakeErrorMessages() {
+  return std::exchange(Seams().errorMessages, {});
+}
+
+void SetModalHook(std::function<void(QDialog&)> hook) {
+  Seams().modalHook = std::move(hook);
+}
+
+}  // namespace seams
+
+}  // namespace quarvel::ui

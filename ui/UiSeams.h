@@ -6,23 +6,38 @@
 #include <QStringList>
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 namespace quarvel::ui {
 
 // Runs one command under the busy cursor. A failure it throws (quarvel::Error, bad_alloc,
 // any std::exception) ends it and is shown in the error box; the window stays usable.
+// The cursor is restored on every way out, before the box appears. Nothing escapes.
 void RunCommand(QWidget* parent, const std::function<void()>& command);
 
 // The modal error box: error icon, one OK button, the application's title, and the
 // message with a full stop appended by the display rule.
 void ShowErrorBox(QWidget* parent, const QString& message);
 
+// The application's title: the program file's name without folder and extension, its
+// first character as it stands and the rest in lower case ("/usr/bin/QuarVel.bin" gives
+// "Quarvel"). The one-argument form applies the rule to the given path.
+QString ApplicationTitle();
+QString ApplicationTitle(const QString& programPath);
+
+// Shows a modal window and returns its result, or hands it to the test hook instead.
+int ExecModal(QDialog& dialog);
+
 namespace seams {
 // While intercepting, error boxes are not shown; their texts (as the box would show
 // them) are recorded instead.
 void InterceptErrorBoxes(bool on);
 QStringList TakeErrorMessages();
+
+// While set, ExecModal calls hook with the dialog instead of running its modal loop and
+// returns the dialog's result() afterwards. An empty function restores exec().
+void SetModalHook(std::function<void(QDialog&)> hook);
 }  // namespace seams
 
 }  // namespace quarvel::ui

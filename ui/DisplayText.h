@@ -1,0 +1,24 @@
+// Archive texts are byte strings everywhere; only the window turns them into characters,
+// and only to show them. Nothing shown here is ever written back.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+namespace quarvel::ui {
+
+// Entry names as the game wrote them: Windows-1252 bytes. Every byte maps to one
+// character; the five bytes that code page leaves undefined show as U+FFFD, and so does
+// a zero byte. Never fails.
+QString DisplayName(std::string_view bytes);
+
+// Paths and texts made of paths (status texts, Source, FullSourcePath, dates): bytes in
+// the file system's encoding, decoded the way the file system would.
+QString DisplayPath(std::string_view bytes);
+
+// The bytes of a path chosen in a dialog or dropped on the window, in the file system's
+// encoding, ready for the operations.
+std::string PathBytes(const QString& path);
+
+}  // namespace quarvel::ui

@@ -1,0 +1,50 @@
+// The rows of the file list as a Qt table model: nine columns, the row texts as bytes,
+// decoded only when shown. Selection lives in the view's selection model, not here.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <vector>
+
+#include "core/Row.h"
+#include "ops/Window.h"
+
+namespace quarvel::ui {
+
+class FileListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit FileListModel(QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  // DisplayRole only: Name and Type as Windows-1252, the other columns as file system text.
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  // The column captions across the top; nothing down the side.
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  size_t RowCount() const { return rows_.size(); }
+  // Throws std::out_of_range for an index past the end.
+  const Row& RowAt(size_t index) const { return rows_.at(index); }
+
+  // Removes every row with one model reset.
+  void ClearRows();
+  // Appends the whole batch at the end with one row insertion; an empty batch signals
+  // nothing.
+  void AppendRows(std::vector<Row> rows);
+  // Replaces the text of column 0 to 8 of one row and signals that one cell. Throws
+  // std::out_of_range for an index past the end; column must be 0 to 8.
+  void SetRowText(size_t index, int column, std::string text);
+  // Stable sort by compare with code handed to every call, as one layout change:
+  // persistent indexes (the view's selection and current row among them) move with
+  // their rows.
+  void SortRows(RowCompare compare, int32_t code);
+
+ private:
+  std::vector<Row> rows_;
+};
+
+}  // namespace quarvel::ui

@@ -1,0 +1,197 @@
+// The main window: the command strip, the compression slider, the file list and the
+// status bar. It runs every command through the operations, which see it only as a
+// quarvel::Window, and it holds the session's process-wide values.
+#pragma once
+
+#include <QCollator>
+#include <QMainWindow>
+#include <QStringList>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/Window.h"
+
+class QAction;
+class QFileDialog;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMimeData;
+class QShortcut;
+class QSlider;
+class QStatusBar;
+class QTableView;
+class QToolButton;
+
+namespace quarvel::ui {
+
+class FileListModel;
+enum class ButtonPicture;
+
+class TGZPMainWindow : public QMainWindow, public quarvel::Window {
+  Q_OBJECT
+
+ public:
+  // The window in its designed state, not yet shown.
+  explicit TGZPMainWindow(QWidget* parent = nullptr);
+  ~TGZPMainWindow() override;
+
+  // ---- quarvel::Window ----
+  void SetStatusText(const std::string& text) override;
+  void ClearRows() override;
+  void AppendRows(std::vector<Row> rows) override;
+  size_t RowCount() const override;
+  const Row& RowAt(size_t index) const override;
+  void SetRowText(size_t index, int column, std::string text) override;
+  // O(1) after the first call following a change of selection or rows.
+  bool IsSelected(size_t index) const override;
+  void SetSelected(size_t index, bool selected) override;
+  // One range for the whole list, whatever its length.
+  void SetAllSelected(bool selected) override;
+  void SortRows(RowCompare compare, int32_t code) override;
+  // Nesting-safe: the list redraws again when the outermost bracket ends.
+  void BeginUpdate() override;
+  void EndUpdate() override;
+  void SetAddingEnabled(bool enabled) override;
+  int CompressionLevel() const override;
+  // QCollator of the user's locale, ignoring case.
+  int ComparePaths(const std::string& a, const std::string& b) const override;
+
+  const quarvel::Session& session() const { return session_; }
+
+  // Lists the archive at path (bytes as given) as the single-archive view; a failure
+  // shows the error box.
+  void GZPOpenMain(const std::string& path);
+  // Start-up: lists the first argument, if any; the others are ignored.
+  void OpenFromCommandLine(const std::vector<std::string>& arguments);
+
+  // Test seam for the four file dialogs: each call queues the answer of one dialog (the
+  // chosen paths; an empty list is a cancel). Once used, a dialog that finds the queue
+  // empty is cancelled instead of shown, so a test never waits on a modal loop.
+  void setNextFileNames(const QStringList& names);
+
+ public slots:
+  void GZPNewExecute();
+  void GZPOpenClick();
+  void GZPAddExecute();
+  void GZPExtractExecute();
+  void GZPMultiSourceExecute();
+  void HelpGZPClick();
+  void GZPAboutExecute();
+  void CompressionSliderChange(int position);
+  void FilelistClick();
+  void FilelistColumnClick(int column);
+  void Delete1Click();
+  void Selectall1Click();
+  void Deselectall1Click();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  // A file dialog that lives as long as the window and is reopened with the file name
+  // and filter confirmed in it last.
+  struct RememberedDialog {
+    QFileDialog* dialog = nullptr;
+    QString lastFile;
+    QString lastFilter;
+  };
+
+  enum class DropKind { None, OpenOne, MultiSource, AddFiles };
+
+  void BuildCommandStrip(QWidget* strip);
+  void BuildSlider(QWidget* strip);
+  void FitStripLabels();
+  void BuildFilelist(QWidget* central);
+  void BuildPopupMenu();
+  void BuildStatusBar();
+  void BuildActions();
+  void BuildFileDialogs();
+  void SetTabOrder();
+  void LayoutControls();
+
+  QToolButton* MakeButton(QWidget* parent, const char* name, int left, ButtonPicture picture,
+                          QAction* command);
+  QAction* MakeAction(const char* name, const QString& text);
+  RememberedDialog MakeFileDialog(const char* name, const QString& filter, bool save,
+                                  bool multiple);
+  // The confirmed paths, or nullopt when the user cancelled.
+  std::optional<QStringList> AskFiles(RememberedDialog& dialog);
+  std::optional<std::string> AskOneFile(RememberedDialog& dialog);
+  std::optional<std::vector<std::string>> AskManyFiles(RememberedDialog& dialog);
+
+  DropKind DropKindOf(const QMimeData* data, QPoint position) const;
+  void RunDrop(DropKind kind, const std::vector<std::string>& paths);
+
+  void InvalidateSelectionCache() { selectionCacheValid_ = false; }
+  void RebuildSelectionCache() const;
+
+  quarvel::Session session_;
+  FileListModel* model_ = nullptr;
+  QCollator pathCollator_;
+  int updateDepth_ = 0;
+  bool placed_ = false;
+  mutable std::vector<bool> selectionCache_;
+  mutable bool selectionCacheValid_ = false;
+  bool fileDialogSeam_ = false;
+  std::deque<QStringList> fileAnswers_;
+
+  // The controls, named as designed.
+  QFrame* Bevel1 = nullptr;
+  QToolButton* NewGZP = nullptr;
+  QToolButton* OpenGZP = nullptr;
+  QToolButton* AddGZP = nullptr;
+  QToolButton* ExtractGZP = nullptr;
+  QToolButton* MultiGZP = nullptr;
+  QToolButton* HelpGZP = nullptr;
+  QToolButton* AboutGZP = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QSlider* CompressionSlider = nullptr;
+  QTableView* Filelist = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QAction* Add1 = nullptr;
+  QAction* Delete1 = nullptr;
+  QAction* Extract1 = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Selectall1 = nullptr;
+  QAction* Deselectall1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QLabel* StatusText = nullptr;  // the status bar's one text area
+  QShortcut* SelectAllKey = nullptr;
+
+  // The commands.
+  QAction* GZPNew = nullptr;
+  QAction* GZPOpen = nullptr;
+  QAction* GZPAdd = nullptr;
+  QAction* GZPExtract = nullptr;
+  QAction* GZPMultiSource = nullptr;
+  QAction* GZPHelp = nullptr;
+  QAction* GZPAbout = nullptr;
+
+  RememberedDialog OpenDialog;
+  RememberedDialog SaveDialog;
+  RememberedDialog MultisourceOpenDialog;
+  RememberedDialog AddDialog;
+};
+
+// Start-up after the application object exists: the window in its designed state, the
+// first argument listed (a failure shown in the error box), then the window shown.
+std::unique_ptr<TGZPMainWindow> StartMainWindow(const std::vector<std::string>& arguments);
+
+// "desc|pattern;pattern|desc|pattern" as Qt name filters. Each pattern also matches in
+// the other letter case, and "*.*" matches every name, as it does on Windows.
+QStringList NameFiltersOf(const QString& filter);
+
+}  // namespace quarvel::ui

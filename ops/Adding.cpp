@@ -1,1 +1,271 @@
-// Not written yet.
+#include "ops/Adding.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/Lzss.h"
+#include "core/Text.h"
+#include "ops/Listing.h"
+#include "ops/Rewrite.h"
+
+namespace quarvel {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The chosen files
+// ---------------------------------------------------------------------------
+
+struct ChosenFile {
+  std::string path;
+  std::string name;  // as the index will store it
+  int64_t size = 0;
+};
+
+// Every chosen file named, opened and sized before the archive changes, so that a
+// file that is missing, unreadable or unnameable fails the command with nothing written.
+std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths) {
+  std::vector<ChosenFile> files;
+  files.reserve(paths.size());
+  for (const std::string& path : paths) {
+    ChosenFile chosen{path, FileNameOfPath(path), 0};
+    if (chosen.name.size() > kMaxNameLength) {
+      throw Error("Cannot add \"" + path + "\": its file name is longer than " +
+                  std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
+    }
+    File file = File::Open(path, OpenMode::ReadOnly);
+    chosen.size = file.Size();
+    file.Close();
+    if (chosen.size > std::numeric_limits<int32_t>::max() - kBlockHeaderSize) {
+      throw Error("Cannot add \"" + path +
+                  "\": it is 2 GiB or larger, more than an archive "
+                  "can store");
+    }
+    files.push_back(std::move(chosen));
+  }
+  return files;
+}
+
+// The data block of one chosen file, block header included, and its index entry
+// (startOffset left for the caller). Holds the file and its stream, nothing more.
+std::vector<uint8_t> MakeBlock(const ChosenFile& chosen, int level, IndexEntry& entry) {
+  File file = File::Open(chosen.path, OpenMode::ReadOnly);
+  // The layout was planned with the sizes taken before the first write.
+  if (file.Size() != chosen.size) {
+    throw Error("\"" + chosen.path + "\" changed while it was being added");
+  }
+  const size_t n = static_cast<size_t>(chosen.size);
+  std::vector<uint8_t> block(kBlockHeaderSize + n);
+  file.Read(block.data() + kBlockHeaderSize, n);
+  file.Close();
+
+  BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
+                     kMethodStored};
+  if (level >= 0 && level <= 2) {
+    std::vector<uint8_t> stream(kBlockHeaderSize + n + 20);
+    const size_t m =
+        Compress(block.data() + kBlockHeaderSize, n, level, stream.data() + kBlockHeaderSize);
+    if (m < n) {
+      stream.resize(kBlockHeaderSize + m);
+      block = std::move(stream);
+      header.packedSize = static_cast<int32_t>(m + kBlockHeaderSize);
+      header.method = kMethodCompressed;
+    }
+  }
+  std::vector<uint8_t> raw;
+  AppendBlockHeader(raw, header);
+  std::copy(raw.begin(), raw.end(), block.begin());
+
+  entry =
+      IndexEntry{header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method),
+                 chosen.name};
+  return block;
+}
+
+// ---------------------------------------------------------------------------
+// The layout of the rewrite
+// ---------------------------------------------------------------------------
+
+// The bytes after the index that an undo may have to put back are held in memory; an
+// archive with more than this after its index gets its new blocks after its end.
+constexpr int64_t kMaxTailBeyondIndex = int64_t{1} << 20;
+
+struct AddPlan {
+  bool append = false;  // new blocks and index after the end of the file
+  int64_t blocksAt = 0;
+  int64_t oldIndexCopyAt = 0;  // beyond anything the new blocks and index can reach
+};
+
+// True when an old block ends beyond the start of the index, so that writing over the
+// index could damage it. A block is never shorter than its 16-byte header.
+bool HasBlocksBeyondIndex(const OpenedArchive& archive) {
+  const int64_t indexOffset = archive.header.indexOffset;
+  return std::any_of(archive.entries.begin(), archive.entries.end(), [&](const IndexEntry& e) {
+    return int64_t{e.startOffset} + std::max<int64_t>(e.packedSize, kBlockHeaderSize) > indexOffset;
+  });
+}
+
+AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& files,
+                int64_t newIndexSize) {
+  int64_t blockBytes = 0;
+  for (const ChosenFile& f : files) blockBytes += f.size + kBlockHeaderSize;
+  const int64_t indexOffset = archive.header.indexOffset;
+  const int64_t tail = archive.size - indexOffset;
+
+  AddPlan plan;
+  plan.append = HasBlocksBeyondIndex(archive) ||
+                tail > EncodedIndexSize(archive.entries) + kMaxTailBeyondIndex;
+  plan.blocksAt = plan.append ? archive.size : indexOffset;
+  const int64_t reach = plan.blocksAt + blockBytes + newIndexSize;
+  ArchiveOffset(reach - newIndexSize);
+  plan.oldIndexCopyAt = std::max(reach, archive.size);
+  if (!plan.append) ArchiveOffset(plan.oldIndexCopyAt);
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+// The rewrite
+// ---------------------------------------------------------------------------
+
+class AddRun {
+ public:
+  AddRun(OpenedArchive& archive, Window& window, const ProgressFn& progress)
+      : archive_(archive), window_(window), progress_(progress), writer_(archive.file) {}
+
+  void Run(const std::vector<std::string>& paths) {
+    files_ = SizeChosenFiles(paths);
+    std::vector<IndexEntry> all = archive_.entries;
+    for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
+    plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all));
+    if (plan_.append) {
+      RunAppending();
+    } else {
+      RunInPlace();
+    }
+  }
+
+ private:
+  // New blocks and index after the end of the file: nothing old is touched, and the
+  // header switch alone makes them count.
+  void RunAppending() {
+    try {
+      const int64_t indexAt = WriteBlocksAndIndex();
+      writer_.Sync();
+      writer_.PointHeaderAt(archive_.header.signature, indexAt);
+      writer_.Sync();
+    } catch (...) {
+      UndoBeforeCopy();
+      throw;
+    }
+  }
+
+  // The header rests on a copy of the old index beyond everything the new blocks and
+  // index can reach while they are written over the old index.
+  void RunInPlace() {
+    const int64_t indexOffset = archive_.header.indexOffset;
+    oldTail_.resize(static_cast<size_t>(archive_.size - indexOffset));
+    archive_.file.Seek(indexOffset);
+    archive_.file.Read(oldTail_.data(), oldTail_.size());
+    try {
+      writer_.WriteAt(plan_.oldIndexCopyAt,
+                      EncodeIndex(archive_.indexHeader.preservedWord, archive_.entries));
+      writer_.Sync();
+      writer_.PointHeaderAt(archive_.header.signature, plan_.oldIndexCopyAt);
+      writer_.Sync();
+    } catch (...) {
+      UndoBeforeCopy();
+      throw;
+    }
+    int64_t end = 0;
+    try {
+      const int64_t indexAt = WriteBlocksAndIndex();
+      end = writer_.file().Position();
+      writer_.Sync();
+      writer_.PointHeaderAt(archive_.header.signature, indexAt);
+      writer_.Sync();
+    } catch (...) {
+      UndoAfterCopy();
+      throw;
+    }
+    // The new archive is in place; this only drops the copy behind it.
+    writer_.TruncateAt(end);
+    writer_.Sync();
+  }
+
+  // Writes one block per chosen file from plan_.blocksAt on, then the new index after
+  // them. Returns where the index starts.
+  int64_t WriteBlocksAndIndex() {
+    std::vector<IndexEntry> entries = archive_.entries;
+    entries.reserve(entries.size() + files_.size());
+    int64_t position = plan_.blocksAt;
+    uint64_t done = 0;
+    uint64_t total = 0;
+    for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
+    for (const ChosenFile& f : files_) {
+      IndexEntry entry;
+      const std::vector<uint8_t> block = MakeBlock(f, window_.CompressionLevel(), entry);
+      entry.startOffset = ArchiveOffset(position);
+      writer_.WriteAt(position, block);
+      position += static_cast<int64_t>(block.size());
+      entries.push_back(std::move(entry));
+      done += static_cast<uint64_t>(f.size);
+      if (progress_) progress_(done, total);
+    }
+    writer_.WriteAt(position, EncodeIndex(archive_.indexHeader.preservedWord, entries));
+    return position;
+  }
+
+  // Before the new blocks are written the old bytes are all still in place; only the
+  // header and the end of the file may have to be put back.
+  void UndoBeforeCopy() noexcept {
+    try {
+      writer_.PointHeaderAt(archive_.header.signature, archive_.header.indexOffset);
+      writer_.Sync();
+      writer_.TruncateAt(archive_.size);
+      writer_.Sync();
+    } catch (...) {
+      // The header names the old index or the new one; both are whole.
+    }
+  }
+
+  // The old index bytes go back under the copy first; each step starts only when the
+  // one before it succeeded, so a failing disk stops the undo on a whole archive.
+  void UndoAfterCopy() noexcept {
+    try {
+      writer_.PointHeaderAt(archive_.header.signature, plan_.oldIndexCopyAt);
+      writer_.Sync();
+      writer_.WriteAt(archive_.header.indexOffset, oldTail_);
+      writer_.Sync();
+      UndoBeforeCopy();
+    } catch (...) {
+      // The header names the copy of the old index or the new index; both are whole.
+    }
+  }
+
+  OpenedArchive& archive_;
+  Window& window_;
+  const ProgressFn& progress_;
+  ArchiveWriter writer_;
+  std::vector<ChosenFile> files_;
+  AddPlan plan_;
+  std::vector<uint8_t> oldTail_;  // the bytes from the old indexOffset to the old end
+};
+
+}  // namespace
+
+void GZPAddExecute(Window& window, Session& session,
+                   const std::optional<std::vector<std::string>>& chosen,
+                   const ProgressFn& progress) {
+  if (!chosen) return;
+  const std::string path = session.ArchivePath;
+  std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
+  if (!archive) return;
+  const std::vector<std::string> paths = *chosen;
+  AddRun(*archive, window, progress).Run(paths);
+  archive->file.Close();
+  GZPOpenMain(window, session, path);
+}
+
+}  // namespace quarvel

@@ -1,1 +1,319 @@
-// Not written yet.
+#include "ops/Deleting.h"
+
+#include <algorithm>
+#include <numeric>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Error.h"
+#include "ops/Listing.h"
+#include "ops/Rewrite.h"
+
+namespace quarvel {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The selection
+// ---------------------------------------------------------------------------
+
+// The position of the last selected row, or RowCount() when none is selected.
+size_t LastSelectedRow(const Window& window) {
+  size_t last = window.RowCount();
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (window.IsSelected(i)) last = i;
+  }
+  return last;
+}
+
+std::set<std::string> SelectedNames(const Window& window) {
+  std::set<std::string> names;
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (window.IsSelected(i)) names.insert(window.RowAt(i).name);
+  }
+  return names;
+}
+
+// The entries that stay, in index order; names compare byte for byte.
+std::vector<IndexEntry> RemainingEntries(const std::vector<IndexEntry>& entries,
+                                         const std::set<std::string>& names) {
+  std::vector<IndexEntry> remaining;
+  for (const IndexEntry& e : entries) {
+    if (names.count(e.name) == 0) remaining.push_back(e);
+  }
+  return remaining;
+}
+
+// A block is moved whole by the size its entry gives, so each must lie in the file
+// before the first byte moves.
+void CheckBlocksInsideFile(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
+  for (const IndexEntry& e : remaining) {
+    const int64_t start = e.startOffset;
+    const int64_t size = e.packedSize;
+    if (start < 0 || size < kBlockHeaderSize || start + size > fileSize) {
+      throw Error("Cannot delete: the data block of \"" + e.name +
+                  "\" does not lie inside the archive; the archive was not changed");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The plan: where each kept block goes and in which steps it gets there
+// ---------------------------------------------------------------------------
+
+// One kept block that changes place.
+struct Move {
+  size_t entry = 0;  // in the new index
+  int64_t source = 0;
+  int64_t size = 0;
+  int64_t dest = 0;
+  int64_t End() const { return dest + size; }
+};
+
+// Moves written between two index switches. Direct: straight to their places, which
+// overlap no copy the current index names. Otherwise by way of a scratch copy beyond
+// the end of the file, so that a destination may overlap the block's own old copy.
+struct Batch {
+  size_t first = 0;
+  size_t last = 0;  // one past
+  bool viaScratch = false;
+  int64_t bytes = 0;
+};
+
+struct DeletePlan {
+  std::vector<int64_t> dests;  // per entry of the new index
+  std::vector<Move> moves;     // in ascending order of source and destination
+  std::vector<Batch> batches;
+  int64_t indexAt = 0;  // the final index, right after the last block
+  int64_t indexSize = 0;
+  int64_t slotsAt = 0;    // two index slots beyond everything else
+  int64_t scratchAt = 0;  // behind the slots
+};
+
+// Blocks keep the ascending order of their old positions, so that in an archive laid
+// out as this program writes it every block moves down and none over one still to come.
+void PlaceBlocks(const std::vector<IndexEntry>& remaining, DeletePlan& plan) {
+  std::vector<size_t> order(remaining.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return remaining[a].startOffset < remaining[b].startOffset;
+  });
+  plan.dests.assign(remaining.size(), 0);
+  int64_t position = kArchiveHeaderSize;
+  for (size_t k : order) {
+    const IndexEntry& e = remaining[k];
+    plan.dests[k] = position;
+    if (position != e.startOffset)
+      plan.moves.push_back(Move{k, e.startOffset, e.packedSize, position});
+    position += e.packedSize;
+  }
+  plan.indexAt = position;
+}
+
+// The longest run of moves from first that can go straight to their places within
+// limit bytes: none of their destinations may overlap the old copy of a block not yet
+// moved, theirs included. Returns one past its end, and its bytes in bytes.
+size_t DirectRun(const std::vector<Move>& moves, size_t first, int64_t limit, int64_t& bytes) {
+  const int64_t low = moves[first].dest;
+  int64_t highestSourceEnd = 0;  // of the moves from first whose source starts below high
+  size_t scanned = first;
+  size_t end = first;
+  bytes = 0;
+  while (end < moves.size() && (end == first || bytes + moves[end].size <= limit)) {
+    const int64_t high = moves[end].End();
+    while (scanned < moves.size() && moves[scanned].source < high) {
+      highestSourceEnd = std::max(highestSourceEnd, moves[scanned].source + moves[scanned].size);
+      ++scanned;
+    }
+    if (highestSourceEnd > low) break;
+    bytes += moves[end].size;
+    ++end;
+  }
+  return end;
+}
+
+// A run from first of about limit bytes to go by way of the scratch copy, grown until
+// its destinations overlap no old copy of a later block.
+Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit) {
+  Batch batch{first, first, true, 0};
+  while (batch.last < moves.size() &&
+         (batch.last == first || batch.bytes + moves[batch.last].size <= limit)) {
+    batch.bytes += moves[batch.last++].size;
+  }
+  const int64_t low = moves[first].dest;
+  for (size_t k = batch.last; k < moves.size() && moves[k].source < moves[batch.last - 1].End();
+       ++k) {
+    if (moves[k].source + moves[k].size <= low) continue;
+    for (; batch.last <= k; ++batch.last) batch.bytes += moves[batch.last].size;
+  }
+  return batch;
+}
+
+void PlanBatches(DeletePlan& plan, int64_t batchBytes) {
+  const int64_t limit = std::max<int64_t>(1, batchBytes);
+  int64_t scratchNeeded = 0;
+  for (size_t first = 0; first < plan.moves.size();) {
+    int64_t bytes = 0;
+    const size_t end = DirectRun(plan.moves, first, limit, bytes);
+    // A short direct run costs two syncs for little; a scratch run writes its bytes
+    // twice but takes a whole batch per four syncs.
+    Batch batch{first, end, false, bytes};
+    if (end == first || (end < plan.moves.size() && bytes < limit / 8)) {
+      batch = ScratchRun(plan.moves, first, limit);
+      scratchNeeded = std::max(scratchNeeded, batch.bytes);
+    }
+    plan.batches.push_back(batch);
+    first = batch.last;
+  }
+  plan.scratchAt = plan.slotsAt + 2 * plan.indexSize;
+  ArchiveOffset(plan.scratchAt + scratchNeeded);
+}
+
+DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
+  DeletePlan plan;
+  PlaceBlocks(remaining, plan);
+  plan.indexSize = EncodedIndexSize(remaining);
+  ArchiveOffset(plan.indexAt + plan.indexSize);
+  plan.slotsAt = std::max(fileSize, plan.indexAt + plan.indexSize);
+  PlanBatches(plan, Tuning().batchBytes);
+  return plan;
+}
+
+// ---------------------------------------------------------------------------
+// The rewrite
+// ---------------------------------------------------------------------------
+
+class DeleteRun {
+ public:
+  DeleteRun(OpenedArchive& archive, std::vector<IndexEntry> remaining, const ProgressFn& progress)
+      : archive_(archive),
+        entries_(std::move(remaining)),
+        progress_(progress),
+        writer_(archive.file) {}
+
+  void Run() {
+    plan_ = PlanDelete(entries_, archive_.size);
+    for (const Move& m : plan_.moves) total_ += static_cast<uint64_t>(m.size);
+    for (const IndexEntry& e : entries_) where_.push_back(e.startOffset);
+    LeaveOldIndex();
+    for (const Batch& batch : plan_.batches) {
+      if (batch.viaScratch) {
+        MoveBatch(batch, ScratchPlaces(batch));
+        SwitchToSlot();
+      }
+      MoveBatch(batch, DestPlaces(batch));
+      SwitchToSlot();
+      ReportProgress(batch);
+    }
+    Finish();
+  }
+
+ private:
+  // Step one: the header moves from the old index to a slot naming the kept entries
+  // only, so the old index and the deleted blocks may be overwritten from then on.
+  void LeaveOldIndex() {
+    try {
+      SwitchToSlot();
+    } catch (...) {
+      if (!headerWritten_) DropSlots();
+      throw;
+    }
+  }
+
+  // Whatever the slot write left behind the old end goes again; the header never left
+  // the old index.
+  void DropSlots() noexcept {
+    try {
+      writer_.TruncateAt(archive_.size);
+      writer_.Sync();
+    } catch (...) {
+      // Only bytes beyond the old end are left; the archive is whole.
+    }
+  }
+
+  std::vector<int64_t> ScratchPlaces(const Batch& batch) const {
+    std::vector<int64_t> places;
+    int64_t position = plan_.scratchAt;
+    for (size_t i = batch.first; i < batch.last; ++i) {
+      places.push_back(position);
+      position += plan_.moves[i].size;
+    }
+    return places;
+  }
+
+  std::vector<int64_t> DestPlaces(const Batch& batch) const {
+    std::vector<int64_t> places;
+    for (size_t i = batch.first; i < batch.last; ++i) places.push_back(plan_.moves[i].dest);
+    return places;
+  }
+
+  void MoveBatch(const Batch& batch, const std::vector<int64_t>& places) {
+    for (size_t i = batch.first; i < batch.last; ++i) {
+      const Move& m = plan_.moves[i];
+      int64_t& now = where_[m.entry];
+      writer_.Copy(now, places[i - batch.first], m.size);
+      now = places[i - batch.first];
+    }
+  }
+
+  // The blocks just written become current: the other slot is written naming every
+  // block where it now is, and the header switches to it once both are on the device.
+  void SwitchToSlot() {
+    const int64_t slotAt = plan_.slotsAt + (nextSlot_ ? plan_.indexSize : 0);
+    SwitchTo(slotAt);
+    nextSlot_ = !nextSlot_;
+  }
+
+  void SwitchTo(int64_t indexAt) {
+    std::vector<IndexEntry> named = entries_;
+    for (size_t k = 0; k < named.size(); ++k) named[k].startOffset = ArchiveOffset(where_[k]);
+    writer_.WriteAt(indexAt, EncodeIndex(archive_.indexHeader.preservedWord, named));
+    writer_.Sync();
+    headerWritten_ = true;
+    writer_.PointHeaderAt(archive_.header.signature, indexAt);
+    writer_.Sync();
+  }
+
+  // The real index right after the last block, then the file cut after it. The slot
+  // in use names every block at its place, none of which the index overlaps.
+  void Finish() {
+    SwitchTo(plan_.indexAt);
+    writer_.TruncateAt(plan_.indexAt + plan_.indexSize);
+    writer_.Sync();
+  }
+
+  void ReportProgress(const Batch& batch) {
+    done_ += static_cast<uint64_t>(batch.bytes);
+    if (progress_) progress_(done_, total_);
+  }
+
+  OpenedArchive& archive_;
+  std::vector<IndexEntry> entries_;  // of the new index, in index order
+  const ProgressFn& progress_;
+  ArchiveWriter writer_;
+  DeletePlan plan_;
+  std::vector<int64_t> where_;  // per entry: the copy the current index names
+  bool nextSlot_ = false;
+  bool headerWritten_ = false;
+  uint64_t done_ = 0;
+  uint64_t total_ = 0;
+};
+
+}  // namespace
+
+void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
+  const size_t last = LastSelectedRow(window);
+  if (last == window.RowCount()) return;
+  const std::string path = window.RowAt(last).FullSourcePath();
+  std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
+  if (!archive) return;
+  std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));
+  CheckBlocksInsideFile(remaining, archive->size);
+  DeleteRun(*archive, std::move(remaining), progress).Run();
+  archive->file.Close();
+  GZPOpenMain(window, session, path);
+}
+
+}  // namespace quarvel

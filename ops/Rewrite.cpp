@@ -1,1 +1,90 @@
-// Not written yet.
+#include "ops/Rewrite.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "core/Error.h"
+
+namespace quarvel {
+
+namespace {
+
+RewriteStats& Stats() {
+  static RewriteStats stats;
+  return stats;
+}
+
+}  // namespace
+
+const RewriteStats& LastRewriteStats() {
+  return Stats();
+}
+
+RewriteTuning& Tuning() {
+  static RewriteTuning tuning;
+  return tuning;
+}
+
+std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path) {
+  File file = File::Open(path, OpenMode::ReadWrite);
+  Stats() = RewriteStats{};
+  const ArchiveHeader header = ReadArchiveHeader(file);
+  if (!HasValidSignature(header)) {
+    window.SetStatusText("Error: invalid signature in file");
+    file.Close();
+    return std::nullopt;
+  }
+  const IndexHeader indexHeader = ReadIndexHeader(file, header.indexOffset);
+  // The array for a negative count cannot be made; nothing has been written yet.
+  if (indexHeader.entryCount < 0) throw Error(std::string(msg::kRangeCheck));
+  std::vector<IndexEntry> entries = ReadIndex(file, indexHeader);
+  const int64_t size = file.Size();
+  return OpenedArchive{std::move(file), header, indexHeader, std::move(entries), size};
+}
+
+int32_t ArchiveOffset(int64_t position) {
+  if (position < 0 || position > std::numeric_limits<int32_t>::max()) {
+    throw Error("The archive would reach 2 GiB, more than the archive format can describe");
+  }
+  return static_cast<int32_t>(position);
+}
+
+void ArchiveWriter::WriteAt(int64_t position, const uint8_t* data, size_t n) {
+  file_.Seek(position);
+  ++Stats().writes;
+  Stats().bytesWritten += n;
+  file_.Write(data, n);
+}
+
+void ArchiveWriter::PointHeaderAt(int32_t signature, int64_t indexOffset) {
+  std::vector<uint8_t> raw;
+  AppendArchiveHeader(raw, ArchiveHeader{signature, ArchiveOffset(indexOffset)});
+  ++Stats().indexSwitches;
+  WriteAt(0, raw);
+}
+
+void ArchiveWriter::TruncateAt(int64_t size) {
+  file_.Seek(size);
+  ++Stats().writes;
+  file_.Truncate();
+}
+
+void ArchiveWriter::Sync() {
+  ++Stats().syncs;
+  file_.Sync();
+}
+
+void ArchiveWriter::Copy(int64_t from, int64_t to, int64_t n) {
+  const int64_t chunk = std::max<int64_t>(1, Tuning().chunkBytes);
+  buffer_.resize(static_cast<size_t>(std::min(chunk, n)));
+  for (int64_t done = 0; done < n;) {
+    const size_t step = static_cast<size_t>(std::min(chunk, n - done));
+    file_.Seek(from + done);
+    file_.Read(buffer_.data(), step);
+    WriteAt(to + done, buffer_.data(), step);
+    done += static_cast<int64_t>(step);
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,82 @@
+// Machinery shared by the two commands that rewrite an archive in place, Add and
+// Delete. Both keep one promise: at every instant the archive header points at an
+// index whose entries each name an intact copy of their block, so the file on disk is
+// the old archive or the new one in content, whether a write fails, the process is
+// killed or the power goes. The 8-byte header write is the atomic switch between two
+// indexes; Sync() orders the writes around it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/File.h"
+#include "core/Format.h"
+#include "ops/Window.h"
+
+namespace quarvel {
+
+// What the last rewrite of this process did to its archive. Reset when a rewrite
+// opens its archive; the benchmark and the tests read it.
+struct RewriteStats {
+  uint64_t writes = 0;        // writes and truncations
+  uint64_t bytesWritten = 0;  // bytes handed to the writes
+  uint64_t syncs = 0;
+  uint64_t indexSwitches = 0;  // header writes
+};
+const RewriteStats& LastRewriteStats();
+
+// Sizes that trade memory and syncs against each other. Process-wide so that tests can
+// make them small enough for a few kilobytes of fixture to take many steps.
+struct RewriteTuning {
+  int64_t batchBytes = int64_t{64} << 20;  // block bytes moved between two index switches
+  int64_t chunkBytes = int64_t{1} << 20;   // bytes held in memory while a block is copied
+};
+RewriteTuning& Tuning();
+
+// An archive opened for reading and writing with its header and index read.
+struct OpenedArchive {
+  File file;
+  ArchiveHeader header;
+  IndexHeader indexHeader;
+  std::vector<IndexEntry> entries;
+  int64_t size = 0;  // of the file when it was opened
+};
+
+// Opens path for reading and writing (an open failure throws IoError), reads the
+// archive header and the whole index. A wrong signature sets the status text
+// "Error: invalid signature in file", closes the file and gives nullopt. A negative
+// entryCount throws "Range check error". Nothing is written.
+std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path);
+
+// The offset as the archive stores it; throws Error when it is 2 GiB or more.
+int32_t ArchiveOffset(int64_t position);
+
+// Writes to one archive, counting into LastRewriteStats(). Every write names its
+// position, so the file position never matters between two of them.
+class ArchiveWriter {
+ public:
+  explicit ArchiveWriter(File& file) : file_(file) {}
+
+  void WriteAt(int64_t position, const uint8_t* data, size_t n);
+  void WriteAt(int64_t position, const std::vector<uint8_t>& bytes) {
+    WriteAt(position, bytes.data(), bytes.size());
+  }
+  // The atomic switch: the 8-byte archive header pointing at the index at indexOffset.
+  void PointHeaderAt(int32_t signature, int64_t indexOffset);
+  void TruncateAt(int64_t size);
+  void Sync();
+  // Copies n bytes from one place of the archive to another, at most
+  // Tuning().chunkBytes at a time. The two ranges must not overlap.
+  void Copy(int64_t from, int64_t to, int64_t n);
+
+  File& file() { return file_; }
+
+ private:
+  File& file_;
+  std::vector<uint8_t> buffer_;
+};
+
+}  // namespace quarvel

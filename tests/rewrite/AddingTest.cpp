@@ -1,0 +1,348 @@
+// Add: the bytes it writes, the layouts it must not damage and the failures that must
+// leave the archive as it was.
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "core/Error.h"
+#include "tests/rewrite/RewriteFixture.h"
+#include "tests/support/ReferenceLzss.h"
+
+namespace quarvel::testing {
+namespace {
+
+std::string RandomText(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+std::string Repetitive(size_t n) {
+  std::string s;
+  while (s.size() < n) s += "The quick brown fox jumps over the lazy dog. ";
+  s.resize(n);
+  return s;
+}
+
+// The block Add must write: the reference coder's stream when it is strictly shorter
+// than the data, the data stored otherwise.
+void AppendExpectedBlock(ArchiveBuilder& b, const std::string& name, const std::string& data,
+                         int level) {
+  if (level <= 2) {
+    Bytes stream(data.size() + 20);
+    const size_t m = ReferenceCompress(reinterpret_cast<const uint8_t*>(data.data()), data.size(),
+                                       level, stream.data());
+    if (m < data.size()) {
+      stream.resize(m);
+      b.Block(name, BlockHeader{int32_t(m + 16), int32_t(data.size()), 0, kMethodCompressed},
+              stream, kMethodCompressed);
+      return;
+    }
+  }
+  b.Stored(name, data);
+}
+
+ArchiveBuilder TwoEntryArchive() {
+  ArchiveBuilder b;
+  b.Compressed("first.txt", Repetitive(700), 0).Stored("second.bin", "stored bytes", 0x5A8F6C21);
+  b.PreservedWord(0x12345678);
+  return b;
+}
+
+// ---------------------------------------------------------------------------
+// One file at every level: what gets stored and how
+// ---------------------------------------------------------------------------
+
+struct DataCase {
+  const char* label;
+  std::string data;
+  bool shrinks;  // the reference stream is shorter than the data
+};
+
+const DataCase kDataCases[] = {
+    // label      data                        shrinks
+    {"empty", "", false},
+    {"one_byte", "x", false},
+    {"two_bytes", "xy", false},
+    {"text", Repetitive(5000), true},
+    {"random", RandomText(3000, 20261222), false},
+};
+
+class AddOneFile : public RewriteTest,
+                   public ::testing::WithParamInterface<std::tuple<DataCase, int>> {};
+
+TEST_P(AddOneFile, WritesBlockAndIndexByteForByte) {
+  const auto& [c, level] = GetParam();
+  const ArchiveBuilder old = TwoEntryArchive();
+  old.WriteTo(archive);
+  const Bytes oldBytes = ArchiveBytes();
+  Add({MakeFile("new.dat", c.data)}, level);
+
+  ArchiveBuilder expected = old;
+  AppendExpectedBlock(expected, "new.dat", c.data, level);
+  const Bytes bytes = ArchiveBytes();
+  EXPECT_EQ(bytes, expected.Build());
+
+  const IndexEntry added = expected.Entries().back();
+  const uint8_t method = c.shrinks && level <= 2 ? kMethodCompressed : kMethodStored;
+  EXPECT_EQ(added.method, method);
+  if (method == kMethodStored) {
+    EXPECT_EQ(added.packedSize, int32_t(c.data.size() + 16));
+  }
+  EXPECT_EQ(added.startOffset, LoadI32At(oldBytes, 4));
+  EXPECT_EQ(LoadI32At(bytes, 4), LoadI32At(oldBytes, 4) + added.packedSize);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"first.txt", "second.bin", "new.dat"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, AddOneFile,
+                         ::testing::Combine(::testing::ValuesIn(kDataCases),
+                                            ::testing::Range(0, 4)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) + "_level" +
+                                  std::to_string(std::get<1>(info.param));
+                         });
+
+// ---------------------------------------------------------------------------
+// Rules and edge cases
+// ---------------------------------------------------------------------------
+
+using AddRules = RewriteTest;
+
+TEST_F(AddRules, FirstFileOfTheEmptyArchiveGoesAtEight) {
+  WriteFileBytes(archive, Bytes{0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Add({MakeFile("hello.txt", "hello")}, 2);
+  const Bytes expected = {
+      0x01, 0xF1, 0x08, 0x66, 29,  0,   0,   0,  // header: index at 8 + 21
+      21,   0,    0,    0,    5,   0,   0,   0,   0,   0, 0, 0, 2, 0, 0, 0,  // block header, stored
+      'h',  'e',  'l',  'l',  'o',                                           // the file
+      0,    0,    0,    0,    1,   0,   0,   0,                              // index header
+      21,   0,    0,    0,    5,   0,   0,   0,   0,   0, 0, 0, 8, 0, 0, 0, 2, 10,  // entry
+      'h',  'e',  'l',  'l',  'o', '.', 't', 'x', 't', 0};
+  EXPECT_EQ(ArchiveBytes(), expected);
+  EXPECT_EQ(window.StatusText(), "\"" + archive + "\"");
+  ASSERT_EQ(window.RowCount(), 1u);
+  EXPECT_EQ(window.RowAt(0).Text(kColDate), "unknown");
+}
+
+TEST_F(AddRules, SeveralFilesFollowTheOldEntriesInChosenOrder) {
+  const ArchiveBuilder old = TwoEntryArchive();
+  old.WriteTo(archive);
+  const std::vector<std::string> paths = {MakeFile("b.txt", Repetitive(900)),
+                                          MakeFile("a.txt", "tiny"), MakeFile("c.txt", "")};
+  Add(paths, 1);
+  ArchiveBuilder expected = old;
+  AppendExpectedBlock(expected, "b.txt", Repetitive(900), 1);
+  AppendExpectedBlock(expected, "a.txt", "tiny", 1);
+  AppendExpectedBlock(expected, "c.txt", "", 1);
+  const Bytes bytes = ArchiveBytes();
+  EXPECT_EQ(bytes, expected.Build());
+  EXPECT_EQ(RowNames(),
+            (std::vector<std::string>{"first.txt", "second.bin", "b.txt", "a.txt", "c.txt"}));
+  for (size_t i = 2; i < window.RowCount(); ++i)
+    EXPECT_EQ(window.RowAt(i).Text(kColDate), "unknown");
+  // The size follows from indexOffset and the names alone.
+  int64_t names = 0;
+  for (const std::string& n : RowNames()) names += 18 + int64_t(n.size()) + 1;
+  EXPECT_EQ(int64_t(bytes.size()), LoadI32At(bytes, 4) + 8 + names);
+}
+
+TEST_F(AddRules, NameTheArchiveHoldsAlreadyGivesASecondEntry) {
+  TwoEntryArchive().WriteTo(archive);
+  Add({MakeFile("second.bin", "other bytes")});
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"first.txt", "second.bin", "second.bin"}));
+  const ArchiveContent content = ReadContent(archive);
+  EXPECT_EQ(content.files[1].data, ToBytes("stored bytes"));
+  EXPECT_EQ(content.files[2].data, ToBytes("other bytes"));
+}
+
+TEST_F(AddRules, NameIsThePathAfterItsLastSlashInItsOwnCase) {
+  ArchiveBuilder().WriteTo(archive);
+  std::filesystem::create_directories(dir.path() / "Sub" / "deeper");
+  const std::string deep = MakeFile("Sub/deeper/MiXed.TGA", "pixels");
+  // Only "/" separates folders here, so a backslash is part of the name.
+  const std::string backslashed = MakeFile("back\\slash.wav", "sound");
+  Add({deep, backslashed});
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"MiXed.TGA", "back\\slash.wav"}));
+}
+
+// Entries stored with an empty name of nameLength 0, and a last name byte that is not
+// zero: both are written back in the form every writer uses.
+TEST_F(AddRules, OldEntriesAreWrittenBackInTheWritersForm) {
+  const Bytes blockA = StoredBlock("alpha");
+  const Bytes blockB = StoredBlock("beta");
+  RawEntry a = StoredEntry("", "alpha", 8);
+  a.nameBytes.clear();  // nameLength 0
+  RawEntry b = StoredEntry("", "beta", int32_t(8 + blockA.size()));
+  b.nameBytes = {'n', 'a', 'm', 'X'};  // nameLength 4, last byte not zero
+  b.fileDate = 0x12345678;
+  const int32_t indexAt = int32_t(8 + blockA.size() + blockB.size());
+  Bytes file = RawHeader(indexAt);
+  Put(file, 8, blockA);
+  Put(file, 8 + int64_t(blockA.size()), blockB);
+  Put(file, indexAt, RawIndex(-77, {a, b}));
+  WriteFileBytes(archive, file);
+
+  Add({MakeFile("c", "gamma")});
+
+  a.nameBytes = {0};
+  b.nameBytes = {'n', 'a', 'm', 0};
+  const Bytes blockC = StoredBlock("gamma");
+  const RawEntry c = StoredEntry("c", "gamma", indexAt);
+  Bytes expected(file.begin(), file.begin() + indexAt);
+  Put(expected, 0, RawHeader(indexAt + int32_t(blockC.size())));
+  Put(expected, indexAt, blockC);
+  Put(expected, indexAt + int64_t(blockC.size()), RawIndex(-77, {a, b, c}));
+  EXPECT_EQ(ArchiveBytes(), expected);
+}
+
+TEST_F(AddRules, WrongSignatureChangesNothing) {
+  Bytes file = TwoEntryArchive().Build();
+  file[0] = 0x02;
+  WriteFileBytes(archive, file);
+  EXPECT_NO_THROW(Add({MakeFile("x", "data")}));
+  EXPECT_EQ(window.StatusText(), "Error: invalid signature in file");
+  EXPECT_EQ(ArchiveBytes(), file);
+  EXPECT_EQ(window.RowCount(), 0u);
+}
+
+TEST_F(AddRules, CancelledDialogChangesNothing) {
+  TwoEntryArchive().WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  session.ArchivePath = archive;
+  GZPAddExecute(window, session, std::nullopt);
+  EXPECT_EQ(ArchiveBytes(), before);
+  EXPECT_TRUE(window.StatusHistory().empty());
+}
+
+TEST_F(AddRules, NoArchiveYetFailsWithoutWritingAnything) {
+  const std::string chosen = MakeFile("x.txt", "data");
+  session.ArchivePath.clear();
+  window.SetCompressionLevel(0);
+  EXPECT_THROW(GZPAddExecute(window, session, std::vector<std::string>{chosen}), IoError);
+  EXPECT_EQ(ReadFileBytes(chosen), ToBytes("data"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_TRUE(window.StatusHistory().empty());
+}
+
+TEST_F(AddRules, ReadOnlyArchiveFailsUnchanged) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files; nothing to observe";
+  TwoEntryArchive().WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  std::filesystem::permissions(archive, std::filesystem::perms::owner_read);
+  try {
+    Add({MakeFile("x", "data")});
+    ADD_FAILURE() << "no failure";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+  EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// A failure before the first write: every chosen file is named, opened and sized first.
+struct RefusedCase {
+  const char* label;
+  size_t nameLength;  // of the second chosen file; 0: that file does not exist
+  const char* message;
+};
+
+const RefusedCase kRefusedCases[] = {
+    // label          nameLength  message part
+    {"name_255", 255, "longer than 254 bytes"},
+    {"missing_file", 0, "File not found"},
+};
+
+class AddRefused : public RewriteTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(AddRefused, BeforeAnythingIsWritten) {
+  const RefusedCase& c = GetParam();
+  TwoEntryArchive().WriteTo(archive);
+  List();
+  const Bytes before = ArchiveBytes();
+  const std::string name = c.nameLength ? std::string(c.nameLength, 'n') : "missing";
+  const std::string second = c.nameLength ? MakeFile(name, "data") : dir.File(name);
+  const long writesBefore = faults::WritesSoFar();
+  try {
+    Add({MakeFile("fine.txt", Repetitive(3000)), second}, 0);
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    if (c.nameLength) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos);
+    }
+  }
+  EXPECT_EQ(faults::WritesSoFar(), writesBefore);
+  EXPECT_EQ(ArchiveBytes(), before);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"first.txt", "second.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddRefused, ::testing::ValuesIn(kRefusedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(AddRules, NameOf254BytesIsStoredWithNameLength255) {
+  ArchiveBuilder().WriteTo(archive);
+  const std::string name(254, 'm');
+  Add({MakeFile(name, "d")});
+  const Bytes bytes = ArchiveBytes();
+  const int32_t indexAt = LoadI32At(bytes, 4);
+  EXPECT_EQ(bytes.at(indexAt + 8 + 17), 255);
+  EXPECT_EQ(bytes.size(), size_t(indexAt + 8 + 18 + 255));
+  EXPECT_EQ(RowNames(), std::vector<std::string>{name});
+}
+
+// Archives in which a block lies after the start of the index: Add leaves every old
+// byte in place and writes the new blocks and index after the end of the file.
+struct BeyondIndexCase {
+  const char* label;
+  int64_t indexInsideBlock;  // -1: the block follows the index; else its index offset
+};
+
+const BeyondIndexCase kBeyondIndexCases[] = {
+    {"block_after_index", -1},
+    {"index_inside_block", 40},
+};
+
+class AddBeyondIndex : public RewriteTest, public ::testing::WithParamInterface<BeyondIndexCase> {};
+
+TEST_P(AddBeyondIndex, AppendsAfterTheEnd) {
+  const std::string first = "first block", late = Repetitive(120);
+  const Bytes blockA = StoredBlock(first);
+  const Bytes blockB = StoredBlock(late);
+  const int32_t bAt = int32_t(8 + blockA.size());
+  std::vector<RawEntry> entries = {StoredEntry("a", first, 8), StoredEntry("b", late, bAt)};
+  const Bytes index = RawIndex(5, entries);
+  const int64_t inside = GetParam().indexInsideBlock;
+  const int32_t indexAt = inside < 0 ? bAt : bAt + int32_t(inside);
+  Bytes file = RawHeader(indexAt);
+  Put(file, 8, blockA);
+  if (inside < 0) {
+    Put(file, bAt + int64_t(index.size()), blockB);
+    entries[1].startOffset = bAt + int32_t(index.size());
+    Put(file, indexAt, RawIndex(5, entries));
+  } else {
+    Put(file, bAt, blockB);
+    Put(file, indexAt, index);  // the index overwrites part of b's payload
+  }
+  WriteFileBytes(archive, file);
+  const ArchiveContent old = ReadContent(archive);
+
+  Add({MakeFile("c", "added")});
+
+  const Bytes bytes = ArchiveBytes();
+  ASSERT_GE(bytes.size(), file.size());
+  EXPECT_TRUE(std::equal(file.begin() + 8, file.end(), bytes.begin() + 8));
+  const ArchiveContent now = ReadContent(archive);
+  ASSERT_EQ(now.files.size(), 3u);
+  EXPECT_EQ(now.files[0], old.files[0]);
+  EXPECT_EQ(now.files[1], old.files[1]);
+  EXPECT_EQ(now.files[2].data, ToBytes("added"));
+  EXPECT_EQ(now.preservedWord, 5);
+  EXPECT_EQ(LoadI32At(bytes, 4), int32_t(file.size() + StoredBlock("added").size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AddBeyondIndex, ::testing::ValuesIn(kBeyondIndexCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace quarvel::testing

@@ -170,7 +170,7 @@ void DrawCreature(QPainter& p, const Creature& c) {
 
 void DrawCreatures(QPainter& p) {
   const Creature group[] = {
-      {{104, 132}, 30, QColor(92, 150, 196), -0.8},  // the big one at the back
+      {{104, 132}, 30, QColor(92, 150, 196), -0.8},  // one further back
       {{46, 150}, 36, QColor(222, 122, 64), 0.7},
       {{128, 166}, 28, QColor(176, 92, 164), -1.0},
       {{84, 178}, 42, QColor(230, 196, 70), 0.2},

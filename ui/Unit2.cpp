@@ -3,6 +3,9 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "ui/AboutArt.h"
 
 namespace quarvel::ui {
@@ -13,7 +16,7 @@ constexpr QSize kClientSize{335, 202};  // outer 343 by 229 less a usual window 
 constexpr QPoint kPlace{239, 152};
 constexpr int kSmallestFontPixels = 8;
 
-// A label of fixed place and size, its font made smaller until its text fits the box.
+// A label of fixed place and size.
 QLabel* FixedLabel(QWidget* parent, const char* name, const QString& text, const QRect& box,
                    bool wrap) {
   auto* label = new QLabel(text, parent);
@@ -22,19 +25,28 @@ QLabel* FixedLabel(QWidget* parent, const char* name, const QString& text, const
   label->setWordWrap(wrap);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label->setGeometry(box);
-  QFont font = label->font();
-  if (font.pixelSize() <= 0) font.setPixelSize(QFontInfo(font).pixelSize());
-  label->setFont(font);
-  auto fits = [&] {
-    const QSize need =
-        wrap ? QSize(box.width(), label->heightForWidth(box.width())) : label->sizeHint();
-    return need.width() <= box.width() && need.height() <= box.height();
-  };
-  while (!fits() && font.pixelSize() > kSmallestFontPixels) {
-    font.setPixelSize(font.pixelSize() - 1);
-    label->setFont(font);
-  }
   return label;
+}
+
+bool TextFits(const QLabel* label, const QFont& font) {
+  const int flags = Qt::AlignLeft | (label->wordWrap() ? Qt::TextWordWrap : 0);
+  const QRect need =
+      QFontMetrics(font).boundingRect(QRect(0, 0, label->width(), 1000), flags, label->text());
+  return need.width() <= label->width() && need.height() <= label->height();
+}
+
+// Gives the labels one font, the window's or a smaller size of it, in which each text
+// fits its fixed box; the boxes were laid out for a smaller font than most systems use.
+void FitTexts(const QWidget* window, std::initializer_list<QLabel*> labels) {
+  QFont font = window->font();
+  font.setPixelSize(QFontInfo(font).pixelSize());
+  auto allFit = [&] {
+    return std::all_of(labels.begin(), labels.end(),
+                       [&](const QLabel* label) { return TextFits(label, font); });
+  };
+  while (!allFit() && font.pixelSize() > kSmallestFontPixels)
+    font.setPixelSize(font.pixelSize() - 1);
+  for (QLabel* label : labels) label->setFont(font);
 }
 
 }  // namespace
@@ -53,8 +65,10 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   Label1 = FixedLabel(this, "Label1", "\u00a9 2026 the Quarvel developers\nsee help for details",
                       QRect(168, 40, 153, 26), true);
   Label2 = FixedLabel(this, "Label2",
-                      "Cheers to the makers of Giants, and to everyone who still plays it!",
+                      "Three cheers for the makers of Giants: Citizen Kabuto, and a big hello "
+                      "to everyone who keeps on playing it!",
                       QRect(168, 96, 161, 52), true);
+  FitTexts(this, {StaticText1, Label1, Label2});
 
   BitBtn1 = new QPushButton("OK", this);
   BitBtn1->setObjectName("BitBtn1");

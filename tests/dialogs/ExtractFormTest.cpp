@@ -187,6 +187,12 @@ class ExtractFormTest : public QObject {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(edit->text(), folderB);
 
+    // A right click selects the folder under the mouse as a left click does.
+    TypeFolder(form, "typed a last time");
+    item = ItemRect(form, folderA);
+    QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, item.center());
+    QCOMPARE(edit->text(), folderA);
+
     tree->selectionModel()->clearSelection();
     QCOMPARE(edit->text(), QString());
   }

@@ -73,20 +73,20 @@ TEST_P(TsvEscape, NameAndTypeAreEscaped) {
   EXPECT_EQ(r.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, TsvEscape,
-    ::testing::Values(
-        //         label        name                      escaped name          escaped type
-        EscapeCase{"plain", "plain.txt", "plain.txt", "txt"},
-        EscapeCase{"backslash", "back\\slash", "back\\\\slash", "ash"},
-        EscapeCase{"tab", "tab\there", "tab\\there", "ere"},
-        EscapeCase{"linefeed", "line\nfeed", "line\\nfeed", "eed"},
-        EscapeCase{"return", "car\rret", "car\\rret", "ret"},
-        EscapeCase{"zero", std::string("nul\0x", 5), "nul\\0x", "l\\0x"},
-        EscapeCase{"all", "\\\t\n\r", "\\\\\\t\\n\\r", "\\t\\n\\r"},
-        EscapeCase{"high", "\xE9t\xE9", "\xE9t\xE9", "\xE9t\xE9"},
-        EscapeCase{"other", "a\x1b[2Jb", "a\x1b[2Jb", "2Jb"}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Bytes, TsvEscape, ::testing::Values(
+    //         label        name                      escaped name       escaped type
+    EscapeCase{"plain",     "plain.txt",              "plain.txt",       "txt"},
+    EscapeCase{"backslash", "back\\slash",            "back\\\\slash",   "ash"},
+    EscapeCase{"tab",       "tab\there",              "tab\\there",      "ere"},
+    EscapeCase{"linefeed",  "line\nfeed",             "line\\nfeed",     "eed"},
+    EscapeCase{"return",    "car\rret",               "car\\rret",       "ret"},
+    EscapeCase{"zero",      std::string("nul\0x", 5), "nul\\0x",         "l\\0x"},
+    EscapeCase{"all",       "\\\t\n\r",               "\\\\\\t\\n\\r",   "\\t\\n\\r"},
+    EscapeCase{"high",      "\xE9t\xE9",              "\xE9t\xE9",       "\xE9t\xE9"},
+    EscapeCase{"other",     "a\x1b[2Jb",              "a\x1b[2Jb",       "2Jb"}),
     [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 TEST(ListCommand, TsvEscapesSourceAndFullSourcePath) {
   TempDir dir;

@@ -12,7 +12,9 @@ namespace {
 // 16, 20), block B 29..51, archive header indexOffset at 4 = 51, entryCount at 55, entry A
 // at 59 (packedSize 59, originalSize 63, startOffset 71), entry B at 79 (packedSize 79,
 // startOffset 91).
-ArchiveBuilder TwoStored() { return ArchiveBuilder().Stored("A", "hello").Stored("B", "world!"); }
+ArchiveBuilder TwoStored() {
+  return ArchiveBuilder().Stored("A", "hello").Stored("B", "world!");
+}
 
 // One entry "A" whose block header holds packed, original and method as given.
 ArchiveBuilder OneBlock(int32_t packed, int32_t original, int32_t method, const Bytes& payload,
@@ -36,7 +38,7 @@ std::function<void(const std::string&)> Write(ArchiveBuilder archive) {
 }
 
 std::function<void(const std::string&)> Patched(ArchiveBuilder archive, size_t offset,
-                                                 int32_t value) {
+                                                int32_t value) {
   return [=](const std::string& path) {
     archive.WriteTo(path);
     PatchI32(path, offset, value);

@@ -1,0 +1,151 @@
+// gzp extract: all rows or the named ones, into -C DIR or the current folder, from one
+// archive or the merged listing; rows passed over reported without changing the status.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/GzpProcess.h"
+
+namespace quarvel::testing {
+namespace {
+
+const std::string kLong = std::string(2000, 'k') + "tail";
+
+class ExtractCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteArchive(
+        dir_, "a.gzp",
+        ArchiveBuilder().Stored("plain.txt", "stored bytes").Compressed("long.bin", kLong));
+    std::filesystem::create_directory(dir_.File("out"));
+  }
+  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.path()); }
+  std::string Text(const std::string& relative) const {
+    const Bytes b = ReadFileBytes(dir_.path() / relative);
+    return std::string(b.begin(), b.end());
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(dir_.path() / relative);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ExtractCommandTest, AllRowsIntoTheFolder) {
+  const GzpResult r = Run({"extract", "-C", "out", "a.gzp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Text("out/plain.txt"), "stored bytes");
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+}
+
+TEST_F(ExtractCommandTest, DefaultFolderIsTheCurrentOne) {
+  std::filesystem::create_directory(dir_.File("cwd"));
+  EXPECT_EQ(RunGzp({"extract", "../a.gzp"}, dir_.path() / "cwd").status, 0);
+  EXPECT_EQ(Text("cwd/plain.txt"), "stored bytes");
+  EXPECT_EQ(Text("cwd/long.bin"), kLong);
+}
+
+TEST_F(ExtractCommandTest, OnlyTheNamedRows) {
+  EXPECT_EQ(Run({"extract", "-Cout", "a.gzp", "--", "long.bin"}).status, 0);
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+  EXPECT_FALSE(Exists("out/plain.txt"));
+}
+
+TEST_F(ExtractCommandTest, NamesNotListedAreReportedAndTheOthersExtracted) {
+  const GzpResult r = Run({"extract", "-C", "out", "a.gzp", "--", "PLAIN.TXT", "long.bin"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "gzp extract: no entry named \"PLAIN.TXT\"\n");
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+  EXPECT_FALSE(Exists("out/plain.txt"));
+  EXPECT_FALSE(Exists("out/PLAIN.TXT"));
+}
+
+TEST_F(ExtractCommandTest, ExistingFilesArePassedOverUnlessOverwrite) {
+  WriteFileText(dir_.File("out/plain.txt"), "mine");
+  const GzpResult r = Run({"extract", "-C", "out", "a.gzp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "gzp extract: passed over \"plain.txt\": a file of that name exists\n");
+  EXPECT_EQ(Text("out/plain.txt"), "mine");
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+
+  const GzpResult again = Run({"extract", "--overwrite", "-C", "out", "a.gzp"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(Text("out/plain.txt"), "stored bytes");
+}
+
+TEST_F(ExtractCommandTest, NameLeadingOutsideTheFolderIsPassedOver) {
+  WriteArchive(dir_, "evil.gzp", ArchiveBuilder().Stored("../escaped", "x").Stored("ok", "y"));
+  const GzpResult r = Run({"extract", "-C", "out", "evil.gzp"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "gzp extract: passed over \"../escaped\": the name leads outside the folder\n");
+  EXPECT_FALSE(Exists("escaped"));
+  EXPECT_EQ(Text("out/ok"), "y");
+}
+
+TEST_F(ExtractCommandTest, MergedListingTakesEachRowFromItsArchive) {
+  WriteArchive(dir_, "b.gzp", ArchiveBuilder().Stored("PLAIN.TXT", "from b").Stored("b.only", "b"));
+  EXPECT_EQ(Run({"extract", "-C", "out", "b.gzp", "a.gzp"}).status, 0);
+  EXPECT_EQ(Text("out/plain.txt"), "stored bytes");  // a.gzp sorts first and wins
+  EXPECT_FALSE(Exists("out/PLAIN.TXT"));
+  EXPECT_EQ(Text("out/b.only"), "b");
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+}
+
+// Failures: exit status 1 with the window's message, nothing extracted after them.
+struct ExtractFailureCase {
+  const char* label;
+  std::vector<std::string> args;
+  const char* err;
+};
+
+class ExtractFailure : public ExtractCommandTest,
+                       public ::testing::WithParamInterface<ExtractFailureCase> {
+ protected:
+  void SetUp() override {
+    ExtractCommandTest::SetUp();
+    // The second entry's block said to start beyond the end of the file.
+    ArchiveBuilder far = ArchiveBuilder().Stored("first", "1").Stored("second", "2");
+    far.WriteTo(dir_.File("far.gzp"));
+    const size_t secondStart = 8 + 17 + 17 + 8 + (18 + 6) + 12;
+    PatchI32(dir_.File("far.gzp"), secondStart, 100000);
+    WriteFileText(dir_.File("text.gzp"), "not an archive");
+  }
+};
+
+TEST_P(ExtractFailure, ReportsTheWindowsMessage) {
+  const GzpResult r = Run(GetParam().args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ExtractFailure,
+    ::testing::Values(ExtractFailureCase{"missingArchive",
+                                         {"extract", "-C", "out", "missing.gzp"},
+                                         "Unable to open archive \"missing.gzp\"\n"},
+                      ExtractFailureCase{"notArchive",
+                                         {"extract", "-C", "out", "text.gzp"},
+                                         "Error: invalid signature in file\n"},
+                      ExtractFailureCase{"blockBeyondEnd",
+                                         {"extract", "-C", "out", "far.gzp"},
+                                         "Read beyond end of file.\n"},
+                      ExtractFailureCase{"missingFolder",
+                                         {"extract", "-C", "nofolder", "a.gzp"},
+                                         "Invalid filename.\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExtractCommandTest, RowsBeforeAFailureStayWritten) {
+  ArchiveBuilder far = ArchiveBuilder().Stored("first", "1").Stored("second", "2");
+  far.WriteTo(dir_.File("far.gzp"));
+  PatchI32(dir_.File("far.gzp"), 8 + 17 + 17 + 8 + (18 + 6) + 12, 100000);
+  ASSERT_EQ(Run({"extract", "-C", "out", "far.gzp"}).status, 1);
+  EXPECT_EQ(Text("out/first"), "1");
+  EXPECT_FALSE(Exists("out/second"));
+}
+
+}  // namespace
+}  // namespace quarvel::testing

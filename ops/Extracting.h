@@ -28,8 +28,23 @@ struct ExtractReport {
   std::vector<PassedOver> passedOver;
 };
 
-// Visits the rows in list order and writes each taken one into the folder. A failure
-// throws and ends the run at that row; files written before it stay.
+// Visits the rows in list order and writes each taken one into the folder, reading its
+// block from the row's FullSourcePath at its Startpos; one archive is open at a time.
+// Guarantees:
+// - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
+//   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName), as is an
+//   existing file when overwrite is off (Reason::FileExists); both after the block has
+//   been read, so a passed-over row still needs a readable block.
+// - Never invents bytes and never allocates more than the archive can justify: a stored
+//   block whose originalSize exceeds its payload, or a compressed one whose originalSize
+//   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative
+//   originalSize or a packedSize below 16 throws "Range check error".
+// - A file's contents are made before it is created, so a damaged block leaves an
+//   existing file of that name untouched.
+// An empty folder text throws Error "No folder to extract to" before anything is read.
+// A failure throws and ends the run at that row; files written before it stay.
+// progress, if given, is called after each taken row with the Size texts of the taken
+// rows handled so far and of all taken rows.
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
                           const ProgressFn& progress = {});
 

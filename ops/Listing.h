@@ -11,13 +11,18 @@ namespace quarvel {
 
 // Clears the list, enables adding, opens path (read-write, else read-only), sets the
 // status text and ArchivePath, tests the signature and appends one row per entry.
-// A read cut short throws IoError; rows read before it stay in the list.
+// Expected conditions end quietly with a status text: a path that cannot be opened at
+// all ("Unable to open archive \"P\"", ArchivePath unchanged) and a wrong signature
+// ("Error: invalid signature in file", ArchivePath = path). A read cut short or a failed
+// seek throws IoError; the rows read before it are in the list when it propagates. A huge
+// entryCount costs no memory beyond what the file holds. The file is closed on return.
 void GZPOpenMain(Window& window, Session& session, const std::string& path);
 
 // The Open command after its dialog: nullopt when the user cancelled.
 void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen);
 
-// Start-up: lists the first argument, if any; the others are ignored.
+// Start-up: lists the first argument, if any; the others are ignored. arguments are
+// those after the program's name, exactly as the platform delivers them.
 void OpenFromCommandLine(Window& window, Session& session,
                          const std::vector<std::string>& arguments);
 

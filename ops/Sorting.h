@@ -7,7 +7,11 @@
 
 namespace quarvel {
 
-// -1, 0 or 1: row a before, equal to or after row b for the sort code.
+// -1, 0 or 1: row a before, equal to or after row b for the sort code: code / 2 - 1 is
+// the column, an odd code negates, a column outside 0..8 gives 0. Text columns compare
+// their a-z upper-case forms as unsigned bytes, Size, Packed Size and Startpos their
+// numbers, Compression "none" first and then the whole percent. Never allocates and
+// never throws, so a sort of many rows costs only the comparisons.
 int CompareRows(const Row& a, const Row& b, int32_t code);
 
 // The code after a click on column c, given the last one.

@@ -27,15 +27,15 @@ constexpr int kPanelWidth = 265;
 constexpr int kTreeIndent = 19;
 constexpr const char* kTreeRoot = "/";
 
-// Places a control at its designed box; a text control that needs more width than its
-// box (another font than the designed one) gets that width, so its text is never cut.
+// Places a control at its designed box. A label, radio button or check box that needs
+// more room than its box (a larger font than the designed one) grows to its size hint, so
+// its text is never cut; the edit box and the buttons keep their designed sizes.
 template <typename Control>
 Control* Place(Control* control, const char* name, const QRect& box) {
   control->setObjectName(name);
-  QRect placed = box;
-  if (!qobject_cast<QLineEdit*>(control) && !qobject_cast<QPushButton*>(control))
-    placed.setWidth(std::max(box.width(), control->sizeHint().width()));
-  control->setGeometry(placed);
+  const bool fixedSize = qobject_cast<QLineEdit*>(control) || qobject_cast<QPushButton*>(control);
+  control->setGeometry(
+      fixedSize ? box : QRect(box.topLeft(), box.size().expandedTo(control->sizeHint())));
   return control;
 }
 
@@ -110,12 +110,12 @@ void TExtractForm::BuildTree() {
           &TExtractForm::ShellTreeView1Change);
 }
 
-// Opens the tree down to path and selects it, which fills Edit1.
+// Opens the tree down to path and path itself, and selects it, which fills Edit1.
 void TExtractForm::SelectFolder(const QString& path) {
   const QModelIndex folder = folders_->index(path);
   if (!folder.isValid()) return;
-  for (QModelIndex up = folder.parent(); up.isValid(); up = up.parent()) ShellTreeView1->expand(up);
-  ShellTreeView1->expand(folders_->index(kTreeRoot));
+  for (QModelIndex open = folder; open.isValid(); open = open.parent())
+    ShellTreeView1->expand(open);
   ShellTreeView1->setCurrentIndex(folder);
   ShellTreeView1->scrollTo(folder);
 }

@@ -122,6 +122,10 @@ class ExtractFormTest : public QObject {
       QVERIFY(!Find<QCheckBox>(form, "OverwriteCheckbox")->isChecked());
       QCOMPARE(Find<QLineEdit>(form, "Edit1")->text(), QDir::homePath());
       QCOMPARE(SelectedFolder(form), QDir::homePath());
+      auto* tree = Find<QTreeView>(form, "ShellTreeView1");
+      auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+      QVERIFY(tree->isExpanded(model->index(QDir::homePath())));
+      QVERIFY(tree->isExpanded(model->index("/")));
       QCOMPARE(form.pos(), QPoint(42, 385));
       QCOMPARE(Find<QWidget>(form, "Panel1")->width(), 265);
       QCOMPARE(Find<QWidget>(form, "Panel1")->height(), form.height());
@@ -135,6 +139,40 @@ class ExtractFormTest : public QObject {
       QTest::mouseClick(Find<QPushButton>(form, "Cancel"), Qt::LeftButton);
     }
     QVERIFY(f.Extracted().isEmpty());
+  }
+
+  // Every control of Panel1 at its designed place; the texts are never cut off.
+  void panelControlsPlaced_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("box");
+    QTest::addColumn<bool>("exactSize");
+    // clang-format off
+    QTest::newRow("Label1")             << "Label1"             << QRect(8,   16,  48,  13) << false;
+    QTest::newRow("Edit1")              << "Edit1"              << QRect(8,   32,  249, 21) << true;
+    QTest::newRow("AllFilesRadio")      << "AllFilesRadio"      << QRect(16,  72,  113, 17) << false;
+    QTest::newRow("SelectedFilesRadio") << "SelectedFilesRadio" << QRect(16,  96,  113, 17) << false;
+    QTest::newRow("OverwriteCheckbox")  << "OverwriteCheckbox"  << QRect(8,   152, 129, 17) << false;
+    QTest::newRow("Extract")            << "Extract"            << QRect(32,  200, 75,  25) << true;
+    QTest::newRow("Cancel")             << "Cancel"             << QRect(152, 200, 75,  25) << true;
+    // clang-format on
+  }
+  void panelControlsPlaced() {
+    QFETCH(QString, name);
+    QFETCH(QRect, box);
+    QFETCH(bool, exactSize);
+    Fixture f;
+    TExtractForm form(nullptr, f.list);
+    ShowActive(form);
+    auto* control = Find<QWidget>(form, qPrintable(name));
+    QCOMPARE(control->parentWidget(), Find<QWidget>(form, "Panel1"));
+    if (exactSize) {
+      QCOMPARE(control->geometry(), box);
+    } else {
+      QCOMPARE(control->pos(), box.topLeft());
+      QVERIFY(control->width() >= std::max(box.width(), control->sizeHint().width()));
+      QVERIFY(control->height() >= std::max(box.height(), control->sizeHint().height()));
+      QVERIFY(control->geometry().right() < Find<QWidget>(form, "Panel1")->width());
+    }
   }
 
   void treeShowsFoldersOnly() {

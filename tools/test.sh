@@ -1,10 +1,113 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Quarvel with its tests and runs every test.
-set -euo pipefail
+# Installs what is missing, then runs every check of the project, stage by stage:
+#   1. the normal build and every test;
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   3. a clang build of the fuzz targets and a short run of each (FUZZ_SECONDS, 30);
+#   4. a small kill test of add and delete.
+# Every stage runs even when an earlier one failed; the exit status is 1 when any did.
+# The last line counts the tests and fuzz targets that passed and failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh build test
+bash tools/deps.sh build test || exit 1
 jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-30}
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/test -j"$jobs"
-ctest --test-dir build/test --output-on-failure -j"$jobs"
+passed=0
+failed=0
+stage_failed=0
+
+stage() { printf '\n==== %s ====\n' "$*"; }
+
+# Adds the counts of ctest's summary line ("NN% tests passed, F tests failed out of T").
+count_ctest() {
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -1)
+  if [[ -z "$line" ]]; then
+    failed=$((failed + 1))
+    return
+  fi
+  local f t
+  f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + t - f))
+  failed=$((failed + f))
+}
+
+# build_and_test NAME DIR CMAKE_ARGS...: configure, build everything, run ctest.
+build_and_test() {
+  local name=$1 dir=$2
+  shift 2
+  local log=$dir/ctest.log
+  mkdir -p "$dir"
+  if ! cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
+    echo "$name: configure failed"
+    failed=$((failed + 1))
+    stage_failed=1
+    return
+  fi
+  if ! cmake --build "$dir" -j"$jobs" >"$dir/build.log" 2>&1; then
+    grep -E 'error|Error' "$dir/build.log" | head -40
+    echo "$name: build failed (log $dir/build.log)"
+    failed=$((failed + 1))
+    stage_failed=1
+    return
+  fi
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" | tail -25
+  [[ ${PIPESTATUS[0]} -eq 0 ]] || stage_failed=1
+  count_ctest "$log"
+}
+
+start=$SECONDS
+stage "1/4 build and test (RelWithDebInfo)"
+build_and_test normal build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "stage 1 took $((SECONDS - start)) s"
+
+start=$SECONDS
+stage "2/4 build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
+# Leaks are looked for in our code only: Qt, fontconfig and the other system libraries
+# are not instrumented and keep caches for the life of the process.
+mkdir -p build/sanitize
+cat >build/sanitize/lsan.supp <<'SUPP'
+leak:libQt6
+leak:libfontconfig
+leak:libfreetype
+leak:libglib
+leak:libgobject
+leak:libdbus
+leak:libxkbcommon
+leak:libEGL
+leak:libGL
+SUPP
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$PWD/build/sanitize/lsan.supp:print_suppressions=0"
+build_and_test sanitize build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_SANITIZE=ON
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+echo "stage 2 took $((SECONDS - start)) s"
+
+start=$SECONDS
+stage "3/4 fuzz targets, ${fuzz_seconds} s each"
+if bash fuzz/run "$fuzz_seconds" build/fuzz | tee build/fuzz-summary.log; then :; else
+  stage_failed=1
+fi
+fuzz_ok=$(grep -cE '^fuzz_[a-z]+: .* 0 crashing inputs' build/fuzz-summary.log || true)
+fuzz_all=$(grep -cE '^fuzz_[a-z]+: ' build/fuzz-summary.log || true)
+((fuzz_all == 0)) && fuzz_all=1  # the build itself failed
+passed=$((passed + fuzz_ok))
+failed=$((failed + fuzz_all - fuzz_ok))
+echo "stage 3 took $((SECONDS - start)) s"
+
+start=$SECONDS
+stage "4/4 kill test (small)"
+if bash tests/kill/run --small build/test; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+  stage_failed=1
+fi
+echo "stage 4 took $((SECONDS - start)) s"
+
+echo
+echo "total: $passed passed, $failed failed"
+exit $stage_failed

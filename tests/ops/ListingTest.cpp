@@ -1,6 +1,7 @@
 // Opening and listing one archive through MemoryWindow.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -69,8 +70,20 @@ TEST_F(ListingTest, ClearsTheRowsOfTheListBefore) {
   EXPECT_EQ(ColumnTexts(window, kColName), std::vector<std::string>{"ONE"});
 }
 
+// True when a child process can run as a user that a file's mode applies to: any user
+// but root, or root that may give itself up for the unprivileged user 65534.
+bool ChildCanBeUnprivileged() {
+  if (geteuid() != 0) return true;
+  const pid_t child = fork();
+  if (child == 0) _exit(setuid(65534) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // Root ignores a file's mode, so as root the listing runs in a child that gives root up.
 TEST_F(ListingTest, ReadOnlyFileIsListedAndSaysSo) {
+  if (!ChildCanBeUnprivileged()) GTEST_SKIP() << "running as root and cannot give root up";
   const std::string path = WriteArchive(dir, "ro.gzp", ThreeEntries());
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   EXPECT_EXIT(

@@ -29,7 +29,7 @@ std::string TargetFolder(const std::string& folder) {
 bool IsSafeName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
-    if (c == '/' || c == '\\' || c == '\0' || IsPathSeparator(c)) return false;
+    if (c == '/' || c == '\\' || c == '\0') return false;
   return true;
 }
 

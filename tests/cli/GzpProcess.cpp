@@ -31,8 +31,14 @@ int WaitFor(pid_t pid) {
 }  // namespace
 
 GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  return RunGzpWithStdout(args, cwd, "");
+}
+
+GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& stdoutPath) {
   const TempDir capture;
-  const std::string outPath = capture.File("stdout"), errPath = capture.File("stderr");
+  const std::string errPath = capture.File("stderr");
+  const std::string outPath = stdoutPath.empty() ? capture.File("stdout") : stdoutPath;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -56,7 +62,7 @@ GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::pa
   if (rc != 0) throw std::runtime_error("cannot start " + program);
   GzpResult result;
   result.status = WaitFor(pid);
-  result.out = ReadText(outPath);
+  if (stdoutPath.empty()) result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   return result;
 }

@@ -21,6 +21,11 @@ struct GzpResult {
 // 03/14/05 13:45:10.
 GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
+// As RunGzp, with standard output sent to the file stdoutPath (such as /dev/full) and
+// not captured.
+GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& stdoutPath);
+
 // Writes the archive into the folder under name.
 void WriteArchive(const TempDir& dir, const std::string& name, const ArchiveBuilder& archive);
 

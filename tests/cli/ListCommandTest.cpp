@@ -186,5 +186,13 @@ TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST(ListCommand, OutputThatCannotBeWrittenFails) {
+  TempDir dir;
+  WriteArchive(dir, "a.gzp", ThreeEntries());
+  const GzpResult r = RunGzpWithStdout({"list", "a.gzp"}, dir.path(), "/dev/full");
+  EXPECT_EQ(r.err, "gzp: cannot write standard output\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 }  // namespace
 }  // namespace quarvel::testing

@@ -1,0 +1,79 @@
+// The archive check on damaged input: whatever the bytes say, it reports problems and
+// never fails a read, since it checks every offset and size against the file first.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "core/Lzss.h"
+#include "ops/Verifying.h"
+#include "tests/support/ArchiveBuilder.h"
+
+namespace quarvel::testing {
+namespace {
+
+Bytes Sample() {
+  return ArchiveBuilder()
+      .Stored("first.txt", "stored contents")
+      .Compressed("second.bin", std::string(500, 'r') + "end")
+      .Stored("", "")
+      .Build();
+}
+
+// Changes one to eight random bytes, or cuts the file at a random length.
+Bytes Mutated(Bytes bytes, std::mt19937& rng) {
+  if (rng() % 8 == 0) {
+    bytes.resize(rng() % (bytes.size() + 1));
+    return bytes;
+  }
+  const int changes = 1 + static_cast<int>(rng() % 8);
+  for (int i = 0; i < changes; ++i) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+  return bytes;
+}
+
+TEST(Verifying, SampleIsClean) {
+  TempDir dir;
+  WriteFileBytes(dir.File("a.gzp"), Sample());
+  const VerifyReport report = VerifyArchive(dir.File("a.gzp"));
+  EXPECT_EQ(report.entries, 3u);
+  EXPECT_TRUE(report.problems.empty());
+}
+
+TEST(Verifying, DamagedArchivesNeverFailARead) {
+  const unsigned seed = std::random_device()();
+  std::printf("seed %u\n", seed);
+  std::mt19937 rng(seed);
+  TempDir dir;
+  const std::string path = dir.File("a.gzp");
+  const Bytes sample = Sample();
+  for (int round = 0; round < 3000; ++round) {
+    const Bytes bytes = Mutated(sample, rng);
+    WriteFileBytes(path, bytes);
+    VerifyReport report;
+    ASSERT_NO_THROW(report = VerifyArchive(path)) << "seed " << seed << " round " << round;
+    for (const VerifyProblem& p : report.problems) {
+      ASSERT_LT(p.entry, static_cast<int64_t>(report.entries)) << p.text;
+      ASSERT_FALSE(p.text.empty());
+    }
+    if (bytes == sample) {
+      EXPECT_TRUE(report.problems.empty());
+    }
+  }
+}
+
+// The bound must hold for the stream that expands most: one byte repeated, every token a
+// match of 18 bytes. A bound below it would report sound blocks as damaged.
+TEST(Verifying, ExpansionBoundHoldsForTheDensestStream) {
+  const std::string run(100000, 'a');
+  Bytes stream(run.size() + 2);
+  const size_t m =
+      Compress(reinterpret_cast<const uint8_t*>(run.data()), run.size(), 0, stream.data());
+  ASSERT_LT(m, run.size());
+  EXPECT_LE(static_cast<int64_t>(run.size()), MaxExpandedSize(static_cast<int64_t>(m)));
+  EXPECT_GT(run.size(), 8 * m) << "the stream is not the densest kind";
+  EXPECT_EQ(MaxExpandedSize(0), 0);
+  EXPECT_EQ(MaxExpandedSize(-5), 0);
+}
+
+}  // namespace
+}  // namespace quarvel::testing

@@ -302,7 +302,12 @@ class PictureEngine : public QIconEngine {
   }
 
   QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Before 6.8 QIcon hands over the size in device pixels already.
+    const QSize pixels = FitInto(size, {}).size().toSize();
+#else
     const QSize pixels = (FitInto(size, {}).size() * scale).toSize();
+#endif
     if (pixels.isEmpty()) return {};
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -319,8 +324,12 @@ class PictureEngine : public QIconEngine {
     return {PictureSize(picture_)};
   }
 
-  QIconEngine* clone() const override { return new PictureEngine(picture_); }
-  QString key() const override { return QStringLiteral("QuarvelPicture"); }
+  QIconEngine* clone() const override {
+    return new PictureEngine(picture_);
+  }
+  QString key() const override {
+    return QStringLiteral("QuarvelPicture");
+  }
 
  private:
   // The largest rectangle of the picture's proportions inside size, centred.

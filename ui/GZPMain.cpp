@@ -77,6 +77,7 @@ class FilelistHeader : public QHeaderView {
     const int hidden = HiddenTailAt(event->position().toPoint().x());
     if (event->button() == Qt::LeftButton && hidden >= 0) {
       resizing_ = hidden;
+      pressX_ = event->position().toPoint().x();
       return;
     }
     QHeaderView::mousePressEvent(event);
@@ -85,7 +86,7 @@ class FilelistHeader : public QHeaderView {
   void mouseMoveEvent(QMouseEvent* event) override {
     const int x = event->position().toPoint().x();
     if (resizing_ >= 0) {
-      resizeSection(resizing_, qMax(0, x - sectionViewportPosition(resizing_)));
+      resizeSection(resizing_, qMax(0, x - pressX_));
       return;
     }
     QHeaderView::mouseMoveEvent(event);
@@ -111,7 +112,8 @@ class FilelistHeader : public QHeaderView {
     return (x >= edge && x <= edge + 2 * grip) ? last : -1;
   }
 
-  int resizing_ = -1;
+  int resizing_ = -1;  // the column being dragged open, or -1
+  int pressX_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -1,0 +1,206 @@
+// Files dropped on the main window and its keyboard shortcuts: one archive opens, several
+// merge, other files dropped on the list are added; Ctrl+N, Ctrl+O and Ctrl+A.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSlider>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "core/Row.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/ui/WindowDriver.h"
+
+using quarvel::testing::ArchiveBuilder;
+using quarvel::testing::Bytes;
+using quarvel::testing::ReadFileBytes;
+using quarvel::testing::TempDir;
+using quarvel::testing::WindowDriver;
+using quarvel::testing::WriteFileText;
+
+namespace {
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString Quoted(const std::string& path) {
+  return QLatin1Char('"') + Q(path) + QLatin1Char('"');
+}
+
+std::string Archive(const TempDir& dir, const std::string& name,
+                    const std::vector<std::string>& entries) {
+  ArchiveBuilder builder;
+  for (const std::string& entry : entries) builder.Stored(entry, "data of " + entry);
+  const std::string path = dir.File(name);
+  builder.WriteTo(path);
+  return path;
+}
+
+// Drags files over target and drops them at the point, as the desktop does; the events
+// find their way up to the widget that takes drops. False when the drop was refused.
+bool DropFiles(QWidget* target, QPoint at, const QStringList& files) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls.append(QUrl::fromLocalFile(file));
+  data.setUrls(urls);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  if (!move.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  return drop.isAccepted();
+}
+
+QPoint InTheList(WindowDriver& ui) {
+  return ui.List()->viewport()->rect().center();
+}
+
+}  // namespace
+
+class DropAndKeysTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void oneDroppedArchiveOpens_data() {
+    QTest::addColumn<QString>("target");
+    //                               dropped on
+    QTest::newRow("the list") << "list";
+    QTest::newRow("the command strip") << "Bevel1";
+  }
+
+  void oneDroppedArchiveOpens() {
+    QFETCH(QString, target);
+    TempDir dir;
+    const std::string path = Archive(dir, "one.GZP", {"a.txt", "b.txt"});
+    WindowDriver ui;
+    QWidget* widget = target == "list" ? ui.List()->viewport() : ui.Find<QWidget>("Bevel1");
+    const QPoint at = target == "list" ? InTheList(ui) : QPoint(400, 50);
+    QVERIFY(DropFiles(widget, at, {Q(path)}));
+    QTRY_COMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"a.txt", "b.txt"}));
+    QCOMPARE(ui.window().session().ArchivePath, path);
+    QVERIFY(ui.Button("AddGZP")->isEnabled());
+  }
+
+  void severalDroppedArchivesMerge() {
+    TempDir dir;
+    const std::string later = Archive(dir, "b.gzp", {"shared.txt", "own-b.txt"});
+    const std::string first = Archive(dir, "A.gzp", {"SHARED.TXT", "own-a.txt"});
+    WindowDriver ui;
+    QVERIFY(DropFiles(ui.List()->viewport(), InTheList(ui), {Q(later), Q(first)}));
+    QTRY_COMPARE(ui.Status(), Q(later));
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"SHARED.TXT", "own-a.txt", "own-b.txt"}));
+    QCOMPARE(ui.Column(quarvel::kColSource).first(), QStringLiteral("A.gzp b.gzp"));
+    QVERIFY(!ui.Button("AddGZP")->isEnabled());
+    QVERIFY(!ui.Slider()->isEnabled());
+  }
+
+  void otherFilesDroppedOnTheListAreAddedAtTheSliderLevel_data() {
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("stored");
+    //                         slider  the file is stored
+    QTest::newRow("Best") << 0 << false;
+    QTest::newRow("None") << 3 << true;
+  }
+
+  void otherFilesDroppedOnTheListAreAddedAtTheSliderLevel() {
+    QFETCH(int, level);
+    QFETCH(bool, stored);
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
+    const std::string text = dir.File("notes.txt");
+    const std::string picture = dir.File("picture.gzp.tga");
+    WriteFileText(text, std::string(2000, 'n'));
+    WriteFileText(picture, "tiny");
+    WindowDriver ui({path});
+    QTest::keyClick(ui.Slider(), level == 0 ? Qt::Key_Home : Qt::Key_End);
+    QVERIFY(DropFiles(ui.List()->viewport(), InTheList(ui), {Q(text), Q(picture)}));
+    QTRY_COMPARE(ui.RowCount(), 3);
+    QCOMPARE(ui.Column(quarvel::kColName),
+             QStringList({"old.txt", "notes.txt", "picture.gzp.tga"}));
+    QCOMPARE(ui.Column(quarvel::kColCompression)[1] == "none", stored);
+    QCOMPARE(ui.Status(), Quoted(path));
+  }
+
+  void otherFilesAreRefusedOffTheListAndWhileAddingIsOff() {
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
+    const std::string loose = dir.File("loose.txt");
+    WriteFileText(loose, "loose");
+    const Bytes before = ReadFileBytes(path);
+    WindowDriver ui({path});
+    QVERIFY(!DropFiles(ui.Find<QWidget>("Bevel1"), QPoint(400, 50), {Q(loose)}));
+
+    ui.AnswerFileDialog({Q(path)});
+    ui.Click("MultiGZP");
+    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(loose)}));
+    QTest::qWait(20);
+    QCOMPARE(ReadFileBytes(path), before);
+    QCOMPARE(ui.RowCount(), 1);
+  }
+
+  void aDropThatIsNoLocalFileIsRefused() {
+    WindowDriver ui;
+    QMimeData data;
+    data.setUrls({QUrl(QStringLiteral("https://example.org/pack.gzp"))});
+    QDragEnterEvent enter(InTheList(ui), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(ui.List()->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(ui.Status(), QString());
+  }
+
+  // ---- keys ----
+
+  void controlNCreatesAnArchive() {
+    TempDir dir;
+    const std::string path = dir.File("keyed.gzp");
+    WindowDriver ui;
+    ui.AnswerFileDialog(path);
+    QTest::keyClick(&ui.window(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(ReadFileBytes(path).size(), size_t(16));
+    QCOMPARE(ui.Status(), Quoted(path));
+  }
+
+  void controlOOpensAnArchive() {
+    TempDir dir;
+    const std::string path = Archive(dir, "keyed.gzp", {"a.txt"});
+    WindowDriver ui;
+    ui.AnswerFileDialog(path);
+    QTest::keyClick(ui.Button("HelpGZP"), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.RowCount(), 1);
+  }
+
+  void controlASelectsEveryRow_data() {
+    QTest::addColumn<QString>("focus");
+    //                                    control with the focus
+    QTest::newRow("list") << "Filelist";
+    QTest::newRow("slider") << "CompressionSlider";
+    QTest::newRow("button") << "OpenGZP";
+  }
+
+  void controlASelectsEveryRow() {
+    QFETCH(QString, focus);
+    TempDir dir;
+    WindowDriver ui({Archive(dir, "pack.gzp", {"a.txt", "b.txt", "c.txt"})});
+    QWidget* target = ui.Find<QWidget>(focus.toLatin1().constData());
+    target->setFocus();
+    const QString status = ui.Status();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(ui.SelectedRowCount(), 3);
+    QCOMPARE(ui.Status(), status);
+  }
+};
+
+QTEST_MAIN(DropAndKeysTest)
+#include "DropAndKeysTest.moc"

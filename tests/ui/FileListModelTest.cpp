@@ -1,0 +1,170 @@
+// The file list model as a Qt model: QAbstractItemModelTester through every change, one
+// reset per clear, one insertion per batch, a stable sort that hands the code to every
+// comparison and moves persistent indexes, and the decoding of the byte texts.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+#include <string>
+#include <vector>
+
+#include "core/Row.h"
+#include "ui/FileListModel.h"
+
+using quarvel::Row;
+using quarvel::ui::FileListModel;
+
+namespace {
+
+Row MakeRow(const std::string& name, const std::string& size = "0") {
+  Row row;
+  row.name = name;
+  row.sub[quarvel::kColSize - 1] = size;
+  row.sub[quarvel::kColSource - 1] = "pack.gzp";
+  return row;
+}
+
+std::vector<Row> MakeRows(int count, const std::string& prefix = "file") {
+  std::vector<Row> rows;
+  for (int i = 0; i < count; ++i) rows.push_back(MakeRow(prefix + std::to_string(i)));
+  return rows;
+}
+
+QStringList Names(const FileListModel& model) {
+  QStringList names;
+  for (int row = 0; row < model.rowCount(); ++row)
+    names.append(model.index(row, quarvel::kColName).data().toString());
+  return names;
+}
+
+// A comparison by Size as a number that records every code it is handed.
+std::vector<int32_t> g_codesSeen;
+int BySize(const Row& a, const Row& b, int32_t code) {
+  g_codesSeen.push_back(code);
+  const int x = std::stoi(a.sub[quarvel::kColSize - 1]);
+  const int y = std::stoi(b.sub[quarvel::kColSize - 1]);
+  return (x > y) - (x < y);
+}
+
+}  // namespace
+
+class FileListModelTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void staysAValidModelThroughEveryChange() {
+    FileListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.AppendRows(MakeRows(3));
+    model.AppendRows({MakeRow("late", "5"), MakeRow("early", "1")});
+    model.SetRowText(1, quarvel::kColType, "XYZ");
+    model.SortRows(&BySize, 8);
+    model.ClearRows();
+    model.AppendRows(MakeRows(2));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 9);
+  }
+
+  void clearingResetsOnce() {
+    FileListModel model;
+    model.AppendRows(MakeRows(4));
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    model.ClearRows();
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(removals.size(), 0);
+    QCOMPARE(model.rowCount(), 0);
+  }
+
+  void aBatchIsInsertedOnce_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("batch");
+    //                                    rows already there  rows appended
+    QTest::newRow("one into empty") << 0 << 1;
+    QTest::newRow("five after three") << 3 << 5;
+    QTest::newRow("100000 into empty") << 0 << 100000;
+  }
+
+  void aBatchIsInsertedOnce() {
+    QFETCH(int, before);
+    QFETCH(int, batch);
+    FileListModel model;
+    model.AppendRows(MakeRows(before, "old"));
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.AppendRows(MakeRows(batch, "new"));
+    QCOMPARE(inserts.size(), 1);
+    QCOMPARE(inserts[0][1].toInt(), before);
+    QCOMPARE(inserts[0][2].toInt(), before + batch - 1);
+    QCOMPARE(resets.size(), 0);
+    QCOMPARE(model.rowCount(), before + batch);
+    QCOMPARE(model.RowAt(static_cast<size_t>(before)).name, std::string("new0"));
+  }
+
+  void anEmptyBatchSignalsNothing() {
+    FileListModel model;
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.AppendRows({});
+    QCOMPARE(inserts.size(), 0);
+  }
+
+  void changingATextSignalsThatCell() {
+    FileListModel model;
+    model.AppendRows(MakeRows(3));
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.SetRowText(2, quarvel::kColSource, "a.gzp b.gzp");
+    QCOMPARE(changes.size(), 1);
+    const QModelIndex cell = model.index(2, quarvel::kColSource);
+    QCOMPARE(changes[0][0].toModelIndex(), cell);
+    QCOMPARE(changes[0][1].toModelIndex(), cell);
+    QCOMPARE(cell.data().toString(), QStringLiteral("a.gzp b.gzp"));
+  }
+
+  void sortIsStableHandsTheCodeAndMovesPersistentIndexes() {
+    FileListModel model;
+    model.AppendRows(
+        {MakeRow("c", "100"), MakeRow("a1", "9"), MakeRow("b", "10"), MakeRow("a2", "9")});
+    const QPersistentModelIndex hundred = model.index(0, quarvel::kColDate);
+    const QPersistentModelIndex secondNine = model.index(3, quarvel::kColName);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+    g_codesSeen.clear();
+    model.SortRows(&BySize, 9);
+    QCOMPARE(layouts.size(), 1);
+    QCOMPARE(Names(model), QStringList({"a1", "a2", "b", "c"}));  // a1 and a2 keep their order
+    QVERIFY(!g_codesSeen.empty());
+    QVERIFY(std::all_of(g_codesSeen.begin(), g_codesSeen.end(), [](int32_t c) { return c == 9; }));
+    QCOMPARE(hundred.row(), 3);
+    QCOMPARE(hundred.column(), int(quarvel::kColDate));
+    QCOMPARE(secondNine.row(), 1);
+  }
+
+  void textsAreDecodedForDisplayOnly() {
+    FileListModel model;
+    Row row = MakeRow("\xE9t\xE9\x80.txt");
+    row.sub[quarvel::kColType - 1] = "\x80.t";
+    row.sub[quarvel::kColSource - 1] = "caf\xC3\xA9.gzp";  // a file system name in UTF-8
+    model.AppendRows({row});
+    QCOMPARE(model.index(0, quarvel::kColName).data().toString(),
+             QString::fromUtf8("\xC3\xA9t\xC3\xA9\xE2\x82\xAC.txt"));
+    QCOMPARE(model.index(0, quarvel::kColType).data().toString(),
+             QString::fromUtf8("\xE2\x82\xAC.t"));
+    QCOMPARE(model.index(0, quarvel::kColSource).data().toString(),
+             QString::fromUtf8("caf\xC3\xA9.gzp"));
+    QCOMPARE(model.RowAt(0).name, row.name);  // the bytes themselves are untouched
+  }
+
+  void headerAndFlagsMakeAReadOnlyReport() {
+    FileListModel model;
+    model.AppendRows(MakeRows(1));
+    for (int c = 0; c < quarvel::kColumnCount; ++c)
+      QCOMPARE(model.headerData(c, Qt::Horizontal).toString(),
+               QString::fromLatin1(quarvel::kColumnCaptions[c]));
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    const Qt::ItemFlags flags = model.flags(model.index(0, 0));
+    QVERIFY(flags.testFlag(Qt::ItemIsSelectable));
+    QVERIFY(!flags.testFlag(Qt::ItemIsEditable));
+    QVERIFY(!model.index(0, 0).data(Qt::EditRole).isValid());
+  }
+};
+
+QTEST_MAIN(FileListModelTest)
+#include "FileListModelTest.moc"

@@ -1,0 +1,689 @@
+// The main window through its controls: start-up, Open, New, selection, the slider, list
+// and header clicks with the sort cycle, enabled states, the error box, the file dialogs
+// and the modal windows.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/Row.h"
+#include "tests/support/ArchiveBuilder.h"
+#include "tests/ui/WindowDriver.h"
+#include "ui/UiSeams.h"
+
+using quarvel::testing::ArchiveBuilder;
+using quarvel::testing::Bytes;
+using quarvel::testing::ReadFileBytes;
+using quarvel::testing::TempDir;
+using quarvel::testing::WindowDriver;
+using quarvel::testing::WriteFileText;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kButtons[] = {"NewGZP",   "OpenGZP", "AddGZP",  "ExtractGZP",
+                                "MultiGZP", "HelpGZP", "AboutGZP"};
+
+QString Quoted(const std::string& path) {
+  return QLatin1Char('"') + QString::fromStdString(path) + QLatin1Char('"');
+}
+
+// Three stored entries whose sizes do not sort like their names or like text.
+std::string ThreeFileArchive(const TempDir& dir, const std::string& name = "three.gzp") {
+  const std::string path = dir.File(name);
+  ArchiveBuilder()
+      .Stored("charlie.txt", std::string(100, 'c'))
+      .Stored("alpha.tga", std::string(9, 'a'))
+      .Stored("bravo.wav", std::string(10, 'b'))
+      .WriteTo(path);
+  return path;
+}
+
+std::string OneFileArchive(const TempDir& dir, const std::string& name, const std::string& entry) {
+  const std::string path = dir.File(name);
+  ArchiveBuilder().Stored(entry, "data of " + entry).WriteTo(path);
+  return path;
+}
+
+const Bytes kEmptyArchive = {0x01, 0xF1, 0x08, 0x66, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // ---- the designed state ----
+
+  void startsInDesignedState() {
+    WindowDriver ui;
+    QCOMPARE(ui.window().windowTitle(), QStringLiteral("Quarvel"));
+    QCOMPARE(ui.window().frameGeometry(), QRect(266, 285, 583, 526));
+    QCOMPARE(ui.Status(), QString());
+    QCOMPARE(ui.RowCount(), 0);
+    for (const char* name : kButtons) {
+      QToolButton* button = ui.Button(name);
+      QVERIFY2(button->isEnabled(), name);
+      QVERIFY2(button->text().isEmpty() && button->toolTip().isEmpty(), name);
+      QVERIFY2(!button->icon().isNull(), name);
+    }
+    QSlider* slider = ui.Slider();
+    QVERIFY(slider->isEnabled());
+    QCOMPARE(slider->value(), 2);
+    QCOMPARE(slider->minimum(), 0);
+    QCOMPARE(slider->maximum(), 3);
+    QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
+    QCOMPARE(slider->toolTip(),
+             QStringLiteral("Please note that good compression may take forever"));
+    QCOMPARE(ui.window().session().SortCode, 0);
+    QCOMPARE(ui.window().session().ArchivePath, std::string());
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
+  void controlsStandWhereDesigned_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");  // width or height -1: not fixed by the design
+    //                      control              left  top  width height
+    QTest::newRow("NewGZP") << "NewGZP" << QRect(0, 0, 49, 57);
+    QTest::newRow("OpenGZP") << "OpenGZP" << QRect(48, 0, 49, 57);
+    QTest::newRow("AddGZP") << "AddGZP" << QRect(96, 0, 49, 57);
+    QTest::newRow("ExtractGZP") << "ExtractGZP" << QRect(144, 0, 49, 57);
+    QTest::newRow("MultiGZP") << "MultiGZP" << QRect(192, 0, 49, 57);
+    QTest::newRow("HelpGZP") << "HelpGZP" << QRect(240, 0, 49, 57);
+    QTest::newRow("AboutGZP") << "AboutGZP" << QRect(288, 0, 49, 57);
+    QTest::newRow("CompressionSlider") << "CompressionSlider" << QRect(408, 2, 137, 33);
+    QTest::newRow("Label1") << "Label1" << QRect(344, 18, -1, -1);
+    QTest::newRow("Label6") << "Label6" << QRect(344, 32, -1, -1);
+    QTest::newRow("Label2") << "Label2" << QRect(408, 34, -1, -1);
+    QTest::newRow("Label3") << "Label3" << QRect(440, 34, -1, -1);
+    QTest::newRow("Label4") << "Label4" << QRect(488, 34, -1, -1);
+    QTest::newRow("Label5") << "Label5" << QRect(520, 34, -1, -1);
+  }
+
+  void controlsStandWhereDesigned() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    WindowDriver ui;
+    auto* control = ui.window().findChild<QWidget*>(name);
+    QVERIFY(control);
+    const QRect actual(control->mapTo(ui.window().centralWidget(), QPoint(0, 0)), control->size());
+    QCOMPARE(actual.topLeft(), place.topLeft());
+    if (place.width() >= 0) QCOMPARE(actual.size(), place.size());
+  }
+
+  void stripListAndStatusBarFillTheWindow() {
+    WindowDriver ui;
+    for (const QSize size : {QSize(583, 526), QSize(800, 300)}) {
+      ui.window().resize(size);
+      QWidget* client = ui.window().centralWidget();
+      QCOMPARE(ui.Find<QWidget>("Bevel1")->geometry(), QRect(0, 0, client->width(), 57));
+      QCOMPARE(ui.List()->geometry(), QRect(0, 57, client->width(), client->height() - 57));
+      auto* status = ui.Find<QStatusBar>("StatusBar1");
+      QCOMPARE(status->height(), 19);
+      QCOMPARE(status->width(), ui.window().width());
+      QCOMPARE(status->geometry().bottom(), ui.window().height() - 1);
+    }
+  }
+
+  void labelsReadAsDesigned() {
+    WindowDriver ui;
+    const std::pair<const char*, const char*> labels[] = {
+        {"Label1", "Compression"}, {"Label6", "(for adding)"}, {"Label2", "Best"},
+        {"Label3", "Medium"},      {"Label4", "Fast"},         {"Label5", "None"}};
+    for (const auto& [name, text] : labels) QCOMPARE(ui.Find<QLabel>(name)->text(), text);
+  }
+
+  void listHasTheNineColumns() {
+    WindowDriver ui;
+    QTableView* list = ui.List();
+    QHeaderView* header = list->horizontalHeader();
+    QCOMPARE(list->model()->columnCount(), 9);
+    for (int c = 0; c < 9; ++c) {
+      QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(),
+               QString::fromLatin1(quarvel::kColumnCaptions[c]));
+      QCOMPARE(header->sectionSize(c), quarvel::kColumnWidths[c]);
+      QVERIFY(!header->isSectionHidden(c));
+    }
+    QCOMPARE(header->minimumSectionSize(), 0);
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QVERIFY(!list->isSortingEnabled());
+    QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
+  }
+
+  void popupMenuHasItsEntries() {
+    WindowDriver ui;
+    const QList<QAction*> entries = ui.Find<QMenu>("PopupMenu1")->actions();
+    const std::pair<const char*, const char*> designed[] = {
+        {"Add1", "Add..."}, {"Delete1", "Delete..."},     {"Extract1", "Extract..."},
+        {"N1", ""},         {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
+    QCOMPARE(entries.size(), qsizetype(std::size(designed)));
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+      QCOMPARE(entries[i]->objectName(), QString::fromLatin1(designed[i].first));
+      QCOMPARE(entries[i]->text(), QString::fromLatin1(designed[i].second));
+      QCOMPARE(entries[i]->isSeparator(), i == 3);
+      QVERIFY(entries[i]->isEnabled());
+    }
+  }
+
+  void tabVisitsButtonsSliderList() {
+    WindowDriver ui;
+    ui.Button("NewGZP")->setFocus();
+    const QStringList expected = {"OpenGZP", "AddGZP",   "ExtractGZP",        "MultiGZP",
+                                  "HelpGZP", "AboutGZP", "CompressionSlider", "Filelist"};
+    for (const QString& name : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+  }
+
+  void actionsAreNamed() {
+    WindowDriver ui;
+    for (const char* name :
+         {"GZPNew", "GZPOpen", "GZPAdd", "GZPExtract", "GZPMultiSource", "GZPHelp", "GZPAbout"})
+      QVERIFY2(ui.window().findChild<QAction*>(name), name);
+  }
+
+  // ---- start-up ----
+
+  void startUpListsTheFirstArgumentOnly() {
+    TempDir dir;
+    const std::string first = ThreeFileArchive(dir);
+    const std::string second = OneFileArchive(dir, "second.gzp", "other.txt");
+    WindowDriver ui({first, second});
+    QCOMPARE(ui.Status(), Quoted(first));
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "alpha.tga", "bravo.wav"}));
+    QCOMPARE(ui.window().session().ArchivePath, first);
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
+  void startUpWithAMissingFileShowsNoBox() {
+    TempDir dir;
+    const std::string missing = dir.File("missing.gzp");
+    WindowDriver ui({missing});
+    QVERIFY(ui.window().isVisible());
+    QCOMPARE(ui.Status(), QStringLiteral("Unable to open archive ") + Quoted(missing));
+    QCOMPARE(ui.RowCount(), 0);
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
+  void startUpWithAShortFileShowsTheBoxThenTheWindow() {
+    TempDir dir;
+    const std::string shortFile = dir.File("short.gzp");
+    WriteFileText(shortFile, "\x01\xF1\x08");
+    WindowDriver ui({shortFile});
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList{"Read beyond end of file."});
+    QVERIFY(ui.window().isVisible());
+    QCOMPARE(ui.Status(), Quoted(shortFile));
+    QCOMPARE(ui.RowCount(), 0);
+  }
+
+  // ---- Open ----
+
+  void openShowsWhatTheFileHolds_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("status");  // %1 is the path
+    QTest::addColumn<QString>("box");
+    //                            kind        rows  status                                  box
+    QTest::newRow("archive") << "archive" << 3 << "\"%1\""
+                             << "";
+    QTest::newRow("empty archive") << "empty" << 0 << "\"%1\""
+                                   << "";
+    QTest::newRow("missing file") << "missing" << 0 << "Unable to open archive \"%1\""
+                                  << "";
+    QTest::newRow("not an archive") << "text" << 0 << "Error: invalid signature in file"
+                                    << "";
+    QTest::newRow("shorter than 8") << "short" << 0 << "\"%1\""
+                                    << "Read beyond end of file.";
+  }
+
+  void openShowsWhatTheFileHolds() {
+    QFETCH(QString, kind);
+    QFETCH(int, rows);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    TempDir dir;
+    std::string path = dir.File("subject.gzp");
+    if (kind == "archive") path = ThreeFileArchive(dir);
+    if (kind == "empty") quarvel::testing::WriteFileBytes(path, kEmptyArchive);
+    if (kind == "text") WriteFileText(path, "This is a plain text file, not an archive.");
+    if (kind == "short") WriteFileText(path, "GZP");
+
+    WindowDriver ui;
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.RowCount(), rows);
+    QCOMPARE(ui.Status(), QString(status).replace("%1", QString::fromStdString(path)));
+    QCOMPARE(ui.TakeErrorBoxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(ui.window().session().ArchivePath, kind == "missing" ? std::string() : path);
+    QVERIFY(ui.Button("AddGZP")->isEnabled());
+  }
+
+  void openOfAReadOnlyFileSaysSo() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    quarvel::testing::WithoutPermissionOverride asUser;
+    if (!asUser.ok() || !quarvel::testing::IsWriteProtected(path))
+      QSKIP("this process cannot be kept from writing a read-only file");
+    WindowDriver ui;
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.Status(), QString::fromStdString(path) + " (read only)");
+    QCOMPARE(ui.RowCount(), 3);
+    QVERIFY(ui.Button("AddGZP")->isEnabled());
+  }
+
+  void cancelledOpenChangesNothing() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    WindowDriver ui({path});
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.RowCount(), 3);
+  }
+
+  void listingTheSameArchiveTwiceGivesIndexOrder() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    WindowDriver ui({path});
+    ui.ClickHeader(quarvel::kColName);
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"alpha.tga", "bravo.wav", "charlie.txt"}));
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "alpha.tga", "bravo.wav"}));
+  }
+
+  // ---- New ----
+
+  void cancelledNewSaysSoAndKeepsTheList() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    WindowDriver ui({path});
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("NewGZP");
+    QCOMPARE(ui.Status(), QStringLiteral("No new archive created"));
+    QCOMPARE(ui.RowCount(), 3);
+    QCOMPARE(ui.window().session().ArchivePath, path);
+  }
+
+  void newWritesTheEmptyArchive_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    //                                   name          a file there already
+    QTest::newRow("new file") << "made.gzp" << false;
+    QTest::newRow("replaced file") << "made.gzp" << true;
+    QTest::newRow("no extension") << "plain" << false;
+  }
+
+  void newWritesTheEmptyArchive() {
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    TempDir dir;
+    const std::string listed = ThreeFileArchive(dir);
+    const std::string path = dir.File(name.toStdString());
+    if (exists) WriteFileText(path, std::string(500, 'x'));
+    WindowDriver ui({listed});
+    ui.AnswerFileDialog(path);
+    ui.Click("NewGZP");
+    QCOMPARE(ReadFileBytes(path), kEmptyArchive);
+    QCOMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.RowCount(), 0);
+    QCOMPARE(ui.window().session().ArchivePath, path);
+    QVERIFY(ui.Button("AddGZP")->isEnabled());
+    QVERIFY(!fs::exists(path + ".gzp"));
+  }
+
+  void newInAnUnwritableFolderSaysSo() {
+    TempDir dir;
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string path = (locked / "new.gzp").string();
+    quarvel::testing::WithoutPermissionOverride asUser;
+    if (!asUser.ok()) QSKIP("this process cannot be kept from writing into a locked folder");
+    WindowDriver ui;
+    ui.AnswerFileDialog(path);
+    ui.Click("NewGZP");
+    QCOMPARE(ui.Status(), QStringLiteral("Unable to create archive ") + Quoted(path));
+    QVERIFY(!fs::exists(path));
+    QCOMPARE(ui.window().session().ArchivePath, path);
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+    fs::permissions(locked, fs::perms::owner_all);
+  }
+
+  // ---- selection, slider, clicks ----
+
+  void selectAllThenDeselectAll() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    const QString status = ui.Status();
+    ui.Choose("Selectall1");
+    QCOMPARE(ui.SelectedRowCount(), 3);
+    QCOMPARE(ui.Status(), status);
+    ui.Choose("Deselectall1");
+    QCOMPARE(ui.SelectedRowCount(), 0);
+    QCOMPARE(ui.Status(), status);
+  }
+
+  void selectionCommandsOnAnEmptyList() {
+    WindowDriver ui;
+    ui.Choose("Selectall1");
+    QCOMPARE(ui.SelectedRowCount(), 0);
+    ui.Choose("Deselectall1");
+    QCOMPARE(ui.SelectedRowCount(), 0);
+    QCOMPARE(ui.Status(), QString());
+  }
+
+  void sliderMovesSayTheLevel_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("status");
+    //                                keys pressed from position 2       position  status
+    QTest::newRow("to 0") << QList<int>{Qt::Key_Home} << 0 << "Best compression";
+    QTest::newRow("to 1") << QList<int>{Qt::Key_Left} << 1 << "Medium compression";
+    QTest::newRow("away and back")
+        << QList<int>{Qt::Key_Left, Qt::Key_Right} << 2 << "Fast compression";
+    QTest::newRow("to 3") << QList<int>{Qt::Key_End} << 3 << "No compression";
+  }
+
+  void sliderMovesSayTheLevel() {
+    QFETCH(QList<int>, keys);
+    QFETCH(int, position);
+    QFETCH(QString, status);
+    WindowDriver ui;
+    for (int key : keys) QTest::keyClick(ui.Slider(), Qt::Key(key));
+    QCOMPARE(ui.Slider()->value(), position);
+    QCOMPARE(ui.window().CompressionLevel(), position);
+    QCOMPARE(ui.Status(), status);
+  }
+
+  void leftClicksInTheListSaySo() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    ui.ClickRow(1);
+    QCOMPARE(ui.Status(), QStringLiteral("Clicked into filelist"));
+    QCOMPARE(ui.SelectedNames(), QStringList{"alpha.tga"});
+    QTest::keyClick(ui.Slider(), Qt::Key_Left);
+    ui.ClickRow(-1);  // empty space below the rows
+    QCOMPARE(ui.Status(), QStringLiteral("Clicked into filelist"));
+  }
+
+  // ---- sorting ----
+
+  void headerClicksSortUpDownUp() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    const QStringList up = {"9", "10", "100"};
+    const QStringList down = {"100", "10", "9"};
+    const struct {
+      int column;
+      int32_t code;
+      QStringList sizes;
+    } clicks[] = {{quarvel::kColSize, 8, up},
+                  {quarvel::kColSize, 9, down},
+                  {quarvel::kColSize, 8, up},
+                  {quarvel::kColName, 2, up},
+                  {quarvel::kColSize, 8, up}};
+    for (const auto& click : clicks) {
+      ui.ClickHeader(click.column);
+      QCOMPARE(ui.Status(),
+               QStringLiteral("Clicked into filelist column header %1").arg(click.column));
+      QCOMPARE(ui.window().session().SortCode, click.code);
+      QCOMPARE(ui.Column(quarvel::kColSize), click.sizes);
+    }
+  }
+
+  void sortCodeSurvivesANewListing() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    WindowDriver ui({path});
+    ui.ClickHeader(quarvel::kColName);
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.window().session().SortCode, 2);
+    ui.ClickHeader(quarvel::kColName);
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "alpha.tga"}));
+  }
+
+  void selectionTravelsWithItsRow() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    ui.ClickRow(2);  // bravo.wav
+    ui.ClickHeader(quarvel::kColSize);
+    ui.ClickHeader(quarvel::kColSize);
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "alpha.tga"}));
+    QCOMPARE(ui.SelectedNames(), QStringList{"bravo.wav"});
+    QVERIFY(ui.window().IsSelected(1));
+    QVERIFY(!ui.window().IsSelected(2));
+  }
+
+  void hiddenColumnsOpenByDraggingAndSort() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    QHeaderView* header = ui.List()->horizontalHeader();
+    const int y = header->height() / 2;
+    // The zero-wide Startpos column is grabbed just right of where Date ends.
+    const int edge =
+        header->sectionViewportPosition(quarvel::kColDate) + header->sectionSize(quarvel::kColDate);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 1, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 61, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 61, y));
+    QCOMPARE(header->sectionSize(quarvel::kColStartpos), 60);
+    QCOMPARE(header->sectionSize(quarvel::kColFullSourcePath), 0);
+    QVERIFY(ui.Status().startsWith('"'));  // the drag was no header click
+
+    ui.ClickHeader(quarvel::kColName);
+    ui.ClickHeader(quarvel::kColStartpos);
+    QCOMPARE(ui.Status(), QStringLiteral("Clicked into filelist column header 8"));
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "alpha.tga", "bravo.wav"}));
+  }
+
+  // ---- enabled states, the error box ----
+
+  void addingIsSwitchedOffByTheMultiSourceViewOnly() {
+    TempDir dir;
+    const std::string first = ThreeFileArchive(dir, "b.gzp");
+    const std::string second = OneFileArchive(dir, "A.gzp", "other.txt");
+    WindowDriver ui;
+    auto addingEnabled = [&] {
+      return ui.Button("AddGZP")->isEnabled() && ui.Slider()->isEnabled();
+    };
+    auto othersEnabled = [&] {
+      for (const char* name : kButtons)
+        if (QByteArray(name) != "AddGZP" && !ui.Button(name)->isEnabled()) return false;
+      return ui.List()->isEnabled();
+    };
+
+    ui.AnswerFileDialog({QString::fromStdString(first), QString::fromStdString(second)});
+    ui.Click("MultiGZP");
+    QVERIFY(!addingEnabled());
+    QVERIFY(othersEnabled());
+    QCOMPARE(ui.RowCount(), 4);
+    QCOMPARE(ui.Status(), QString::fromStdString(first));  // A.gzp sorts first, b.gzp last
+
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("MultiGZP");
+    QCOMPARE(ui.Status(), QStringLiteral("No multiple sources selected"));
+    QVERIFY(!addingEnabled());
+    QCOMPARE(ui.RowCount(), 4);
+
+    ui.AnswerFileDialog(dir.File("missing.gzp"));
+    ui.Click("OpenGZP");
+    QVERIFY(addingEnabled());
+
+    ui.AnswerFileDialog({QString::fromStdString(first)});
+    ui.Click("MultiGZP");
+    QVERIFY(!addingEnabled());
+    ui.AnswerFileDialog(dir.File("new.gzp"));
+    ui.Click("NewGZP");
+    QVERIFY(addingEnabled());
+
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("MultiGZP");
+    QVERIFY(addingEnabled());
+    QVERIFY(othersEnabled());
+  }
+
+  void theWindowStaysUsableAfterTheErrorBox() {
+    TempDir dir;
+    const std::string shortFile = dir.File("short.gzp");
+    WriteFileText(shortFile, "abc");
+    const std::string good = ThreeFileArchive(dir);
+    WindowDriver ui;
+    ui.AnswerFileDialog(shortFile);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList{"Read beyond end of file."});
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    ui.AnswerFileDialog(good);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.RowCount(), 3);
+    QCOMPARE(ui.Status(), Quoted(good));
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+    ui.ClickHeader(quarvel::kColName);
+    QCOMPARE(ui.Column(quarvel::kColName).first(), QStringLiteral("alpha.tga"));
+  }
+
+  // ---- the file dialogs ----
+
+  void fileDialogsAreSetUpAsDesigned() {
+    WindowDriver ui;
+    const QStringList archives = {"Giants archives (*.GZP) (*.gzp *.GZP)"};
+    const struct {
+      const char* name;
+      QFileDialog::FileMode mode;
+      QFileDialog::AcceptMode accept;
+      qsizetype filters;
+    } dialogs[] = {
+        {"OpenDialog", QFileDialog::ExistingFile, QFileDialog::AcceptOpen, 1},
+        {"SaveDialog", QFileDialog::AnyFile, QFileDialog::AcceptSave, 1},
+        {"MultisourceOpenDialog", QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, 1},
+        {"AddDialog", QFileDialog::ExistingFiles, QFileDialog::AcceptOpen, 2}};
+    for (const auto& designed : dialogs) {
+      auto* dialog = ui.Find<QFileDialog>(designed.name);
+      QCOMPARE(dialog->fileMode(), designed.mode);
+      QCOMPARE(dialog->acceptMode(), designed.accept);
+      QCOMPARE(dialog->nameFilters().size(), designed.filters);
+      QCOMPARE(dialog->defaultSuffix(), QString());
+      QCOMPARE(dialog->testOption(QFileDialog::DontConfirmOverwrite),
+               designed.accept == QFileDialog::AcceptOpen);
+      QVERIFY(dialog->isSizeGripEnabled());
+      QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
+      if (designed.filters == 1) QCOMPARE(dialog->nameFilters(), archives);
+    }
+    QCOMPARE(ui.Find<QFileDialog>("AddDialog")->nameFilters().last(),
+             QStringLiteral("All files (*.*) (*)"));
+  }
+
+  void fileDialogsRememberTheLastConfirmedChoice() {
+    TempDir dir;
+    const std::string first = ThreeFileArchive(dir);
+    const std::string second = OneFileArchive(dir, "second.gzp", "x.txt");
+    WindowDriver ui;
+    auto* dialog = ui.Find<QFileDialog>("OpenDialog");
+    auto shownName = [&] { return dialog->selectedFiles().value(0); };
+    ui.AnswerFileDialog(first);
+    ui.Click("OpenGZP");
+    ui.AnswerFileDialog(QStringList());  // reopened with the first, then cancelled
+    ui.Click("OpenGZP");
+    QCOMPARE(shownName(), QString::fromStdString(first));
+    dialog->selectFile(QString::fromStdString(second));  // as if typed, then cancelled
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("OpenGZP");
+    QCOMPARE(shownName(), QString::fromStdString(first));
+    ui.AnswerFileDialog(second);
+    ui.Click("OpenGZP");
+    ui.AnswerFileDialog(QStringList());
+    ui.Click("OpenGZP");
+    QCOMPARE(shownName(), QString::fromStdString(second));
+  }
+
+  // ---- modal windows and the popup commands ----
+
+  void modalWindowsAreMadeFreshEachTime_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("window");
+    //                                       control        modal window shown
+    QTest::newRow("Help") << "HelpGZP"
+                          << "quarvel::ui::THelpScreen";
+    QTest::newRow("About") << "AboutGZP"
+                           << "quarvel::ui::TAboutWindow";
+    QTest::newRow("Extract") << "ExtractGZP"
+                             << "quarvel::ui::TExtractForm";
+    QTest::newRow("Extract...") << "Extract1"
+                                << "quarvel::ui::TExtractForm";
+  }
+
+  void modalWindowsAreMadeFreshEachTime() {
+    QFETCH(QString, control);
+    QFETCH(QString, window);
+    WindowDriver ui;
+    QList<const QDialog*> shown;
+    QStringList kinds;
+    quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+      shown.append(&dialog);
+      kinds.append(QString::fromLatin1(dialog.metaObject()->className()));
+      QCOMPARE(dialog.parentWidget(), &ui.window());
+      dialog.reject();
+    });
+    for (int time = 0; time < 2; ++time) {
+      if (control.endsWith('1'))
+        ui.Choose(control.toLatin1().constData());
+      else
+        ui.Click(control.toLatin1().constData());
+    }
+    quarvel::ui::seams::SetModalHook({});
+    QCOMPARE(kinds, QStringList({window, window}));
+    // Destroyed after each showing: only the four file dialogs remain.
+    QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(4));
+  }
+
+  void addAndDeleteRunFromThePopupMenu() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    const std::string loose = dir.File("delta.txt");
+    WriteFileText(loose, "a loose file to add");
+    WindowDriver ui({path});
+    ui.AnswerFileDialog(loose);
+    ui.Choose("Add1");
+    QCOMPARE(ui.Column(quarvel::kColName),
+             QStringList({"charlie.txt", "alpha.tga", "bravo.wav", "delta.txt"}));
+    ui.ClickRow(1);
+    ui.Choose("Delete1");
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "delta.txt"}));
+    QCOMPARE(ui.Status(), Quoted(path));
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
+  void addFromThePopupIsInertInTheMultiSourceView() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    const std::string loose = dir.File("delta.txt");
+    WriteFileText(loose, "a loose file to add");
+    const Bytes before = ReadFileBytes(path);
+    WindowDriver ui;
+    ui.AnswerFileDialog({QString::fromStdString(path)});
+    ui.Click("MultiGZP");
+    ui.AnswerFileDialog(loose);
+    ui.Choose("Add1");
+    QCOMPARE(ReadFileBytes(path), before);
+    QCOMPARE(ui.RowCount(), 3);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,255 @@
+// The window's small parts: display decoding, the application title, RunCommand with its
+// busy cursor and error box, the file dialog filters, and the button pictures.
+#include <QApplication>
+#include <QDialog>
+#include <QIcon>
+#include <QImage>
+#include <QtTest>
+#include <new>
+#include <stdexcept>
+
+#include "core/Error.h"
+#include "ui/ButtonArt.h"
+#include "ui/DisplayText.h"
+#include "ui/GZPMain.h"
+#include "ui/UiSeams.h"
+
+using namespace quarvel::ui;
+
+Q_DECLARE_METATYPE(quarvel::ui::ButtonPicture)
+
+namespace {
+
+const ButtonPicture kPictures[] = {
+    ButtonPicture::New,         ButtonPicture::Open, ButtonPicture::Add,  ButtonPicture::Extract,
+    ButtonPicture::MultiSource, ButtonPicture::Help, ButtonPicture::About};
+
+// Rows (from the top) that hold at least one visible pixel.
+QList<int> InkedRows(const QImage& image) {
+  QList<int> rows;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 64) {
+        rows.append(y);
+        break;
+      }
+  return rows;
+}
+
+bool IsGrey(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = QColor::fromRgba(image.pixel(x, y));
+      if (c.alpha() > 0 && (qAbs(c.red() - c.green()) > 2 || qAbs(c.green() - c.blue()) > 2))
+        return false;
+    }
+  return true;
+}
+
+}  // namespace
+
+class UiPartsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // ---- display text ----
+
+  void namesDecodeAsWindows1252_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    //                                 bytes              shown
+    QTest::newRow("ascii") << QByteArray("DATA.GB2") << "DATA.GB2";
+    QTest::newRow("euro") << QByteArray("\x80") << QString(QChar(0x20AC));
+    QTest::newRow("quotes") << QByteArray("\x93x\x94")
+                            << QString::fromUtf8("\xE2\x80\x9Cx\xE2\x80\x9D");
+    QTest::newRow("latin-1 range")
+        << QByteArray("\xE9\xFF") << QString::fromUtf8("\xC3\xA9\xC3\xBF");
+    QTest::newRow("undefined byte") << QByteArray("a\x81") << QString::fromUtf8("a\xEF\xBF\xBD");
+    QTest::newRow("zero byte") << QByteArray("a\0b", 3)
+                               << QString::fromUtf8(
+                                      "a\xEF\xBF\xBD"
+                                      "b");
+    QTest::newRow("empty") << QByteArray() << QString();
+  }
+
+  void namesDecodeAsWindows1252() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayName(std::string_view(bytes.constData(), size_t(bytes.size()))), shown);
+  }
+
+  void pathsRoundTripThroughTheFileSystemEncoding() {
+    const QString path = QString::fromUtf8("/tmp/caf\xC3\xA9/\xE6\x97\xA5.gzp");
+    QCOMPARE(DisplayPath(PathBytes(path)), path);
+  }
+
+  // ---- the application title ----
+
+  void titleComesFromTheProgramFile_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");
+    //                                         program file                title
+    QTest::newRow("installed") << "/usr/bin/quarvel"
+                               << "quarvel";
+    QTest::newRow("upper case") << "C:/Games/QUARVEL.EXE"
+                                << "Quarvel";
+    QTest::newRow("mixed case") << "./build/ui/GzpEdit"
+                                << "Gzpedit";
+    QTest::newRow("dotted folder") << "/opt/v1.2/Tool.bin"
+                                   << "Tool";
+  }
+
+  void titleComesFromTheProgramFile() {
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitle(program), title);
+  }
+
+  // ---- RunCommand ----
+
+  void failuresEndInTheErrorBox_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("box");
+    //                                     kind  box text
+    QTest::newRow("read cut short") << 0 << "Read beyond end of file.";
+    QTest::newRow("out of memory") << 1 << "Out of memory.";
+    QTest::newRow("other exception") << 2 << "I/O error 5.";
+    QTest::newRow("ends with a full stop") << 3 << "Disk full.";
+    QTest::newRow("ends with a blank") << 4 << "Invalid filename ";
+  }
+
+  void failuresEndInTheErrorBox() {
+    QFETCH(int, kind);
+    QFETCH(QString, box);
+    seams::InterceptErrorBoxes(true);
+    Qt::CursorShape during = Qt::ArrowCursor;
+    RunCommand(nullptr, [&] {
+      during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape()
+                                              : Qt::ArrowCursor;
+      switch (kind) {
+        case 0:
+          throw quarvel::IoError("Read beyond end of file", 0);
+        case 1:
+          throw std::bad_alloc();
+        case 2:
+          throw std::runtime_error("I/O error 5");
+        case 3:
+          throw quarvel::Error("Disk full.");
+        default:
+          throw quarvel::Error("Invalid filename ");
+      }
+    });
+    QCOMPARE(during, Qt::WaitCursor);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(seams::TakeErrorMessages(), QStringList{box});
+    seams::InterceptErrorBoxes(false);
+  }
+
+  void aCommandThatSucceedsShowsNoBox() {
+    seams::InterceptErrorBoxes(true);
+    bool ran = false;
+    RunCommand(nullptr, [&] { ran = true; });
+    QVERIFY(ran);
+    QVERIFY(seams::TakeErrorMessages().isEmpty());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    seams::InterceptErrorBoxes(false);
+  }
+
+  void theModalHookStandsInForExec() {
+    QDialog dialog;
+    bool called = false;
+    seams::SetModalHook([&](QDialog& shown) {
+      called = &shown == &dialog;
+      shown.accept();
+    });
+    QCOMPARE(ExecModal(dialog), int(QDialog::Accepted));
+    seams::SetModalHook({});
+    QVERIFY(called);
+  }
+
+  // ---- file dialog filters ----
+
+  void filtersBecomeQtNameFilters_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("nameFilters");
+    QTest::newRow("archives") << "Giants archives (*.GZP)|*.gzp"
+                              << QStringList{"Giants archives (*.GZP) (*.gzp *.GZP)"};
+    QTest::newRow("two entries") << "Pictures (*.TGA;*.GTI)|*.TGA;*.GTI|All files (*.*)|*.*"
+                                 << QStringList{"Pictures (*.TGA;*.GTI) (*.TGA *.tga *.GTI *.gti)",
+                                                "All files (*.*) (*)"};
+    QTest::newRow("dangling description") << "Only a description" << QStringList{};
+  }
+
+  void filtersBecomeQtNameFilters() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, nameFilters);
+    QCOMPARE(NameFiltersOf(filter), nameFilters);
+  }
+
+  // ---- button pictures ----
+
+  void picturesHaveTheirDesignedSizes_data() {
+    QTest::addColumn<ButtonPicture>("picture");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("New") << ButtonPicture::New << QSize(40, 49) << "New";
+    QTest::newRow("Open") << ButtonPicture::Open << QSize(40, 49) << "Open";
+    QTest::newRow("Add") << ButtonPicture::Add << QSize(40, 49) << "Add";
+    QTest::newRow("Extract") << ButtonPicture::Extract << QSize(44, 49) << "Extract";
+    QTest::newRow("Multi-source") << ButtonPicture::MultiSource << QSize(44, 49)
+                                  << "Multi-\nsource";
+    QTest::newRow("Help") << ButtonPicture::Help << QSize(44, 49) << "Help";
+    QTest::newRow("About") << ButtonPicture::About << QSize(40, 49) << "About";
+  }
+
+  void picturesHaveTheirDesignedSizes() {
+    QFETCH(ButtonPicture, picture);
+    QFETCH(QSize, size);
+    QFETCH(QString, label);
+    QCOMPARE(PictureSize(picture), size);
+    QCOMPARE(PictureLabel(picture), label);
+    const QImage image = RenderPicture(picture, 1, false);
+    QCOMPARE(image.size(), size);
+    // Drawing above, the label in the lower part, something in both.
+    const QList<int> inked = InkedRows(image);
+    QVERIFY(!inked.isEmpty());
+    QVERIFY(inked.first() < 10);
+    QVERIFY(inked.last() >= 40);
+  }
+
+  void picturesDifferFromEachOther() {
+    QList<QImage> seen;
+    for (ButtonPicture picture : kPictures) {
+      const QImage image = RenderPicture(picture, 1, false);
+      for (const QImage& other : seen) QVERIFY(image != other);
+      seen.append(image);
+    }
+  }
+
+  void disabledPicturesAreGrey() {
+    for (ButtonPicture picture : kPictures) {
+      QVERIFY(!IsGrey(RenderPicture(picture, 1, false)));
+      QVERIFY(IsGrey(RenderPicture(picture, 1, true)));
+      const QImage disabled =
+          PictureIcon(picture).pixmap(PictureSize(picture), 1.0, QIcon::Disabled).toImage();
+      QVERIFY(IsGrey(disabled));
+    }
+  }
+
+  void iconsAreDrawnAtTheDisplaysResolution() {
+    for (ButtonPicture picture : kPictures) {
+      const QSize size = PictureSize(picture);
+      const QPixmap sharp = PictureIcon(picture).pixmap(size, 2.0);
+      QCOMPARE(sharp.size(), size * 2);
+      QCOMPARE(sharp.devicePixelRatio(), 2.0);
+      // Drawn afresh at 2x, not the 1x picture blown up: the images differ.
+      const QImage blownUp = RenderPicture(picture, 1, false).scaled(size * 2);
+      QVERIFY(sharp.toImage().convertToFormat(blownUp.format()) != blownUp);
+      // A button asks for 44x49: a 40-wide picture keeps its proportions.
+      QCOMPARE(PictureIcon(picture).actualSize(QSize(44, 49)), size);
+    }
+  }
+};
+
+QTEST_MAIN(UiPartsTest)
+#include "UiPartsTest.moc"

@@ -163,10 +163,13 @@ class Checker {
       return;
     }
     if (h.packedSize < kBlockHeaderSize) return;  // reported as a disagreement
-    const int64_t start = entries_[i].startOffset;
-    if (start + h.packedSize > size_) {
-      Entry(i, "block header packed size " + to_string(h.packedSize) +
-                   " runs past the end of the file");
+    const IndexEntry& e = entries_[i];
+    if (int64_t{e.startOffset} + h.packedSize > size_) {
+      // The same size in the index has been reported as lying outside the file.
+      if (h.packedSize != e.packedSize) {
+        Entry(i, "block header packed size " + to_string(h.packedSize) +
+                     " runs past the end of the file");
+      }
       return;
     }
     if (h.method == kMethodStored) {

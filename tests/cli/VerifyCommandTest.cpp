@@ -103,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(Problems, VerifyKinds, ::testing::Values(
     VerifyCase{"blockOutside", Patched(TwoStored(), 91, 5000),
                "entry 1 \"B\": block at offset 5000 of 22 bytes lies outside the file of 99 bytes\n"
                "2 entries, 1 problem\n"},
+    // Index and block header agree on a size that runs past the end: reported once.
+    VerifyCase{"blockAndHeaderOutside",
+               [](const std::string& p) {
+                 TwoStored().WriteTo(p); PatchI32(p, 59, 1000); PatchI32(p, 8, 1000);
+               },
+               "entry 0 \"A\": block at offset 8 of 1000 bytes lies outside the file of 99 bytes\n"
+               "2 entries, 1 problem\n"},
     VerifyCase{"blockNegativeOffset", Patched(TwoStored(), 91, -8),
                "entry 1 \"B\": block at offset -8 of 22 bytes lies outside the file of 99 bytes\n"
                "2 entries, 1 problem\n"},

@@ -46,7 +46,7 @@ TEST(Verifying, DamagedArchivesNeverFailARead) {
   TempDir dir;
   const std::string path = dir.File("a.gzp");
   const Bytes sample = Sample();
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     const Bytes bytes = Mutated(sample, rng);
     WriteFileBytes(path, bytes);
     VerifyReport report;

@@ -28,8 +28,9 @@ untouched and the command fails, unless --force is given.
 )";
 
 constexpr std::string_view kAddHelp =
-    R"(Add each FILE to ARCHIVE under its file name, as the Add command does, and
-list nothing. A file is stored compressed only when that makes it smaller.
+    R"(Add each FILE to ARCHIVE under its file name, after the entries it holds, as
+the Add command does. A file is stored compressed only when that makes it
+smaller; a name the archive holds already is added as a second entry.
 
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
 )";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -148,7 +149,10 @@ File File::Create(const std::string& path) {
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      ahead_(std::move(other.ahead_)),
+      aheadStart_(other.aheadStart_),
+      aheadLength_(std::exchange(other.aheadLength_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -156,6 +160,9 @@ File& File::operator=(File&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     position_ = std::exchange(other.position_, 0);
     path_ = std::move(other.path_);
+    ahead_ = std::move(other.ahead_);
+    aheadStart_ = other.aheadStart_;
+    aheadLength_ = std::exchange(other.aheadLength_, 0);
   }
   return *this;
 }
@@ -192,8 +199,35 @@ int64_t File::Size() const {
 // fault seam drops a write.
 // ---------------------------------------------------------------------------
 
+namespace {
+constexpr size_t kSmallRead = 512;
+constexpr size_t kReadAheadSize = 64 * 1024;
+}  // namespace
+
+// True when the read-ahead holds (or, refilled once, now holds) all n bytes at the
+// position. Near the end of the file it may not: the exact read then decides.
+bool File::ReadFromReadAhead(void* dst, size_t n) {
+  const auto inAhead = [&] {
+    return position_ >= aheadStart_ &&
+           position_ + static_cast<int64_t>(n) <= aheadStart_ + static_cast<int64_t>(aheadLength_);
+  };
+  if (!inAhead()) {
+    if (!ahead_) ahead_ = std::make_unique<uint8_t[]>(kReadAheadSize);
+    ssize_t got;
+    do got = ::pread(fd_, ahead_.get(), kReadAheadSize, position_);
+    while (got < 0 && errno == EINTR);
+    aheadStart_ = position_;
+    aheadLength_ = got > 0 ? static_cast<size_t>(got) : 0;
+    if (!inAhead()) return false;
+  }
+  std::memcpy(dst, ahead_.get() + (position_ - aheadStart_), n);
+  position_ += static_cast<int64_t>(n);
+  return true;
+}
+
 void File::Read(void* dst, size_t n) {
   CountRead();
+  if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
   auto* out = static_cast<unsigned char*>(dst);
   size_t done = 0;
   while (done < n) {
@@ -209,6 +243,7 @@ void File::Read(void* dst, size_t n) {
 }
 
 void File::Write(const void* src, size_t n) {
+  DropReadAhead();
   if (!CountWrite()) {
     position_ += static_cast<int64_t>(n);
     return;
@@ -228,6 +263,7 @@ void File::Write(const void* src, size_t n) {
 }
 
 void File::Truncate() {
+  DropReadAhead();
   if (!CountWrite()) return;
   while (::ftruncate(fd_, position_) != 0) {
     if (errno != EINTR) ThrowIoError(errno);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quarvel {
@@ -45,9 +46,17 @@ class File {
 
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  bool ReadFromReadAhead(void* dst, size_t n);
+  void DropReadAhead() { aheadLength_ = 0; }
+
   int fd_ = -1;
   int64_t position_ = 0;
   std::string path_;
+  // Small sequential reads (index entries) are served from one larger read: listing
+  // 100,000 entries would otherwise cost 200,000 system calls. Writes drop it.
+  std::unique_ptr<uint8_t[]> ahead_;
+  int64_t aheadStart_ = 0;
+  size_t aheadLength_ = 0;
 };
 
 // True when path names an existing file that is not a folder.

@@ -131,6 +131,26 @@ TEST_F(FileTest, ReadsExactlyOrFailsAsReadBeyondEnd) {
   EXPECT_EQ(IoMessageOf([&] { f.Read(four, 1); }), "Read beyond end of file");
 }
 
+// Small reads are served from a read-ahead; what the same file wrote or cut since must
+// still be what a read returns.
+TEST_F(FileTest, SmallReadsSeeEarlierWritesAndCuts) {
+  File f = File::Open(dir_.File("six.bin"), OpenMode::ReadWrite);
+  char two[2] = {};
+  f.Read(two, 2);  // fills the read-ahead with the whole file
+  f.Seek(4);
+  f.Write("QR", 2);
+  f.Seek(4);
+  f.Read(two, 2);
+  EXPECT_EQ(std::string(two, 2), "QR");
+  f.Seek(3);
+  f.Truncate();
+  f.Seek(2);
+  EXPECT_EQ(IoMessageOf([&] { f.Read(two, 2); }), "Read beyond end of file");
+  f.Seek(0);
+  f.Read(two, 2);
+  EXPECT_EQ(std::string(two, 2), "ab");
+}
+
 TEST_F(FileTest, NegativeSeekIsIoError22) {
   File f = File::Open(dir_.File("six.bin"), OpenMode::ReadOnly);
   int code = 0;

@@ -119,7 +119,7 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
                 tail > EncodedIndexSize(archive.entries) + kMaxTailBeyondIndex;
   plan.blocksAt = plan.append ? archive.size : indexOffset;
   const int64_t reach = plan.blocksAt + blockBytes + newIndexSize;
-  ArchiveOffset(reach - newIndexSize);
+  ArchiveOffset(reach);
   plan.oldIndexCopyAt = std::max(reach, archive.size);
   if (!plan.append) ArchiveOffset(plan.oldIndexCopyAt);
   return plan;

@@ -134,12 +134,16 @@ size_t DirectRun(const std::vector<Move>& moves, size_t first, int64_t limit, in
   return end;
 }
 
-// A run from first of about limit bytes to go by way of the scratch copy, grown until
+// A run from first of at most limit bytes to go by way of the scratch copy. It ends
+// where the blocks have moved down by worthwhile (the gaps left by deleted blocks add
+// up), since from there direct runs of that size are possible. It is then grown until
 // its destinations overlap no old copy of a later block.
-Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit) {
+Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit, int64_t worthwhile) {
   Batch batch{first, first, true, 0};
-  while (batch.last < moves.size() &&
-         (batch.last == first || batch.bytes + moves[batch.last].size <= limit)) {
+  while (
+      batch.last < moves.size() &&
+      (batch.last == first || (batch.bytes + moves[batch.last].size <= limit &&
+                               moves[batch.last].source - moves[batch.last].dest < worthwhile))) {
     batch.bytes += moves[batch.last++].size;
   }
   const int64_t low = moves[first].dest;
@@ -153,15 +157,16 @@ Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit) {
 
 void PlanBatches(DeletePlan& plan, int64_t batchBytes) {
   const int64_t limit = std::max<int64_t>(1, batchBytes);
+  // A short direct run costs two syncs for little; a scratch run writes its bytes
+  // twice but takes a whole batch per four syncs.
+  const int64_t worthwhile = std::max<int64_t>(1, limit / 8);
   int64_t scratchNeeded = 0;
   for (size_t first = 0; first < plan.moves.size();) {
     int64_t bytes = 0;
     const size_t end = DirectRun(plan.moves, first, limit, bytes);
-    // A short direct run costs two syncs for little; a scratch run writes its bytes
-    // twice but takes a whole batch per four syncs.
     Batch batch{first, end, false, bytes};
-    if (end == first || (end < plan.moves.size() && bytes < limit / 8)) {
-      batch = ScratchRun(plan.moves, first, limit);
+    if (end == first || (end < plan.moves.size() && bytes < worthwhile)) {
+      batch = ScratchRun(plan.moves, first, limit, worthwhile);
       scratchNeeded = std::max(scratchNeeded, batch.bytes);
     }
     plan.batches.push_back(batch);

@@ -233,5 +233,65 @@ TEST_F(DeleteFaults, FailingFirstWriteLeavesTheArchiveByteForByte) {
   EXPECT_EQ(ArchiveBytes(), oldBytes);
 }
 
+// Random archives, some with their index in another order than their blocks and some
+// with entries sharing a block, random selections and batch sizes: writing stops after
+// every write of the delete in turn.
+TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
+  const uint32_t seed = std::random_device{}();
+  std::cout << "seed " << seed << "\n";
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    ArchiveBuilder b;
+    const int count = 2 + int(rng() % 12);
+    for (int i = 0; i < count; ++i) {
+      const size_t n = rng() % 900;
+      b.Stored("f" + std::to_string(i), Noise(n, rng()));
+    }
+    std::vector<IndexEntry> entries = b.Entries();
+    if (rng() % 2) {
+      IndexEntry shared = entries[rng() % entries.size()];
+      shared.name = "shared";
+      entries.push_back(shared);
+    }
+    if (rng() % 2) std::shuffle(entries.begin(), entries.end(), rng);
+    Bytes file = b.Build();
+    file.resize(size_t(LoadI32At(file, 4)));
+    const Bytes index = EncodeIndex(0, entries);
+    file.insert(file.end(), index.begin(), index.end());
+    std::set<std::string> gone;
+    for (const IndexEntry& e : entries)
+      if (rng() % 3 == 0) gone.insert(e.name);
+    const RewriteTuning tuning{int64_t(50 + rng() % 3000), int64_t(1 + rng() % 700)};
+
+    auto run = [&](const FaultPlan& plan) {
+      WriteFileBytes(archive, file);
+      Tuning() = tuning;
+      window = MemoryWindow();
+      List();
+      for (size_t i = 0; i < window.RowCount(); ++i)
+        window.SetSelected(i, gone.count(window.RowAt(i).name) > 0);
+      faults::Set(plan);
+      try {
+        Delete1Click(window, session);
+      } catch (const Error&) {
+      }
+      faults::Clear();
+    };
+    WriteFileBytes(archive, file);
+    const ArchiveContent oldContent = ReadContent(archive);
+    run(FaultPlan{});
+    const long writes = faults::WritesSoFar();
+    const ArchiveContent newContent = ReadContent(archive);
+    for (long n = 0; n < writes; ++n) {
+      run(FaultPlan{0, n + 1, FaultPlan::Action::Stop, 28});
+      ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "stop after write " << n;
+      run(FaultPlan{0, n + 1, FaultPlan::Action::Fail, 28});
+      ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "write " << n + 1 << " fails";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::testing

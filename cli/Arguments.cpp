@@ -9,16 +9,16 @@ bool LooksLikeOption(const std::string& arg) {
 }
 
 // Splits "--name=value" and "-Xvalue" forms; false when arg names no valued option.
-bool SplitGluedValue(const std::string& arg, const OptionSpec& spec, std::string& name,
+bool SplitGluedValue(const std::string& arg, const KnownOptions& known, std::string& name,
                      std::string& value) {
   if (arg.rfind("--", 0) == 0) {
     const size_t eq = arg.find('=');
-    if (eq == std::string::npos || spec.valued.count(arg.substr(0, eq)) == 0) return false;
+    if (eq == std::string::npos || known.valued.count(arg.substr(0, eq)) == 0) return false;
     name = arg.substr(0, eq);
     value = arg.substr(eq + 1);
     return true;
   }
-  if (arg.size() > 2 && spec.valued.count(arg.substr(0, 2)) != 0) {
+  if (arg.size() > 2 && known.valued.count(arg.substr(0, 2)) != 0) {
     name = arg.substr(0, 2);
     value = arg.substr(2);
     return true;
@@ -33,22 +33,22 @@ std::string Arguments::Value(const std::string& option, const std::string& fallb
   return it == values.end() ? fallback : it->second;
 }
 
-Arguments ParseArguments(const std::vector<std::string>& args, const OptionSpec& spec) {
+Arguments ParseArguments(const std::vector<std::string>& args, const KnownOptions& known) {
   Arguments parsed;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (parsed.dashes) {
-      parsed.afterDashes.push_back(arg);
+      (known.dashesStartNames ? parsed.afterDashes : parsed.operands).push_back(arg);
     } else if (arg == "--") {
       parsed.dashes = true;
     } else if (arg == "--help" || arg == "-h") {
       parsed.help = true;
-    } else if (spec.flags.count(arg) != 0) {
+    } else if (known.flags.count(arg) != 0) {
       parsed.flags.insert(arg);
-    } else if (spec.valued.count(arg) != 0) {
+    } else if (known.valued.count(arg) != 0) {
       if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
       parsed.values[arg] = args[++i];
-    } else if (std::string name, value; SplitGluedValue(arg, spec, name, value)) {
+    } else if (std::string name, value; SplitGluedValue(arg, known, name, value)) {
       parsed.values[name] = value;
     } else if (LooksLikeOption(arg)) {
       throw UsageError("unknown option " + arg);

@@ -18,16 +18,17 @@ class UsageError : public std::runtime_error {
 
 // The options one command understands. Long options with a value also take the
 // "--name=value" form; a short one ("-C") also takes its value glued on ("-CDIR").
-struct OptionSpec {
-  std::set<std::string> flags;   // e.g. "--tsv"
-  std::set<std::string> valued;  // e.g. "--level", "-C"
+struct KnownOptions {
+  std::set<std::string> flags;    // e.g. "--tsv"
+  std::set<std::string> valued;   // e.g. "--level", "-C"
+  bool dashesStartNames = false;  // what follows "--" goes to afterDashes, not operands
 };
 
 struct Arguments {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;  // the last value given wins
-  std::vector<std::string> operands;          // before "--", in order
-  std::vector<std::string> afterDashes;       // after "--", never read as options
+  std::vector<std::string> operands;          // in order; never options after "--"
+  std::vector<std::string> afterDashes;       // after "--" when dashesStartNames
   bool dashes = false;                        // "--" was given
   bool help = false;                          // "--help" or "-h" before "--"
 
@@ -38,6 +39,6 @@ struct Arguments {
 
 // Options may stand anywhere before "--". "-" alone is an operand. Throws UsageError for
 // an unknown option or an option without its value.
-Arguments ParseArguments(const std::vector<std::string>& args, const OptionSpec& spec);
+Arguments ParseArguments(const std::vector<std::string>& args, const KnownOptions& known);
 
 }  // namespace quarvel::cli

@@ -77,7 +77,7 @@ const std::vector<Command>& AllCommands() {
       {"extract",
        "gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
        kExtractHelp,
-       {{"--overwrite"}, {"-C"}},
+       {{"--overwrite"}, {"-C"}, true},
        RunExtract},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},
   };

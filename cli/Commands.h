@@ -15,7 +15,7 @@ struct Command {
   std::string_view name;
   std::string_view synopsis;  // the usage line, without "usage: "
   std::string_view help;      // what "gzp NAME --help" prints after the usage line
-  OptionSpec options;
+  KnownOptions options;
   int (*run)(const Arguments& args, Console& console);
 };
 

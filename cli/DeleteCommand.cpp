@@ -17,8 +17,7 @@ bool AnySelected(const Window& window) {
 
 int RunDelete(const Arguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
-  std::vector<std::string> names(args.operands.begin() + 1, args.operands.end());
-  names.insert(names.end(), args.afterDashes.begin(), args.afterDashes.end());
+  const std::vector<std::string> names(args.operands.begin() + 1, args.operands.end());
   if (names.empty()) throw UsageError("missing NAME");
   const std::string& archive = args.operands[0];
   return RunReportingFailures(console, [&] {

@@ -101,6 +101,19 @@ TEST(Version, PrintsTheVersion) {
   EXPECT_EQ(r.status, 0);
 }
 
+TEST(Dashes, EndTheOptionsSoAPathMayBeginWithADash) {
+  TempDir dir;
+  WriteArchive(dir, "-a.gzp", ArchiveBuilder().Stored("x", "x").Stored("-y", "y"));
+  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.path()).out,
+            "x\tx\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t8\n"
+            "-y\t-y\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t25\n");
+  EXPECT_EQ(RunGzp({"verify", "--", "-a.gzp"}, dir.path()).out, "-a.gzp: 2 entries, 0 problems\n");
+  EXPECT_EQ(RunGzp({"delete", "--", "-a.gzp", "-y"}, dir.path()).status, 0);
+  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.path()).out,
+            "x\tx\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t8\n");
+  EXPECT_EQ(RunGzp({"list", "-a.gzp"}, dir.path()).status, 2);  // without "--": an option
+}
+
 TEST(Help, ExtractNamesAfterDashesAreNotOptions) {
   // "--help" after "--" is a name to extract, not a request for help.
   TempDir dir;

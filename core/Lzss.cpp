@@ -1,1 +1,427 @@
-// Not written yet.
+// The LZSS codec. The encoder writes exactly the stream of the exhaustive greedy search (the
+// game and every archive written so far rely on it) but finds each match through hash chains
+// instead of comparing every earlier position; the decoder copies whole groups of literals and
+// non-overlapping matches in one move.
+#include "core/Lzss.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <tuple>
+
+#include "core/Error.h"
+
+namespace quarvel {
+namespace {
+
+// ============================================================================================
+// Stream constants
+// ============================================================================================
+
+constexpr size_t kMinMatch = 3;
+constexpr size_t kMaxMatch = 18;
+constexpr size_t kRingSize = 4096;
+constexpr size_t kRingMask = kRingSize - 1;
+constexpr size_t kRingStart = 4078;  // ring position of output byte 0
+constexpr uint8_t kHistoryFill = 0x20;
+
+size_t WindowOfLevel(int level) {
+  if (level == 0) return 4095;
+  if (level == 1) return 512;
+  return 64;
+}
+
+// ============================================================================================
+// Memory routines
+// ============================================================================================
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The number of leading bytes, at most limit, in which a and b agree. b + limit must lie
+// within the source; a lies before b.
+size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+  size_t k = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; k + 8 <= limit; k += 8) {
+      const uint64_t diff = Load64(a + k) ^ Load64(b + k);
+      if (diff != 0) return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
+    }
+  }
+  while (k < limit && a[k] == b[k]) ++k;
+  return k;
+}
+
+// ============================================================================================
+// Compression
+// ============================================================================================
+
+struct Match {
+  size_t length = 0;  // below kMinMatch: no match, code a literal
+  size_t candidate = 0;
+};
+
+// Writes tokens in groups of eight behind a reserved flag byte, as the stream lays them out.
+class StreamWriter {
+ public:
+  explicit StreamWriter(uint8_t* dst) : dst_(dst) {}
+
+  size_t out() const { return out_; }
+
+  void Literal(uint8_t byte) {
+    flags_ |= static_cast<uint8_t>(1u << count_);
+    dst_[out_++] = byte;
+    EndToken();
+  }
+
+  void Reference(size_t candidate, size_t length) {
+    const size_t r = (candidate + kRingStart) & kRingMask;
+    dst_[out_] = static_cast<uint8_t>(r & 0xFF);
+    dst_[out_ + 1] = static_cast<uint8_t>((r >> 8) << 4 | (length - kMinMatch));
+    out_ += 2;
+    EndToken();
+  }
+
+  // Writes the pending flag byte, also when its group is empty; returns the stream length.
+  size_t Finish() {
+    dst_[flagAt_] = flags_;
+    return out_;
+  }
+
+ private:
+  void EndToken() {
+    if (++count_ < 8) return;
+    dst_[flagAt_] = flags_;
+    flags_ = 0;
+    count_ = 0;
+    flagAt_ = out_++;
+  }
+
+  uint8_t* dst_;
+  size_t out_ = 1;
+  size_t flagAt_ = 0;
+  uint8_t flags_ = 0;
+  int count_ = 0;
+};
+
+// The exhaustive scan: every candidate of the window, ascending; the first that is strictly
+// longer wins, the first of 18 ends the search. Used only when the chains cannot be allocated.
+Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t window) {
+  const size_t cap = std::min(kMaxMatch, n - pos);
+  Match best{kMinMatch - 1, 0};
+  for (size_t c = pos > window ? pos - window : 0; c < pos; ++c) {
+    const size_t k = MatchLength(src + c, src + pos, cap);
+    if (k > best.length) {
+      best = {k, c};
+      if (k == kMaxMatch) break;
+    }
+  }
+  return best;
+}
+
+constexpr uint16_t kNone = 0xFFFF;
+
+// A hash of the first kLength bytes at p (3, 8, or 9 to 18), which must lie within the source.
+template <size_t kLength>
+size_t HashPrefix(const uint8_t* p, int shift) {
+  constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
+  constexpr uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
+  uint64_t h;
+  if constexpr (kLength == 3) {
+    h = (uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16) * kMul1;
+  } else if constexpr (kLength == 8) {
+    h = Load64(p) * kMul1;
+  } else {
+    static_assert(kLength > 8 && kLength <= 16 + 2);
+    h = Load64(p) * kMul1 + std::rotl(Load64(p + kLength - 8) * kMul2, 29);
+  }
+  return static_cast<size_t>(h >> shift);
+}
+
+struct Bucket {
+  uint16_t first;  // the oldest slot, or kNone
+  uint16_t last;   // the newest slot; meaningful only when first is set
+  uint16_t count;  // how many slots the chain holds
+  uint16_t unused;
+};
+
+// The chains of one prefix length: the positions [lo, hi) of the source that have kLength bytes
+// left, each in the bucket of a hash of its first kLength bytes, oldest first. Positions are
+// kept as ring slots (position mod 4096), unambiguous because the window spans fewer than 4096.
+template <size_t kLength>
+struct Tier {
+  static constexpr size_t kPrefix = kLength;
+  Bucket* buckets = nullptr;
+  uint16_t* next = nullptr;      // per slot: the next newer slot of the same bucket, or kNone
+  uint16_t* bucketOf = nullptr;  // per slot: the bucket it was added to
+  size_t hashable = 0;           // positions below this have kLength bytes of source
+  size_t lo = 0;
+  size_t hi = 0;
+};
+
+// Finds the straightforward encoder's match through hash chains of several prefix lengths,
+// shortest first. The longest tier that holds a true candidate holds every candidate of the
+// greatest length: walking it oldest first and keeping only strictly longer ones gives the
+// leftmost of them, and the first to reach the cap ends the walk as it ends the exhaustive
+// scan. When no true candidate shares a tier's prefix, none below it reaches that length,
+// which bounds the walk of the next tier down.
+// A tier is consulted, and only then brought up to date, when the chain below it is long; in
+// data that rarely repeats the longer tiers thus cost nothing. Inside long repeats (after an
+// 18-byte match) the oldest few candidates are tried first, as the exhaustive scan does, and
+// no chain is touched while that succeeds. Bringing a tier up to date later costs at most one
+// insertion and one removal per position over the whole source.
+template <size_t... kLengths>
+class ChainFinder {
+ public:
+  static constexpr size_t kTierCount = sizeof...(kLengths);
+  static constexpr size_t kWordsPerBucket = sizeof(Bucket) / sizeof(uint16_t);
+  static constexpr size_t kWordsPerSlot = 2;  // next, bucketOf
+
+  // Working memory in 16-bit words for a source of n bytes with the given window.
+  static size_t WordsNeeded(size_t n, size_t window) {
+    return kTierCount *
+           (kWordsPerBucket * (size_t{1} << BucketBits(n, window)) + kWordsPerSlot * kRingSize);
+  }
+
+  ChainFinder(const uint8_t* src, size_t n, size_t window, uint16_t* memory)
+      : src_(src), n_(n), window_(window), shift_(64 - BucketBits(n, window)) {
+    const size_t buckets = size_t{1} << BucketBits(n, window);
+    std::apply(
+        [&](auto&... tier) {
+          ((tier.buckets = reinterpret_cast<Bucket*>(memory), memory += kWordsPerBucket * buckets,
+            tier.next = memory, memory += kRingSize, tier.bucketOf = memory, memory += kRingSize,
+            tier.hashable = n >= tier.kPrefix ? n - tier.kPrefix + 1 : 0,
+            std::fill(tier.buckets, tier.buckets + buckets, Bucket{kNone, kNone, 0, 0})),
+           ...);
+        },
+        tiers_);
+  }
+
+  // The match at pos; every call must come with a pos greater than the one before.
+  Match Find(size_t pos) {
+    const size_t cap = std::min(kMaxMatch, n_ - pos);
+    if (cap < kMinMatch) return Match{};
+    const size_t start = pos > window_ ? pos - window_ : 0;
+    if (inRepeat_) {
+      const Match m = ProbeOldest(start, pos, cap);
+      if (m.length == cap) return m;
+    }
+    const Match m = SearchUpFrom<0>(start, pos, cap);
+    inRepeat_ = m.length == kMaxMatch;
+    return m;
+  }
+
+ private:
+  // The oldest candidates of the window that the exhaustive scan would try first.
+  static constexpr size_t kProbeCount = 8;
+  // A chain longer than this is worth a look at the next longer tier.
+  static constexpr uint16_t kLongChain = 16;
+
+  static int BucketBits(size_t n, size_t window) {
+    const size_t span = std::min(n, window + 1);
+    return std::clamp(static_cast<int>(std::bit_width(span)) + 1, 6, 14);
+  }
+
+  Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
+    const size_t end = std::min(pos, start + kProbeCount);
+    for (size_t c = start; c < end; ++c) {
+      if (src_[c] == src_[pos] && MatchLength(src_ + c, src_ + pos, cap) == cap) return {cap, c};
+    }
+    return Match{};
+  }
+
+  // Brings tier I up to date and, while its chain for pos is long and a longer tier can
+  // still apply, lets the longer tier answer first; then walks tier I under the bound that
+  // the longer tier established.
+  template <size_t I>
+  Match SearchUpFrom(size_t start, size_t pos, size_t cap) {
+    auto& tier = std::get<I>(tiers_);
+    CatchUp(tier, start, pos);
+    const Bucket& bucket = tier.buckets[HashPrefix<tier.kPrefix>(src_ + pos, shift_)];
+    if (bucket.first == kNone) return Match{};
+    size_t limit = cap;
+    if constexpr (I + 1 < kTierCount) {
+      constexpr size_t kUpper = std::tuple_element_t<I + 1, decltype(tiers_)>::kPrefix;
+      if (bucket.count > kLongChain && kUpper <= cap) {
+        const Match m = SearchUpFrom<I + 1>(start, pos, cap);
+        if (m.length >= kUpper) return m;
+        // No candidate shares the longer prefix, so none here reaches its length.
+        limit = kUpper - 1;
+      }
+    }
+    return Walk(tier, bucket, pos, limit);
+  }
+
+  template <typename T>
+  Match Walk(const T& tier, const Bucket& bucket, size_t pos, size_t limit) const {
+    const uint8_t* here = src_ + pos;
+    Match best{tier.kPrefix - 1, 0};
+    for (uint16_t slot = bucket.first; slot != kNone; slot = tier.next[slot]) {
+      const size_t c = pos - ((pos - slot) & kRingMask);
+      // Only a strictly longer candidate counts, and it must agree at index best.
+      if (src_[c + best.length] != here[best.length]) continue;
+      const size_t k = MatchLength(src_ + c, here, limit);
+      if (k > best.length) {
+        best = {k, c};
+        if (k == limit) break;
+      }
+    }
+    return best;
+  }
+
+  // Brings a tier to the candidates of pos, [start, pos): drops what fell out of the window
+  // and adds every position not yet chained that lies in it.
+  template <typename T>
+  void CatchUp(T& tier, size_t start, size_t pos) {
+    const size_t dropEnd = std::min({start, tier.hi, tier.hashable});
+    for (size_t c = tier.lo; c < dropEnd; ++c) Drop(tier, c);
+    const size_t addEnd = std::min(pos, tier.hashable);
+    for (size_t p = std::max(start, tier.hi); p < addEnd; ++p) Add(tier, p);
+    tier.lo = start;
+    tier.hi = pos;
+  }
+
+  // Positions leave in the order they came, so the one leaving heads its bucket.
+  template <typename T>
+  static void Drop(T& tier, size_t c) {
+    const size_t slot = c & kRingMask;
+    Bucket& bucket = tier.buckets[tier.bucketOf[slot]];
+    bucket.first = tier.next[slot];
+    bucket.count -= 1;
+  }
+
+  template <typename T>
+  void Add(T& tier, size_t p) {
+    const auto bucketIndex = static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, shift_));
+    Bucket& bucket = tier.buckets[bucketIndex];
+    const auto slot = static_cast<uint16_t>(p & kRingMask);
+    tier.next[slot] = kNone;
+    tier.bucketOf[slot] = bucketIndex;
+    if (bucket.first == kNone) {
+      bucket.first = slot;
+    } else {
+      tier.next[bucket.last] = slot;
+    }
+    bucket.last = slot;
+    bucket.count += 1;
+  }
+
+  const uint8_t* src_;
+  size_t n_;
+  size_t window_;
+  int shift_;
+  std::tuple<Tier<kLengths>...> tiers_;
+  bool inRepeat_ = false;
+};
+
+// The greedy pass: at each position the match finder's choice, or a literal; coding stops as
+// soon as the stream is as long as the source.
+template <typename FindMatch>
+size_t Encode(const uint8_t* src, size_t n, uint8_t* dst, FindMatch&& find) {
+  StreamWriter writer(dst);
+  size_t pos = 0;
+  while (pos < n && writer.out() < n) {
+    const Match m = find(pos);
+    if (m.length >= kMinMatch) {
+      writer.Reference(m.candidate, m.length);
+      pos += m.length;
+    } else {
+      writer.Literal(src[pos]);
+      pos += 1;
+    }
+  }
+  return writer.Finish();
+}
+
+// Compresses with the given finder, or with the exhaustive scan when its working memory cannot
+// be had.
+template <typename Finder>
+size_t CompressWith(const uint8_t* src, size_t n, size_t window, uint8_t* dst) {
+  const size_t words = Finder::WordsNeeded(n, window);
+  std::unique_ptr<uint16_t[]> memory(new (std::nothrow) uint16_t[words]);
+  if (!memory) {
+    return Encode(src, n, dst, [&](size_t pos) { return ScanAllCandidates(src, n, pos, window); });
+  }
+  Finder finder(src, n, window, memory.get());
+  return Encode(src, n, dst, [&](size_t pos) { return finder.Find(pos); });
+}
+
+// ============================================================================================
+// Decompression
+// ============================================================================================
+
+// Copies a match of `length` bytes (already cut at the end of the output) that starts
+// `distance` (1 to 4096) bytes back from out[at]; bytes before out[0] read as spaces.
+void CopyMatch(uint8_t* out, size_t at, size_t distance, size_t length) {
+  if (distance <= at) {
+    uint8_t* to = out + at;
+    const uint8_t* from = to - distance;
+    if (distance >= length) {
+      std::memcpy(to, from, length);
+    } else if (distance == 1) {
+      std::memset(to, *from, length);
+    } else {
+      for (size_t k = 0; k < length; ++k) to[k] = from[k];
+    }
+    return;
+  }
+  for (size_t k = 0; k < length; ++k) {
+    const size_t source = at + k;  // position + distance, so below distance means before byte 0
+    out[at + k] = source >= distance ? out[source - distance] : kHistoryFill;
+  }
+}
+
+}  // namespace
+
+size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
+  const size_t window = WindowOfLevel(level);
+  if (level <= 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
+  if (level == 1) return CompressWith<ChainFinder<3, 8>>(src, n, window, dst);
+  return CompressWith<ChainFinder<3>>(src, n, window, dst);
+}
+
+bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
+  size_t in = 0;
+  size_t produced = 0;
+  while (produced < n) {
+    if (in >= p) return false;
+    const uint8_t flags = payload[in++];
+    if (flags == 0xFF && p - in >= 8 && n - produced >= 8) {
+      std::memcpy(out + produced, payload + in, 8);
+      in += 8;
+      produced += 8;
+      continue;
+    }
+    for (int j = 0; j < 8 && produced < n; ++j) {
+      if ((flags >> j) & 1) {
+        if (in >= p) return false;
+        out[produced++] = payload[in++];
+        continue;
+      }
+      if (p - in < 2) return false;
+      const size_t r = payload[in] | size_t{payload[in + 1] & 0xF0u} << 4;
+      const size_t length = std::min(size_t{payload[in + 1] & 0x0Fu} + kMinMatch, n - produced);
+      in += 2;
+      // The latest output byte at ring position r lies 1 to 4096 bytes back.
+      const size_t distance = kRingSize - ((r - kRingStart - produced) & kRingMask);
+      CopyMatch(out, produced, distance, length);
+      produced += length;
+    }
+  }
+  return true;
+}
+
+void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
+  if (!TryDecompress(payload, p, out, n)) {
+    throw IoError(std::string(msg::kReadBeyondEnd), 0);
+  }
+}
+
+}  // namespace quarvel

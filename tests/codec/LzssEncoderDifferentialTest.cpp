@@ -1,0 +1,146 @@
+// The fast encoder against the straightforward one, byte for byte at every level: on the
+// corpus, on inputs that make match finders degrade, and on randomised structured inputs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/Lzss.h"
+#include "tests/codec/CodecInputs.h"
+#include "tests/codec/CorpusFiles.h"
+#include "tests/support/ReferenceLzss.h"
+
+namespace quarvel::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kGuard = 32;
+constexpr uint8_t kGuardByte = 0xA5;
+
+// Compress and ReferenceCompress agree on m and on every byte written; neither writes past
+// n + 2; and when the stream pays, it decodes back to the source.
+::testing::AssertionResult SameStream(const uint8_t* src, size_t n, int level) {
+  Bytes fast(n + 2 + kGuard, kGuardByte);
+  Bytes reference(n + 2 + kGuard, kGuardByte);
+  const size_t m = Compress(src, n, level, fast.data());
+  const size_t expected = ReferenceCompress(src, n, level, reference.data());
+  if (m != expected) {
+    return ::testing::AssertionFailure() << "m " << m << ", straightforward m " << expected;
+  }
+  for (size_t i = 0; i < fast.size(); ++i) {
+    if (fast[i] != reference[i]) {
+      return ::testing::AssertionFailure() << "streams differ at byte " << i << " of " << m;
+    }
+  }
+  for (size_t i = n + 2; i < fast.size(); ++i) {
+    if (fast[i] != kGuardByte) return ::testing::AssertionFailure() << "wrote byte " << i;
+  }
+  if (m < n) {
+    Bytes back(n);
+    if (!TryDecompress(fast.data(), m, back.data(), n) ||
+        !std::equal(back.begin(), back.end(), src)) {
+      return ::testing::AssertionFailure() << "the stream does not decode to the source";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SameStream(const Bytes& source, int level) {
+  return SameStream(source.data(), source.size(), level);
+}
+
+// A fixed seed keeps CI repeatable; QUARVEL_SEED replays or varies a run.
+uint32_t BaseSeed() {
+  const char* text = std::getenv("QUARVEL_SEED");
+  return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261222u;
+}
+
+TEST(EncoderDifferential, PathologicalInputs) {
+  const uint32_t seed = BaseSeed();
+  std::cout << "seed " << seed << "\n";
+  for (const NamedInput& input : PathologicalInputs(40000, seed)) {
+    for (int level = 0; level <= 2; ++level) {
+      EXPECT_TRUE(SameStream(input.bytes, level)) << input.name << " at level " << level;
+    }
+  }
+}
+
+// Inputs made of one short piece repeated or spliced, which put many candidates of equal
+// length in one chain.
+TEST(EncoderDifferential, EqualLengthCandidates) {
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  std::vector<Case> cases;
+  auto repeated = [](const std::string& piece, size_t total) {
+    Bytes out;
+    while (out.size() < total) out.insert(out.end(), piece.begin(), piece.end());
+    out.resize(total);
+    return out;
+  };
+  cases.push_back({"17 zeros and a random byte", {}});
+  std::mt19937 rng(BaseSeed());
+  for (int run = 0; run < 600; ++run) {
+    cases.back().bytes.insert(cases.back().bytes.end(), 17, 0);
+    cases.back().bytes.push_back(static_cast<uint8_t>(rng()));
+  }
+  cases.push_back({"period 18", repeated("abcdefghijklmnopqr", 9000)});
+  cases.push_back({"period 19", repeated("abcdefghijklmnopqrs", 9000)});
+  cases.push_back({"two pieces alternating", repeated("aaaaaaaaab aaaaaaaaac ", 9000)});
+  cases.push_back({"spaces and a word", repeated("                    word", 9000)});
+  for (const Case& c : cases) {
+    for (int level = 0; level <= 2; ++level) {
+      EXPECT_TRUE(SameStream(c.bytes, level)) << c.what << " at level " << level;
+    }
+  }
+}
+
+// Slices of every corpus file: the straightforward encoder needs seconds per megabyte at
+// level 0, so the larger windows see less of each file.
+class EncoderOnCorpus : public ::testing::TestWithParam<int> {};
+
+TEST_P(EncoderOnCorpus, MatchesTheStraightforwardEncoder) {
+  const int level = GetParam();
+  const auto folder = CorpusFolder();
+  if (folder.empty()) GTEST_SKIP() << "corpus not found beside the repository";
+  const size_t sliceSizes[] = {64 * 1024, 256 * 1024, SIZE_MAX};
+  const size_t slice = sliceSizes[level];
+  for (const CorpusFile& file : ReadCorpus(folder)) {
+    const Bytes& b = file.bytes;
+    const size_t head = std::min(slice, b.size());
+    EXPECT_TRUE(SameStream(b.data(), head, level)) << file.name << " from its start";
+    if (b.size() > 2 * slice) {
+      EXPECT_TRUE(SameStream(b.data() + b.size() / 2, slice, level)) << file.name << " middle";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EncoderOnCorpus, ::testing::Values(0, 1, 2));
+
+// 1,200 randomised inputs in eight shards, each at all three levels.
+class EncoderOnRandomInputs : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(EncoderOnRandomInputs, MatchesTheStraightforwardEncoder) {
+  constexpr int kInputsPerShard = 150;
+  const uint32_t seed = BaseSeed() + GetParam();
+  std::cout << "seed " << seed << " (QUARVEL_SEED=" << BaseSeed() << ")\n";
+  std::mt19937 rng(seed);
+  for (int i = 0; i < kInputsPerShard; ++i) {
+    const NamedInput input = RandomCodecInput(rng);
+    for (int level = 0; level <= 2; ++level) {
+      ASSERT_TRUE(SameStream(input.bytes, level))
+          << "input " << i << " of seed " << seed << ": " << input.name << ", "
+          << input.bytes.size() << " bytes, level " << level;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, EncoderOnRandomInputs, ::testing::Range(0u, 8u));
+
+}  // namespace
+}  // namespace quarvel::testing

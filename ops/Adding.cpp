@@ -58,7 +58,7 @@ std::vector<uint8_t> MakeBlock(const ChosenFile& chosen, int level, IndexEntry& 
   }
   const size_t n = static_cast<size_t>(chosen.size);
   std::vector<uint8_t> block(kBlockHeaderSize + n);
-  file.Read(block.data() + kBlockHeaderSize, n);
+  if (n > 0) file.Read(block.data() + kBlockHeaderSize, n);
   file.Close();
 
   BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,

@@ -180,7 +180,7 @@ class FileReadFailingWindow : public MemoryWindow {
 };
 
 TEST_F(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
-  for (int file = 1; file <= 3; ++file) {
+  for (int file = 1; file <= 2; ++file) {  // the third is empty: nothing to read
     SCOPED_TRACE("chosen file " + std::to_string(file));
     Restore();
     FileReadFailingWindow failing(file);

@@ -151,9 +151,9 @@ class AddRun {
   // header switch alone makes them count.
   void RunAppending() {
     try {
-      const int64_t indexAt = WriteBlocksAndIndex();
+      const Written written = WriteBlocksAndIndex();
       writer_.Sync();
-      writer_.PointHeaderAt(archive_.header.signature, indexAt);
+      writer_.PointHeaderAt(archive_.header.signature, written.indexAt);
       writer_.Sync();
     } catch (...) {
       UndoBeforeCopy();
@@ -178,25 +178,29 @@ class AddRun {
       UndoBeforeCopy();
       throw;
     }
-    int64_t end = 0;
+    Written written;
     try {
-      const int64_t indexAt = WriteBlocksAndIndex();
-      end = writer_.file().Position();
+      written = WriteBlocksAndIndex();
       writer_.Sync();
-      writer_.PointHeaderAt(archive_.header.signature, indexAt);
+      writer_.PointHeaderAt(archive_.header.signature, written.indexAt);
       writer_.Sync();
     } catch (...) {
       UndoAfterCopy();
       throw;
     }
     // The new archive is in place; this only drops the copy behind it.
-    writer_.TruncateAt(end);
+    writer_.TruncateAt(written.end);
     writer_.Sync();
   }
 
+  struct Written {
+    int64_t indexAt = 0;
+    int64_t end = 0;  // of the new index
+  };
+
   // Writes one block per chosen file from plan_.blocksAt on, then the new index after
-  // them. Returns where the index starts.
-  int64_t WriteBlocksAndIndex() {
+  // them.
+  Written WriteBlocksAndIndex() {
     std::vector<IndexEntry> entries = archive_.entries;
     entries.reserve(entries.size() + files_.size());
     int64_t position = plan_.blocksAt;
@@ -213,8 +217,9 @@ class AddRun {
       done += static_cast<uint64_t>(f.size);
       if (progress_) progress_(done, total);
     }
-    writer_.WriteAt(position, EncodeIndex(archive_.indexHeader.preservedWord, entries));
-    return position;
+    const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
+    writer_.WriteAt(position, index);
+    return Written{position, position + static_cast<int64_t>(index.size())};
   }
 
   // Before the new blocks are written the old bytes are all still in place; only the

@@ -83,8 +83,7 @@ struct Batch {
 };
 
 struct DeletePlan {
-  std::vector<int64_t> dests;  // per entry of the new index
-  std::vector<Move> moves;     // in ascending order of source and destination
+  std::vector<Move> moves;  // in ascending order of source and destination
   std::vector<Batch> batches;
   int64_t indexAt = 0;  // the final index, right after the last block
   int64_t indexSize = 0;
@@ -100,11 +99,9 @@ void PlaceBlocks(const std::vector<IndexEntry>& remaining, DeletePlan& plan) {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     return remaining[a].startOffset < remaining[b].startOffset;
   });
-  plan.dests.assign(remaining.size(), 0);
   int64_t position = kArchiveHeaderSize;
   for (size_t k : order) {
     const IndexEntry& e = remaining[k];
-    plan.dests[k] = position;
     if (position != e.startOffset)
       plan.moves.push_back(Move{k, e.startOffset, e.packedSize, position});
     position += e.packedSize;

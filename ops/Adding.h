@@ -12,8 +12,23 @@
 
 namespace quarvel {
 
-// After the add dialog: nullopt when the user cancelled. The level is read from
-// window.CompressionLevel() for each file.
+// After the add dialog: nullopt when the user cancelled (nothing happens). The level is
+// read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is
+// stored when the stream is not shorter; 3 stores without compressing.
+//
+// Writes one block per chosen file where the old index began and the new index after
+// them, then lists the archive with GZPOpenMain. When an old block reaches past the
+// start of the index, the new blocks and index go after the end of the file instead and
+// no old byte moves.
+//
+// Failures: a wrong signature sets "Error: invalid signature in file" and returns. Every
+// other failure throws and leaves the list as it was. Every chosen file is named, opened
+// and sized before the first write, so a missing or unreadable file, or a file name of
+// more than 254 bytes (named in the message), fails with nothing written. A later read
+// or write failure puts the old bytes back, so the archive is byte for byte as before
+// (unless the disk fails the undo too; it is then the old archive in content). A crash
+// at any instant leaves the old archive or the new one.
+// Memory: the index, one chosen file and its stream.
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,
                    const ProgressFn& progress = {});

@@ -8,6 +8,19 @@
 
 namespace quarvel {
 
+// With no row selected, returns without opening anything. Otherwise removes from the
+// archive named by the last selected row's FullSourcePath every entry whose name equals
+// (byte for byte) the Name of any selected row, moves the kept blocks together from
+// offset 8 in ascending order of their old positions, writes the index after them, cuts
+// the file there and lists it with GZPOpenMain. Entries that share or overlap bytes get
+// a whole copy each.
+//
+// Failures: a wrong signature sets "Error: invalid signature in file" and returns. A kept
+// entry whose block does not lie wholly inside the file fails, naming the entry, before
+// anything is written. Any other failure throws and leaves the list as it was; the
+// archive is then the old one or the new one in content (possibly with unused bytes
+// after its index), as after a crash at any instant.
+// Memory: the index and one chunk of a block (RewriteTuning::chunkBytes).
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress = {});
 
 }  // namespace quarvel

@@ -25,9 +25,11 @@ namespace quarvel {
 // other failure throws and leaves the list as it was. Every chosen file is named, opened
 // and sized before the first write, so a missing or unreadable file, or a file name of
 // more than 254 bytes (named in the message), fails with nothing written. A later read
-// or write failure puts the old bytes back, so the archive is byte for byte as before
-// (unless the disk fails the undo too; it is then the old archive in content). A crash
-// at any instant leaves the old archive or the new one.
+// or write failure, up to the switch to the new index, puts the old bytes back: the
+// archive is byte for byte as before (should the disk fail the undo too, it is the old
+// archive in content). A failure of the final cut leaves the new archive with the copy
+// of the old index after it. A crash at any instant leaves the old archive or the new
+// one.
 // Memory: the index, one chosen file and its stream.
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,

@@ -53,7 +53,8 @@ build_and_test() {
     stage_failed=1
     return
   fi
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" | tail -25
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"} 2>&1 |
+    tee "$log" | tail -25
   [[ ${PIPESTATUS[0]} -eq 0 ]] || stage_failed=1
   count_ctest "$log"
 }
@@ -82,7 +83,10 @@ SUPP
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$PWD/build/sanitize/lsan.supp:print_suppressions=0"
-build_and_test sanitize build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_SANITIZE=ON
+# With every descriptor taken, the sanitizer runtime cannot open the pipe it probes
+# memory with and reports a false "invalid vptr"; that test runs in stage 1.
+CTEST_EXCLUDE='^FileTest\.RunningOutOfDescriptorsIsTooManyOpenFiles$' \
+  build_and_test sanitize build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_SANITIZE=ON
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 echo "stage 2 took $((SECONDS - start)) s"
 

@@ -227,6 +227,7 @@ bool File::ReadFromReadAhead(void* dst, size_t n) {
 
 void File::Read(void* dst, size_t n) {
   CountRead();
+  if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
   auto* out = static_cast<unsigned char*>(dst);
   size_t done = 0;

@@ -149,6 +149,10 @@ TEST_F(FileTest, SmallReadsSeeEarlierWritesAndCuts) {
   f.Seek(0);
   f.Read(two, 2);
   EXPECT_EQ(std::string(two, 2), "ab");
+
+  File fresh = File::Open(dir_.File("six.bin"), OpenMode::ReadOnly);
+  fresh.Read(nullptr, 0);  // nothing to read, nothing to copy: no read-ahead is made
+  EXPECT_EQ(fresh.Position(), 0);
 }
 
 TEST_F(FileTest, NegativeSeekIsIoError22) {

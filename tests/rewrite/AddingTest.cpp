@@ -1,7 +1,5 @@
 // Add: the bytes it writes, the layouts it must not damage and the failures that must
 // leave the archive as it was.
-#include <unistd.h>
-
 #include <filesystem>
 #include <random>
 
@@ -227,16 +225,15 @@ TEST_F(AddRules, NoArchiveYetFailsWithoutWritingAnything) {
 }
 
 TEST_F(AddRules, ReadOnlyArchiveFailsUnchanged) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files; nothing to observe";
   TwoEntryArchive().WriteTo(archive);
   const Bytes before = ArchiveBytes();
-  std::filesystem::permissions(archive, std::filesystem::perms::owner_read);
-  try {
-    Add({MakeFile("x", "data")});
-    ADD_FAILURE() << "no failure";
-  } catch (const IoError& e) {
-    EXPECT_STREQ(e.what(), "File access denied");
-  }
+  std::filesystem::permissions(archive, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
+  const std::string chosen = MakeFile("x", "data");
+  const int code = RefusedAccessInChild([&] { Add({chosen}); });
+  if (code == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give root up";
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(ArchiveBytes(), before);
 }
 

@@ -1,7 +1,5 @@
 // Delete: the compacted archive byte for byte, the selection rules, the layouts this
 // program never writes, and the refusals that leave the archive untouched.
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -240,13 +238,16 @@ TEST_F(DeleteRules, WrongSignatureChangesNothing) {
 }
 
 TEST_F(DeleteRules, ReadOnlyArchiveFailsUnchanged) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to read-only files; nothing to observe";
   BuildOf(FourPieces(), {}).WriteTo(archive);
   List();
   const Bytes before = ArchiveBytes();
-  std::filesystem::permissions(archive, std::filesystem::perms::owner_read);
+  std::filesystem::permissions(archive, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::group_read |
+                                            std::filesystem::perms::others_read);
   window.SetSelected(0, true);
-  EXPECT_THROW(Delete1Click(window, session), IoError);
+  const int code = RefusedAccessInChild([&] { Delete1Click(window, session); });
+  if (code == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give root up";
+  EXPECT_EQ(code, 0);
   EXPECT_EQ(ArchiveBytes(), before);
 }
 

@@ -1,6 +1,11 @@
 #include "tests/rewrite/RewriteFixture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+#include "core/Error.h"
 
 namespace quarvel::testing {
 
@@ -65,6 +70,24 @@ int32_t LoadI32At(const Bytes& bytes, size_t offset) {
   return static_cast<int32_t>(uint32_t{bytes.at(offset)} | uint32_t{bytes.at(offset + 1)} << 8 |
                               uint32_t{bytes.at(offset + 2)} << 16 |
                               uint32_t{bytes.at(offset + 3)} << 24);
+}
+
+int RefusedAccessInChild(const std::function<void()>& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && setuid(65534) != 0) _exit(kCannotDropRoot);
+    try {
+      command();
+    } catch (const IoError& e) {
+      _exit(std::string(e.what()) == "File access denied" ? 0 : 4);
+    } catch (...) {
+      _exit(5);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 6;
+  return WEXITSTATUS(status);
 }
 
 std::string RewriteTest::MakeFile(const std::string& name, std::string_view data) const {

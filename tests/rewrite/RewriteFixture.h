@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ Bytes RawHeader(int32_t indexOffset);
 // A raw entry for block of a stored block of data at start.
 RawEntry StoredEntry(const std::string& name, std::string_view data, int32_t start);
 int32_t LoadI32At(const Bytes& bytes, size_t offset);
+
+// Root ignores a file's mode, so a command meant to meet a read-only file runs in a
+// child process that, when it is root, first becomes the unprivileged user 65534.
+// Returns 0 when the command threw IoError "File access denied", kCannotDropRoot when
+// root could not give itself up, another number otherwise.
+inline constexpr int kCannotDropRoot = 2;
+int RefusedAccessInChild(const std::function<void()>& command);
 
 class RewriteTest : public ::testing::Test {
  protected:

@@ -164,6 +164,8 @@ struct Tier {
   size_t hashable = 0;           // positions below this have kLength bytes of source
   size_t lo = 0;
   size_t hi = 0;
+  size_t searchedAt = SIZE_MAX;  // the last position searched, added later with its bucket
+  uint16_t searchedBucket = 0;
 };
 
 // Finds the straightforward encoder's match through hash chains of several prefix lengths,
@@ -244,7 +246,9 @@ class ChainFinder {
   Match SearchUpFrom(size_t start, size_t pos, size_t cap) {
     auto& tier = std::get<I>(tiers_);
     CatchUp(tier, start, pos);
-    const Bucket& bucket = tier.buckets[HashPrefix<tier.kPrefix>(src_ + pos, shift_)];
+    tier.searchedAt = pos;
+    tier.searchedBucket = BucketIndex(tier, pos);
+    const Bucket& bucket = tier.buckets[tier.searchedBucket];
     if (bucket.first == kNone) return Match{};
     size_t limit = cap;
     if constexpr (I + 1 < kTierCount) {
@@ -298,8 +302,13 @@ class ChainFinder {
   }
 
   template <typename T>
+  uint16_t BucketIndex(const T& tier, size_t p) const {
+    return static_cast<uint16_t>(HashPrefix<tier.kPrefix>(src_ + p, shift_));
+  }
+
+  template <typename T>
   void Add(T& tier, size_t p) {
-    const auto bucketIndex = static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, shift_));
+    const uint16_t bucketIndex = p == tier.searchedAt ? tier.searchedBucket : BucketIndex(tier, p);
     Bucket& bucket = tier.buckets[bucketIndex];
     const auto slot = static_cast<uint16_t>(p & kRingMask);
     tier.next[slot] = kNone;
@@ -318,6 +327,101 @@ class ChainFinder {
   size_t window_;
   int shift_;
   std::tuple<Tier<kLengths>...> tiers_;
+  bool inRepeat_ = false;
+};
+
+// Finds the straightforward encoder's match in a small window through chains that run from
+// the newest position of a 3-byte hash back to the oldest: the chain of pos is collected up to
+// the window start and then tried oldest first, so no position ever has to leave a chain.
+// Inside long repeats the oldest few candidates are tried first, as in ChainFinder.
+class NearChainFinder {
+ public:
+  static constexpr size_t kMaxWindow = 64;
+
+  static size_t WordsNeeded(size_t, size_t) {
+    return (kBuckets + kRing) * sizeof(size_t) / sizeof(uint16_t);
+  }
+
+  NearChainFinder(const uint8_t* src, size_t n, size_t window, uint16_t* memory)
+      : src_(src),
+        n_(n),
+        window_(std::min(window, kMaxWindow)),
+        head_(reinterpret_cast<size_t*>(memory)),
+        previous_(head_ + kBuckets),
+        hashable_(n >= kMinMatch ? n - kMinMatch + 1 : 0) {
+    std::fill(head_, head_ + kBuckets, kNoPosition);
+  }
+
+  // The match at pos; every call must come with a pos greater than the one before.
+  Match Find(size_t pos) {
+    const size_t cap = std::min(kMaxMatch, n_ - pos);
+    if (cap < kMinMatch) return Match{};
+    const size_t start = pos > window_ ? pos - window_ : 0;
+    if (inRepeat_) {
+      const Match m = ProbeOldest(start, pos, cap);
+      if (m.length == cap) return m;
+    }
+    for (size_t p = std::max(start, added_); p < std::min(pos, hashable_); ++p) Add(p);
+    added_ = pos;
+    const Match m = Search(start, pos, cap);
+    inRepeat_ = m.length == kMaxMatch;
+    return m;
+  }
+
+ private:
+  static constexpr size_t kBuckets = 256;
+  static constexpr size_t kRing = 128;  // more slots than the window has positions
+  static constexpr size_t kNoPosition = SIZE_MAX;
+  static constexpr size_t kProbeCount = 8;
+
+  size_t BucketOf(size_t p) const { return HashPrefix<kMinMatch>(src_ + p, 64 - 8); }
+
+  void Add(size_t p) {
+    const size_t bucket = p == searchedAt_ ? searchedBucket_ : BucketOf(p);
+    previous_[p % kRing] = head_[bucket];
+    head_[bucket] = p;
+  }
+
+  Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
+    const size_t end = std::min(pos, start + kProbeCount);
+    for (size_t c = start; c < end; ++c) {
+      if (src_[c] == src_[pos] && MatchLength(src_ + c, src_ + pos, cap) == cap) return {cap, c};
+    }
+    return Match{};
+  }
+
+  Match Search(size_t start, size_t pos, size_t cap) {
+    searchedAt_ = pos;
+    searchedBucket_ = BucketOf(pos);
+    std::array<size_t, kMaxWindow> newestFirst;
+    size_t count = 0;
+    for (size_t c = head_[searchedBucket_]; c != kNoPosition && c >= start;
+         c = previous_[c % kRing]) {
+      newestFirst[count++] = c;
+    }
+    const uint8_t* here = src_ + pos;
+    Match best{kMinMatch - 1, 0};
+    while (count > 0) {
+      const size_t c = newestFirst[--count];
+      if (src_[c + best.length] != here[best.length]) continue;
+      const size_t k = MatchLength(src_ + c, here, cap);
+      if (k > best.length) {
+        best = {k, c};
+        if (k == cap) break;
+      }
+    }
+    return best;
+  }
+
+  const uint8_t* src_;
+  size_t n_;
+  size_t window_;
+  size_t* head_;      // per bucket: the newest position added, or kNoPosition
+  size_t* previous_;  // per ring slot: the position added before it to the same bucket
+  size_t hashable_;
+  size_t added_ = 0;  // positions below this that lie in the window have been added
+  size_t searchedAt_ = kNoPosition;
+  size_t searchedBucket_ = 0;
   bool inRepeat_ = false;
 };
 
@@ -358,7 +462,8 @@ size_t CompressWith(const uint8_t* src, size_t n, size_t window, uint8_t* dst) {
 // ============================================================================================
 
 // Copies a match of `length` bytes (already cut at the end of the output) that starts
-// `distance` (1 to 4096) bytes back from out[at]; bytes before out[0] read as spaces.
+// `distance` (1 to 4096) bytes back from out[at], byte by byte as the stream defines it;
+// bytes before out[0] read as spaces.
 void CopyMatch(uint8_t* out, size_t at, size_t distance, size_t length) {
   if (distance <= at) {
     uint8_t* to = out + at;
@@ -378,27 +483,68 @@ void CopyMatch(uint8_t* out, size_t at, size_t distance, size_t length) {
   }
 }
 
+// Room a group needs for the unchecked path: its eight tokens read at most 17 payload bytes
+// and write at most 8 x 18 output bytes, plus the 24 bytes a match copy may spill over.
+constexpr size_t kGroupPayload = 1 + 8 * 2;
+constexpr size_t kGroupOutput = 8 * kMaxMatch + 24;
+
+// Copies a whole match where at least 24 bytes of output are left. Copying 8 bytes at a time
+// is exact when the match starts 8 or more bytes back: each chunk reads only bytes written
+// before it. The bytes spilled past the match are rewritten by the tokens that follow.
+void CopyMatchWithRoom(uint8_t* out, size_t at, size_t distance, size_t length) {
+  if (distance >= 8 && distance <= at) {
+    uint8_t* to = out + at;
+    const uint8_t* from = to - distance;
+    std::memcpy(to, from, 8);
+    std::memcpy(to + 8, from + 8, 8);
+    std::memcpy(to + 16, from + 16, 8);
+    return;
+  }
+  CopyMatch(out, at, distance, length);
+}
+
+// The distance back from output byte t to the latest earlier byte at ring position r.
+size_t DistanceOf(size_t r, size_t t) {
+  return kRingSize - ((r - kRingStart - t) & kRingMask);
+}
+
 }  // namespace
 
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
   const size_t window = WindowOfLevel(level);
   if (level <= 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
   if (level == 1) return CompressWith<ChainFinder<3, 8>>(src, n, window, dst);
-  return CompressWith<ChainFinder<3>>(src, n, window, dst);
+  return CompressWith<NearChainFinder>(src, n, window, dst);
 }
 
 bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
   size_t in = 0;
   size_t produced = 0;
-  while (produced < n) {
-    if (in >= p) return false;
+  // Groups with room to spare on both sides, without a check per token.
+  while (p - in >= kGroupPayload && n - produced >= kGroupOutput) {
     const uint8_t flags = payload[in++];
-    if (flags == 0xFF && p - in >= 8 && n - produced >= 8) {
+    if (flags == 0xFF) {
       std::memcpy(out + produced, payload + in, 8);
       in += 8;
       produced += 8;
       continue;
     }
+    for (int j = 0; j < 8; ++j) {
+      if ((flags >> j) & 1) {
+        out[produced++] = payload[in++];
+        continue;
+      }
+      const size_t r = payload[in] | size_t{payload[in + 1] & 0xF0u} << 4;
+      const size_t length = size_t{payload[in + 1] & 0x0Fu} + kMinMatch;
+      in += 2;
+      CopyMatchWithRoom(out, produced, DistanceOf(r, produced), length);
+      produced += length;
+    }
+  }
+  // The rest, token by token, checking every read against p and every write against n.
+  while (produced < n) {
+    if (in >= p) return false;
+    const uint8_t flags = payload[in++];
     for (int j = 0; j < 8 && produced < n; ++j) {
       if ((flags >> j) & 1) {
         if (in >= p) return false;
@@ -409,9 +555,7 @@ bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
       const size_t r = payload[in] | size_t{payload[in + 1] & 0xF0u} << 4;
       const size_t length = std::min(size_t{payload[in + 1] & 0x0Fu} + kMinMatch, n - produced);
       in += 2;
-      // The latest output byte at ring position r lies 1 to 4096 bytes back.
-      const size_t distance = kRingSize - ((r - kRingStart - produced) & kRingMask);
-      CopyMatch(out, produced, distance, length);
+      CopyMatch(out, produced, DistanceOf(r, produced), length);
       produced += length;
     }
   }

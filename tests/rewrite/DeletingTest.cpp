@@ -381,6 +381,62 @@ TEST_F(DeleteRules, DeletedEntryMayPointAnywhere) {
 }
 
 // ---------------------------------------------------------------------------
+// An index that cannot be read fails both commands before anything is written
+// ---------------------------------------------------------------------------
+
+struct DamageCase {
+  const char* label;
+  int32_t indexOffset;  // of a 66-byte archive whose index is at 34
+  int32_t entryCount;
+};
+
+const DamageCase kDamageCases[] = {
+    // label               indexOffset  entryCount
+    {"negative_count", 34, -1},
+    {"index_cut_short", 34, 2},
+    {"index_beyond_end", 500, 1},
+    {"negative_offset", -8, 1},
+};
+
+class UnreadableIndex : public RewriteTest,
+                        public ::testing::WithParamInterface<std::tuple<DamageCase, bool>> {};
+
+TEST_P(UnreadableIndex, FailsWithNothingWritten) {
+  const auto& [c, adding] = GetParam();
+  Bytes file = RawHeader(c.indexOffset);
+  Put(file, 8, StoredBlock("first data"));
+  RawEntry entry = StoredEntry("first", "first data", 8);
+  Bytes index = RawIndex(0, {entry});
+  Put(index, 4,
+      Bytes{uint8_t(c.entryCount), uint8_t(c.entryCount >> 8), uint8_t(c.entryCount >> 16),
+            uint8_t(c.entryCount >> 24)});
+  Put(file, 34, index);
+  WriteFileBytes(archive, file);
+  const std::string chosen = MakeFile("x", "data");
+  Row row;
+  row.name = "first";
+  row.sub[6] = archive;
+  window.AppendRows({row});
+  window.SetSelected(0, true);
+  const long writes = faults::WritesSoFar();
+  if (adding) {
+    EXPECT_THROW(Add({chosen}), Error);
+  } else {
+    EXPECT_THROW(Delete1Click(window, session), Error);
+  }
+  EXPECT_EQ(faults::WritesSoFar(), writes);
+  EXPECT_EQ(ArchiveBytes(), file);
+  EXPECT_EQ(window.RowCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadableIndex,
+                         ::testing::Combine(::testing::ValuesIn(kDamageCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).label) +
+                                  (std::get<1>(info.param) ? "_add" : "_delete");
+                         });
+
+// ---------------------------------------------------------------------------
 // Random archives: byte-exact when laid out as this program writes them, intact and
 // without gaps when their index lists the blocks in another order.
 // ---------------------------------------------------------------------------

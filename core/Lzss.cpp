@@ -302,8 +302,8 @@ class ChainFinder {
   }
 
   template <typename T>
-  uint16_t BucketIndex(const T& tier, size_t p) const {
-    return static_cast<uint16_t>(HashPrefix<tier.kPrefix>(src_ + p, shift_));
+  uint16_t BucketIndex(const T&, size_t p) const {
+    return static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, shift_));
   }
 
   template <typename T>

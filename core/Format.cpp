@@ -63,12 +63,17 @@ IndexEntry ReadIndexEntry(File& file) {
   return e;
 }
 
+size_t EntriesToReserve(const File& file, int32_t entryCount) {
+  constexpr int64_t kFirstBatch = 65536;
+  const int64_t room = std::max<int64_t>(0, file.Size() - file.Position()) / kEntryFixedSize;
+  return static_cast<size_t>(
+      std::clamp<int64_t>(std::min<int64_t>(entryCount, room), 0, kFirstBatch));
+}
+
 std::vector<IndexEntry> ReadIndex(File& file, const IndexHeader& header) {
   std::vector<IndexEntry> entries;
   if (header.entryCount <= 0) return entries;
-  // The count comes from the file: reserve only what the rest of the file can hold.
-  const int64_t room = std::max<int64_t>(0, file.Size() - file.Position()) / kEntryFixedSize;
-  entries.reserve(static_cast<size_t>(std::min<int64_t>(header.entryCount, room)));
+  entries.reserve(EntriesToReserve(file, header.entryCount));
   for (int32_t i = 0; i < header.entryCount; ++i) entries.push_back(ReadIndexEntry(file));
   return entries;
 }

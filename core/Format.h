@@ -49,7 +49,9 @@ struct BlockHeader {
 
 // Reads 8 bytes at offset 0. Does not test the signature: see HasValidSignature.
 ArchiveHeader ReadArchiveHeader(File& file);
-inline bool HasValidSignature(const ArchiveHeader& h) { return h.signature == kSignature; }
+inline bool HasValidSignature(const ArchiveHeader& h) {
+  return h.signature == kSignature;
+}
 
 // Seeks to indexOffset and reads the index header. A count of 0 or below means no entries.
 IndexHeader ReadIndexHeader(File& file, int32_t indexOffset);
@@ -58,6 +60,12 @@ IndexEntry ReadIndexEntry(File& file);
 // The whole index. Never allocates for more entries than the file can hold, so a
 // huge entryCount in a small file fails with "Read beyond end of file".
 std::vector<IndexEntry> ReadIndex(File& file, const IndexHeader& header);
+// How many entries to reserve room for before reading entryCount of them from the
+// current position: none for a count of 0 or below, never more than the rest of the file
+// can hold at 18 bytes each, and at most one first batch (65,536), since an entry in
+// memory takes many times its 18 bytes on disk. Beyond that, room grows as entries
+// are actually read, so a damaged count costs memory only for what is there.
+size_t EntriesToReserve(const File& file, int32_t entryCount);
 
 // Seeks to offset and reads the 16-byte block header.
 BlockHeader ReadBlockHeader(File& file, int64_t offset);
@@ -81,7 +89,7 @@ std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexE
 int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries);
 
 void WriteArchiveHeader(File& file, const ArchiveHeader& h);  // at offset 0
-void WriteIndexEntry(File& file, const IndexEntry& e);       // at the current position
+void WriteIndexEntry(File& file, const IndexEntry& e);        // at the current position
 // The 16-byte empty archive: archive header, then index header, two writes of 8 bytes.
 void WriteEmptyArchive(File& file);
 // Writes the index at the current position (one write), cuts the file after it, then

@@ -1,6 +1,5 @@
 #include "ops/Listing.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "core/Error.h"
@@ -37,9 +36,7 @@ void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
                      const std::string& archivePath) {
   const IndexHeader header = ReadIndexHeader(file, indexOffset);
   std::vector<Row> rows;
-  // Reserve no more than the rest of the file can hold, whatever entryCount claims.
-  const int64_t room = std::max<int64_t>(0, file.Size() - file.Position()) / kEntryFixedSize;
-  rows.reserve(static_cast<size_t>(std::min<int64_t>(std::max(header.entryCount, 0), room)));
+  rows.reserve(EntriesToReserve(file, header.entryCount));
   try {
     for (int32_t i = 0; i < header.entryCount; ++i)
       rows.push_back(BuildRow(ReadIndexEntry(file), archivePath));

@@ -70,9 +70,7 @@ class Checker {
       Archive("negative entry count " + to_string(index.entryCount));
       return;
     }
-    // Each entry takes at least 18 bytes, so the file bounds what can be held.
-    const int64_t room = (size_ - index_.end) / kEntryFixedSize;
-    entries_.reserve(static_cast<size_t>(std::min<int64_t>(index.entryCount, room)));
+    entries_.reserve(EntriesToReserve(file_, index.entryCount));
     for (int32_t i = 0; i < index.entryCount; ++i) {
       if (!ReadEntry()) {
         Archive("index runs past the end of the file: " + to_string(i) + " of " +

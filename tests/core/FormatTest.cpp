@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,44 @@ TEST_F(FormatTest, EmptyArchiveIsSixteenBytesInTwoWrites) {
   const ArchiveHeader h = ReadArchiveHeader(f);
   EXPECT_TRUE(HasValidSignature(h));
   EXPECT_TRUE(ReadIndex(f, ReadIndexHeader(f, h.indexOffset)).empty());
+}
+
+// Room reserved before reading entryCount entries: the count, but no more than the rest
+// of the file holds at 18 bytes each, and no more than one first batch of 65,536.
+struct ReserveCase {
+  int64_t fileSize;
+  int64_t position;
+  int32_t entryCount;
+  size_t reserved;
+};
+// clang-format off
+constexpr ReserveCase kReserveCases[] = {
+    // file size   position  entryCount   reserved
+    {100,          10,       0,           0},
+    {100,          10,       -5,          0},
+    {100,          10,       INT32_MIN,   0},
+    {100,          10,       3,           3},
+    {100,          10,       5,           5},       // 90 bytes hold 5 entries
+    {100,          10,       6,           5},
+    {100,          10,       INT32_MAX,   5},
+    {100,          100,      7,           0},       // nothing left
+    {100,          200,      7,           0},       // positioned past the end
+    {2000000,      0,        1000,        1000},
+    {2000000,      0,        100000,      65536},   // the file holds 111,111: one batch
+    {2000000,      0,        INT32_MAX,   65536},
+};
+// clang-format on
+
+TEST_F(FormatTest, EntriesToReserveIsBoundedByTheFileAndOneBatch) {
+  const std::string path = dir_.File("sized.bin");
+  for (const ReserveCase& c : kReserveCases) {
+    { File::Create(path); }
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(c.fileSize));
+    File f = File::Open(path, OpenMode::ReadOnly);
+    f.Seek(c.position);
+    EXPECT_EQ(EntriesToReserve(f, c.entryCount), c.reserved)
+        << c.fileSize << " bytes at " << c.position << ", count " << c.entryCount;
+  }
 }
 
 TEST_F(FormatTest, ReadsEveryFieldOfAnArchive) {

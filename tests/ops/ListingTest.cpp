@@ -1,5 +1,6 @@
 // Opening and listing one archive through MemoryWindow.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,53 @@ TEST_P(ListingDamageTest, FailsWithTheRowsReadSoFar) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, ListingDamageTest, ::testing::ValuesIn(kDamage),
                          CaseName<DamageCase>);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_ASAN 1
+#endif
+#endif
+
+// A damaged archive of 48 MB whose index header at 8 claims 2^31-1 entries, followed by
+// entries with 254-byte names up to 5 bytes before the end. Reserving a row for every
+// 18 bytes of the file would take 16 times the file (768 MB); the rows really read take
+// far less. With the address space capped at 512 MiB the listing still shows them and
+// ends with the read failure, not with running out of memory.
+TEST_F(ListingTest, HugeCountInALargeFileFailsOnTheReadNotOnMemory) {
+#ifdef QUARVEL_ASAN
+  GTEST_SKIP() << "the address space cap does not work under AddressSanitizer";
+#else
+  constexpr size_t kEntries = 48 * 1024 * 1024 / (18 + 255);
+  Bytes bytes = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  Bytes entry(18 + 255, 'n');
+  std::fill(entry.begin(), entry.begin() + 17, 0);
+  entry[17] = 255;
+  for (size_t i = 0; i < kEntries; ++i) bytes.insert(bytes.end(), entry.begin(), entry.end());
+  bytes.insert(bytes.end(), 5, 0);
+  const std::string path = dir.File("huge.gzp");
+  WriteFileBytes(path, bytes);
+  bytes = Bytes();
+  EXPECT_EXIT(
+      {
+        rlimit cap;
+        cap.rlim_cur = cap.rlim_max = rlim_t{512} << 20;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        try {
+          GZPOpenMain(window, session, path);
+        } catch (const IoError& e) {
+          const bool ok =
+              std::string(e.what()) == "Read beyond end of file" && window.RowCount() == kEntries;
+          _exit(ok ? 0 : 3);
+        } catch (...) {
+          _exit(4);
+        }
+        _exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
+}
 
 TEST_F(ListingTest, FileShorterThanEightBytesFailsOnTheRead) {
   const std::string path = dir.File("short.gzp");

@@ -305,6 +305,21 @@ class DeleteRun {
 
 }  // namespace
 
+namespace {
+
+// Once blocks have started to move, rows listed before hold positions that may no longer
+// be right, and extracting through them would write wrong bytes. The archive is whole
+// (the old one or the new one), so the list shows it as it now is. The failure that
+// ended the command is what the user is told of, not one of this listing.
+void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
+  try {
+    GZPOpenMain(window, session, path);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
   const size_t last = LastSelectedRow(window);
   if (last == window.RowCount()) return;
@@ -313,7 +328,13 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
   if (!archive) return;
   std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));
   CheckBlocksInsideFile(remaining, archive->size);
-  DeleteRun(*archive, std::move(remaining), progress).Run();
+  try {
+    DeleteRun(*archive, std::move(remaining), progress).Run();
+  } catch (...) {
+    archive.reset();
+    ListAgainAfterFailure(window, session, path);
+    throw;
+  }
   archive->file.Close();
   GZPOpenMain(window, session, path);
 }

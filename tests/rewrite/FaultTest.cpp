@@ -216,6 +216,26 @@ TEST_F(DeleteFaults, FailingWriteLeavesTheOldOrTheNewArchive) {
   FailEachWrite(false);
 }
 
+// Rows that outlive a failed delete must still name the blocks where they now lie, or a
+// later extraction would read the wrong bytes.
+TEST_F(DeleteFaults, RowsAfterAFailedWriteMatchTheArchiveOnDisk) {
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    bool threw = false;
+    RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, 28}, threw);
+    ASSERT_TRUE(threw);
+    MemoryWindow fresh;
+    Session freshSession;
+    GZPOpenMain(fresh, freshSession, archive);
+    ASSERT_EQ(window.RowCount(), fresh.RowCount());
+    for (size_t i = 0; i < fresh.RowCount(); ++i) {
+      EXPECT_EQ(window.RowAt(i).name, fresh.RowAt(i).name);
+      EXPECT_EQ(window.RowAt(i).Startpos(), fresh.RowAt(i).Startpos());
+      EXPECT_EQ(window.RowAt(i).Text(kColPackedSize), fresh.RowAt(i).Text(kColPackedSize));
+    }
+  }
+}
+
 TEST_F(DeleteFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
   StopAfterEachWrite();
 }

@@ -295,11 +295,22 @@ const std::vector<std::pair<std::string, Bytes>>& Prefixes(const std::string& ta
   static const std::vector<std::pair<std::string, Bytes>> none = {{"", {}}};
   static const std::vector<std::pair<std::string, Bytes>> extract = {
       {"all-", {0x01}}, {"all-overwrite-", {0x07}}, {"some-", {0xA8}}};
+  // Operation, three parameters, fault (see fuzz_rewrite.cpp).
   static const std::vector<std::pair<std::string, Bytes>> rewrite = {
-      {"add-fast-", {0x00, 0x02, 5, 0x1B}},    {"add-none-", {0x00, 0x13, 1, 0x06}},
-      {"add-best-", {0x00, 0x20, 2, 0x39}},    {"add-longname-", {0x00, 0x06, 3, 0x01}},
-      {"add-missing-", {0x00, 0x1A, 4, 0x05}}, {"delete-first-", {0x01, 0x01, 0, 0}},
-      {"delete-some-", {0x01, 0x5A, 0, 0}},    {"delete-all-", {0x01, 0xFF, 0, 0}}};
+      {"add-fast-", {0x00, 0x02, 5, 0x1B, 0}},
+      {"add-none-", {0x00, 0x13, 1, 0x06, 0}},
+      {"add-best-", {0x00, 0x20, 2, 0x39, 0}},
+      {"add-longname-", {0x00, 0x06, 3, 0x01, 0}},
+      {"add-missing-", {0x00, 0x1A, 4, 0x05, 0}},
+      {"add-small-steps-failing-", {0x12, 0x11, 6, 0x2D, 3}},
+      {"add-crash-", {0x00, 0x22, 7, 0x15, 86 + 2}},
+      {"delete-first-", {0x01, 0x01, 0, 0, 0}},
+      {"delete-some-", {0x01, 0x5A, 0, 0, 0}},
+      {"delete-all-", {0x01, 0xFF, 0, 0, 0}},
+      {"delete-small-steps-", {0x23, 0x0F, 0, 0, 0}},
+      {"delete-failing-", {0x13, 0x03, 0, 0, 4}},
+      {"delete-crash-", {0x25, 0x06, 0, 0, 86 + 5}},
+      {"delete-read-fails-", {0x01, 0x02, 0, 0, 171 + 6}}};
   if (target == "extract") return extract;
   if (target == "rewrite") return rewrite;
   return none;

@@ -1,8 +1,10 @@
-// Add and delete on a fuzzed archive. Input: 1 byte of operation (bit 0: delete), 3 bytes
-// of parameters, the rest is the archive. Promise: either a clean failure (quarvel::Error)
-// with the archive byte for byte unchanged, or success with every remaining entry intact:
-// the same index fields and the same block bytes as before, the new files decoding to
-// their contents, and the file ending right after the new index.
+// Add and delete on a fuzzed archive. Input: 1 byte of operation (bit 0: delete; the others
+// tune the rewrite's step sizes), 3 bytes of parameters, 1 byte naming an injected fault,
+// the rest is the archive. Promise: either a clean failure (quarvel::Error) with the
+// archive byte for byte unchanged, or success with every remaining entry intact: the same
+// index fields and the same block bytes as before, the new files decoding to their
+// contents, and the file ending right after the new index. After an injected fault (a
+// failed or dropped write, a failed read) the archive is the old or the new one in content.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/File.h"
 #include "fuzz/ArchiveOracle.h"
 #include "fuzz/FuzzSupport.h"
 #include "ops/Adding.h"
@@ -132,27 +135,55 @@ std::vector<OracleEntry> Remaining(const OracleIndex& before, const Plan& plan) 
   return kept;
 }
 
-void CheckOldEntry(const Bytes& before, const OracleEntry& was, const Bytes& after,
-                   const OracleEntry& now, bool isDelete) {
-  Check(now.name == was.name && now.packedSize == was.packedSize &&
-            now.originalSize == was.originalSize && now.fileDate == was.fileDate &&
-            now.method == was.method,
-        "a remaining entry keeps its name, sizes, date and method");
+// Each check below gives the promise that the archive breaks, or nullptr when it keeps
+// them all, so that a state can be tried against the old and the new archive in turn.
+using Verdict = const char*;
+
+Verdict SameOldEntry(const Bytes& before, const OracleEntry& was, const Bytes& after,
+                     const OracleEntry& now) {
+  if (now.name != was.name || now.packedSize != was.packedSize ||
+      now.originalSize != was.originalSize || now.fileDate != was.fileDate ||
+      now.method != was.method)
+    return "a remaining entry keeps its name, sizes, date and method";
   const std::optional<Bytes> oldBlock = RawBlock(before, was);
-  if (isDelete) Check(oldBlock.has_value(), "delete refuses a block outside the file");
   // A block that takes in the archive header cannot survive the header's rewrite.
-  if (oldBlock && was.startOffset >= 8)
-    Check(RawBlock(after, now) == oldBlock, "a remaining block is intact");
+  if (oldBlock && was.startOffset >= 8 && RawBlock(after, now) != oldBlock)
+    return "a remaining block is intact";
+  return nullptr;
 }
 
-void CheckNewEntry(const Bytes& after, const OracleEntry& now, const NewFile& f, int level) {
-  Check(now.name == f.name, "a new entry is named after its file");
-  Check(now.originalSize == static_cast<int32_t>(f.content.size()), "originalSize is the size");
-  Check(now.fileDate == 0, "a new entry's fileDate is 0");
-  Check(now.method == 1 || now.method == 2, "a new entry is compressed or stored");
-  if (level == 3) Check(now.method == 2, "at None every file is stored");
-  Check(ExtractedContent(after, now.startOffset) == f.content,
-        "a new entry decodes to its file's bytes");
+Verdict GoodNewEntry(const Bytes& after, const OracleEntry& now, const NewFile& f, int level) {
+  if (now.name != f.name) return "a new entry is named after its file";
+  if (now.originalSize != static_cast<int32_t>(f.content.size())) return "originalSize is the size";
+  if (now.fileDate != 0) return "a new entry's fileDate is 0";
+  if (now.method != 1 && now.method != 2) return "a new entry is compressed or stored";
+  if (level == 3 && now.method != 2) return "at None every file is stored";
+  if (ExtractedContent(after, now.startOffset) != f.content)
+    return "a new entry decodes to its file's bytes";
+  return nullptr;
+}
+
+// The archive lists in full with the old entries, kept, followed by the added ones.
+Verdict Holds(const Bytes& before, const OracleIndex& was, const Bytes& after,
+              const std::vector<OracleEntry>& kept, const std::vector<NewFile>& added, int level) {
+  const OracleIndex now = ParseArchive(after);
+  if (now.outcome != OracleIndex::Outcome::kListed) return "the archive lists in full";
+  if (now.preservedWord != was.preservedWord) return "preservedWord survives the rewrite";
+  if (now.entries.size() != kept.size() + added.size()) return "the entry count adds up";
+  for (size_t i = 0; i < kept.size(); ++i)
+    if (Verdict v = SameOldEntry(before, kept[i], after, now.entries[i])) return v;
+  for (size_t i = 0; i < added.size(); ++i)
+    if (Verdict v = GoodNewEntry(after, now.entries[kept.size() + i], added[i], level)) return v;
+  return nullptr;
+}
+
+Verdict IsOld(const Bytes& before, const OracleIndex& was, const Bytes& after) {
+  return after == before ? nullptr : Holds(before, was, after, was.entries, {}, 0);
+}
+
+Verdict IsNew(const Bytes& before, const OracleIndex& was, const Bytes& after, const Plan& plan,
+              int level) {
+  return Holds(before, was, after, Remaining(was, plan), plan.added, level);
 }
 
 void CheckSuccess(const Bytes& before, const OracleIndex& was, const Bytes& after, const Plan& plan,
@@ -161,19 +192,53 @@ void CheckSuccess(const Bytes& before, const OracleIndex& was, const Bytes& afte
   Check(was.outcome == Outcome::kListed, "a rewrite of an unreadable index fails");
   Check(was.entryCount >= 0, "a rewrite of a negative entryCount fails");
   Check(!plan.mustFail, "a missing file or an overlong name fails the add");
+  if (isDelete)
+    for (const OracleEntry& e : Remaining(was, plan))
+      Check(RawBlock(before, e).has_value(), "delete refuses a block outside the file");
+  if (Verdict v = IsNew(before, was, after, plan, window.CompressionLevel())) Broken(v);
   const OracleIndex now = ParseArchive(after);
-  Check(now.outcome == Outcome::kListed, "the rewritten archive lists in full");
-  Check(now.preservedWord == was.preservedWord, "preservedWord survives the rewrite");
-  const std::vector<OracleEntry> kept = Remaining(was, plan);
-  Check(now.entries.size() == kept.size() + plan.added.size(), "the entry count adds up");
-  for (size_t i = 0; i < kept.size(); ++i)
-    CheckOldEntry(before, kept[i], after, now.entries[i], isDelete);
-  for (size_t i = 0; i < plan.added.size(); ++i)
-    CheckNewEntry(after, now.entries[kept.size() + i], plan.added[i], window.CompressionLevel());
   int64_t end = int64_t{now.indexOffset} + 8;
   for (const OracleEntry& e : now.entries) end += 18 + e.name.size() + 1;
   Check(static_cast<int64_t>(after.size()) == end, "the file ends right after the new index");
   Check(window.RowCount() == now.entries.size(), "the rewritten archive is listed again");
+}
+
+// After an injected fault the archive is the old one or the new one in content.
+void CheckWhole(const Bytes& before, const OracleIndex& was, const Bytes& after, const Plan& plan,
+                int level) {
+  const Verdict asOld = IsOld(before, was, after);
+  if (!asOld) return;
+  const Verdict asNew = IsNew(before, was, after, plan, level);
+  if (!asNew) return;
+  Broken(std::string("after a fault the archive is the old or the new one; as the old: ") + asOld +
+         "; as the new: " + asNew);
+}
+
+// The fault byte: 0 none; 1-85 the Nth write fails (disk full); 86-170 writing stops at
+// the Nth write (a crash: later writes are dropped); 171-255 the Nth read fails.
+struct Fault {
+  FaultPlan plan;
+  bool any = false;
+  bool Hit() const {
+    if (!any) return false;
+    return plan.writeAt ? faults::WritesSoFar() >= plan.writeAt
+                        : faults::ReadsSoFar() >= plan.failReadAt;
+  }
+};
+
+Fault MakeFault(uint8_t f) {
+  Fault fault;
+  fault.any = f != 0;
+  if (f == 0) return fault;
+  if (f <= 85) {
+    fault.plan.writeAt = f;
+  } else if (f <= 170) {
+    fault.plan.writeAt = f - 85;
+    fault.plan.writeAction = FaultPlan::Action::Stop;
+  } else {
+    fault.plan.failReadAt = f - 170;
+  }
+  return fault;
 }
 
 // op bits 1-3: bytes moved between two index switches (16 << k, default when 0);
@@ -201,6 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Plan plan;
   std::vector<std::string> chosen;
   const Params params{in.Byte(), in.Byte(), in.Byte()};
+  const Fault fault = MakeFault(in.Byte());
   const Bytes before(in.Rest(), in.Rest() + in.RestSize());
   WriteWhole(path, before.data(), before.size());
   if (isDelete)
@@ -209,13 +275,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chosen = PrepareAdd(params, window, plan);
   const OracleIndex was = ParseArchive(before);
 
+  if (fault.any) faults::Set(fault.plan);
   const bool ran = Guarded([&] {
     if (isDelete)
       Delete1Click(window, session);
     else
       GZPAddExecute(window, session, chosen);
   });
+  const bool hit = fault.Hit();
+  faults::Clear();
   const Bytes after = ReadWhole(path);
+  if (hit) {
+    CheckWhole(before, was, after, plan, window.CompressionLevel());
+    return 0;
+  }
   if (ran) {
     Check(was.outcome != OracleIndex::Outcome::kReadFails, "an unreadable index is a failure");
     if (was.outcome == OracleIndex::Outcome::kListed)

@@ -17,6 +17,13 @@ const char* ReasonText(PassedOver::Reason reason) {
   return "passed over";
 }
 
+void ReportPassedOver(Console& console, const ExtractReport& report) {
+  for (const PassedOver& row : report.passedOver) {
+    console.err << "gzp extract: passed over " << Quoted(row.name) << ": " << ReasonText(row.reason)
+                << '\n';
+  }
+}
+
 }  // namespace
 
 int RunExtract(const Arguments& args, Console& console) {
@@ -40,12 +47,17 @@ int RunExtract(const Arguments& args, Console& console) {
     options.allFiles = names.empty();
     options.overwrite = args.Has("--overwrite");
     ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
-    const ExtractReport report = ExtractRows(window, options, progress.Callback());
-    progress.Finish();
-    for (const PassedOver& row : report.passedOver) {
-      console.err << "gzp extract: passed over " << Quoted(row.name) << ": "
-                  << ReasonText(row.reason) << '\n';
+    ExtractReport report;
+    try {
+      ExtractRows(window, options, report, progress.Callback());
+    } catch (...) {
+      // The rows passed over before the failure are told first, the failure after them.
+      progress.Finish();
+      ReportPassedOver(console, report);
+      throw;
     }
+    progress.Finish();
+    ReportPassedOver(console, report);
     return missing.empty() ? 0 : 1;
   });
 }

@@ -110,12 +110,18 @@ uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
 
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
                           const ProgressFn& progress) {
+  ExtractReport report;
+  ExtractRows(window, options, report, progress);
+  return report;
+}
+
+void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
+                 const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
   const std::string target = TargetFolder(options.folder);
   const size_t count = window.RowCount();
   const uint64_t total = progress ? TotalOfTakenRows(window, options) : 0;
   uint64_t done = 0;
-  ExtractReport report;
   ArchiveReader archives;
   for (size_t i = 0; i < count; ++i) {
     if (!IsTaken(window, options, i)) continue;
@@ -135,7 +141,6 @@ ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
     done += SizeOfRow(row);
     if (progress) progress(done, total);
   }
-  return report;
 }
 
 }  // namespace quarvel

@@ -48,4 +48,9 @@ struct ExtractReport {
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
                           const ProgressFn& progress = {});
 
+// As above, but adds to report as the run goes, so that when a failure ends the run the
+// caller still knows which rows were written and which were passed over before it.
+void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
+                 const ProgressFn& progress = {});
+
 }  // namespace quarvel

@@ -147,5 +147,19 @@ TEST_F(ExtractCommandTest, RowsBeforeAFailureStayWritten) {
   EXPECT_FALSE(Exists("out/second"));
 }
 
+// A row passed over before the failure is reported all the same, before the failure.
+TEST_F(ExtractCommandTest, RowsPassedOverBeforeAFailureAreReported) {
+  ArchiveBuilder far = ArchiveBuilder().Stored("first", "1").Stored("second", "2");
+  far.WriteTo(dir_.File("far.gzp"));
+  PatchI32(dir_.File("far.gzp"), 8 + 17 + 17 + 8 + (18 + 6) + 12, 100000);
+  WriteFileText(dir_.File("out/first"), "mine");
+  const GzpResult r = Run({"extract", "-C", "out", "far.gzp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gzp extract: passed over \"first\": a file of that name exists\n"
+            "Read beyond end of file.\n");
+  EXPECT_EQ(Text("out/first"), "mine");
+}
+
 }  // namespace
 }  // namespace quarvel::testing

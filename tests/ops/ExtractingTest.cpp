@@ -348,6 +348,22 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
 INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
                          CaseName<DamagedBlock>);
 
+// The report given to the run holds what came before a failure: one row written, one
+// passed over, then the damaged row.
+TEST_F(ExtractingTest, ReportKeepsTheRowsBeforeAFailure) {
+  List(ArchiveBuilder()
+           .Stored("WRITTEN", "w")
+           .Stored("EXISTS", "e")
+           .Block("DAMAGED", HeaderFor(kAbc, 4, 2), kAbc, 2));
+  WriteFileText(out() / "EXISTS", "mine");
+  ExtractReport report;
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{out().string(), true, false}, report), IoError);
+  EXPECT_EQ(report.written, 1u);
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].name, "EXISTS");
+  EXPECT_EQ(report.passedOver[0].row, 1u);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QUARVEL_ASAN 1
 #elif defined(__has_feature)

@@ -3,6 +3,7 @@
 // and the modal windows.
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -176,6 +177,36 @@ class MainWindowTest : public QObject {
       QCOMPARE(entries[i]->isSeparator(), i == 3);
       QVERIFY(entries[i]->isEnabled());
     }
+  }
+
+  void rightClickInTheListOpensThePopupMenu() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    auto* menu = ui.Find<QMenu>("PopupMenu1");
+    QWidget* viewport = ui.List()->viewport();
+    const QPoint at = viewport->rect().center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &click);
+    QTRY_VERIFY(menu->isVisible());
+    menu->hide();
+    QVERIFY(ui.Status().startsWith('"'));  // a right click is no click into the list
+  }
+
+  void updateBracketsNest() {
+    WindowDriver ui;
+    QTableView* list = ui.List();
+    ui.window().BeginUpdate();
+    ui.window().BeginUpdate();
+    QVERIFY(!list->updatesEnabled());
+    ui.window().EndUpdate();
+    QVERIFY(!list->updatesEnabled());
+    ui.window().EndUpdate();
+    QVERIFY(list->updatesEnabled());
+    ui.window().EndUpdate();  // one too many changes nothing
+    QVERIFY(list->updatesEnabled());
+    ui.window().BeginUpdate();
+    QVERIFY(!list->updatesEnabled());
+    ui.window().EndUpdate();
   }
 
   void tabVisitsButtonsSliderList() {

@@ -9,6 +9,7 @@
 #include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
+#include "ops/Verifying.h"
 
 namespace quarvel {
 
@@ -37,13 +38,6 @@ bool IsSafeName(const std::string& name) {
 // Block contents
 // ---------------------------------------------------------------------------------------
 
-// The most bytes an LZSS stream of p bytes can expand to: every group a flag byte and
-// eight 18-byte matches (17 bytes for 144), the last group as many matches as fit.
-uint64_t MaxDecodedSize(uint64_t p) {
-  const uint64_t tail = p % 17 == 0 ? 0 : p % 17 - 1;  // token bytes of the last group
-  return p / 17 * 144 + tail / 2 * 18 + tail % 2;
-}
-
 // What the block's file holds, decided by the block header alone. The content is made
 // before the target file is created, so a damaged block never empties an existing file.
 std::vector<uint8_t> BlockContent(const BlockHeader& header, std::vector<uint8_t> payload) {
@@ -56,7 +50,9 @@ std::vector<uint8_t> BlockContent(const BlockHeader& header, std::vector<uint8_t
     payload.resize(size);
     return payload;
   }
-  if (size > MaxDecodedSize(payload.size())) ThrowReadBeyondEnd();
+  if (size > static_cast<uint64_t>(MaxExpandedSize(static_cast<int64_t>(payload.size())))) {
+    ThrowReadBeyondEnd();
+  }
   std::vector<uint8_t> out(size);
   Decompress(payload.data(), payload.size(), out.data(), out.size());
   return out;

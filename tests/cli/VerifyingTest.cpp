@@ -71,8 +71,34 @@ TEST(Verifying, ExpansionBoundHoldsForTheDensestStream) {
   ASSERT_LT(m, run.size());
   EXPECT_LE(static_cast<int64_t>(run.size()), MaxExpandedSize(static_cast<int64_t>(m)));
   EXPECT_GT(run.size(), 8 * m) << "the stream is not the densest kind";
-  EXPECT_EQ(MaxExpandedSize(0), 0);
-  EXPECT_EQ(MaxExpandedSize(-5), 0);
+}
+
+// The exact bound, worked out by hand: a flag byte, then 2-byte matches of 18 bytes, an
+// odd byte left over a literal; 17 bytes make one full group of 144.
+struct BoundCase {
+  int64_t payload;
+  int64_t most;
+};
+// clang-format off
+constexpr BoundCase kBoundCases[] = {
+    // payload  most
+    {-5,        0},
+    {0,         0},
+    {1,         0},     // a flag byte alone
+    {2,         1},     // flag, literal
+    {3,         18},    // flag, match
+    {4,         19},    // flag, match, literal
+    {16,        127},   // flag, seven matches, literal
+    {17,        144},   // one full group
+    {18,        144},   // and a flag byte alone
+    {19,        145},
+    {20,        162},
+    {34,        288},
+};
+// clang-format on
+
+TEST(Verifying, ExpansionBoundIsExact) {
+  for (const BoundCase& c : kBoundCases) EXPECT_EQ(MaxExpandedSize(c.payload), c.most) << c.payload;
 }
 
 }  // namespace

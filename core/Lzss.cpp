@@ -128,14 +128,16 @@ Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t window)
 
 constexpr uint16_t kNone = 0xFFFF;
 
-// A hash of the first kLength bytes at p (3, 8, or 9 to 18), which must lie within the source.
+// A hash of the first kLength bytes at p (3 to 18), which must lie within the source.
 template <size_t kLength>
 size_t HashPrefix(const uint8_t* p, int shift) {
   constexpr uint64_t kMul1 = 0x9E3779B97F4A7C15ull;
   constexpr uint64_t kMul2 = 0xC2B2AE3D27D4EB4Full;
   uint64_t h;
-  if constexpr (kLength == 3) {
-    h = (uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16) * kMul1;
+  if constexpr (kLength < 8) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < kLength; ++i) v |= uint64_t{p[i]} << (8 * i);
+    h = v * kMul1;
   } else if constexpr (kLength == 8) {
     h = Load64(p) * kMul1;
   } else {
@@ -214,6 +216,8 @@ class ChainFinder {
     if (inRepeat_) {
       const Match m = ProbeOldest(start, pos, cap);
       if (m.length == cap) return m;
+      const Match longest = SearchLongestTier(start, pos, cap);
+      if (longest.length == cap) return longest;
     }
     const Match m = SearchUpFrom<0>(start, pos, cap);
     inRepeat_ = m.length == kMaxMatch;
@@ -224,7 +228,7 @@ class ChainFinder {
   // The oldest candidates of the window that the exhaustive scan would try first.
   static constexpr size_t kProbeCount = 8;
   // A chain longer than this is worth a look at the next longer tier.
-  static constexpr uint16_t kLongChain = 16;
+  static constexpr uint16_t kLongChain = 32;
 
   static int BucketBits(size_t n, size_t window) {
     const size_t span = std::min(n, window + 1);
@@ -237,6 +241,15 @@ class ChainFinder {
       if (src_[c] == src_[pos] && MatchLength(src_ + c, src_ + pos, cap) == cap) return {cap, c};
     }
     return Match{};
+  }
+
+  // The first candidate of the longest tier that reaches the cap, if that tier is as long as
+  // the cap; only that tier is brought up to date.
+  Match SearchLongestTier(size_t start, size_t pos, size_t cap) {
+    auto& tier = std::get<kTierCount - 1>(tiers_);
+    if (tier.kPrefix != cap) return Match{};
+    CatchUp(tier, start, pos);
+    return Walk(tier, tier.buckets[BucketIndex(tier, pos)], pos, cap);
   }
 
   // Brings tier I up to date and, while its chain for pos is long and a longer tier can
@@ -334,10 +347,9 @@ class ChainFinder {
 // the newest position of a 3-byte hash back to the oldest: the chain of pos is collected up to
 // the window start and then tried oldest first, so no position ever has to leave a chain.
 // Inside long repeats the oldest few candidates are tried first, as in ChainFinder.
+template <size_t kMaxWindow, int kBucketBits>
 class NearChainFinder {
  public:
-  static constexpr size_t kMaxWindow = 64;
-
   static size_t WordsNeeded(size_t, size_t) {
     return (kBuckets + kRing) * sizeof(size_t) / sizeof(uint16_t);
   }
@@ -369,12 +381,12 @@ class NearChainFinder {
   }
 
  private:
-  static constexpr size_t kBuckets = 256;
-  static constexpr size_t kRing = 128;  // more slots than the window has positions
+  static constexpr size_t kBuckets = size_t{1} << kBucketBits;
+  static constexpr size_t kRing = 2 * kMaxWindow;  // more slots than the window has positions
   static constexpr size_t kNoPosition = SIZE_MAX;
   static constexpr size_t kProbeCount = 8;
 
-  size_t BucketOf(size_t p) const { return HashPrefix<kMinMatch>(src_ + p, 64 - 8); }
+  size_t BucketOf(size_t p) const { return HashPrefix<kMinMatch>(src_ + p, 64 - kBucketBits); }
 
   void Add(size_t p) {
     const size_t bucket = p == searchedAt_ ? searchedBucket_ : BucketOf(p);
@@ -514,7 +526,7 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
   const size_t window = WindowOfLevel(level);
   if (level <= 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
   if (level == 1) return CompressWith<ChainFinder<3, 8>>(src, n, window, dst);
-  return CompressWith<NearChainFinder>(src, n, window, dst);
+  return CompressWith<NearChainFinder<64, 8>>(src, n, window, dst);
 }
 
 bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {

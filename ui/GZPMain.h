@@ -48,6 +48,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void SetRowText(size_t index, int column, std::string text) override;
   // O(1) after the first call following a change of selection or rows.
   bool IsSelected(size_t index) const override;
+  // One row. Qt's selection model makes each call cost in proportion to the number of
+  // separate selected ranges; for every row use SetAllSelected.
   void SetSelected(size_t index, bool selected) override;
   // One range for the whole list, whatever its length.
   void SetAllSelected(bool selected) override;
@@ -74,6 +76,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void setNextFileNames(const QStringList& names);
 
  public slots:
+  // The handlers: each shows its dialog, if it has one, and runs its operation through
+  // RunCommand, so a failure ends in the error box and the window stays usable.
   void GZPNewExecute();
   void GZPOpenClick();
   void GZPAddExecute();

@@ -24,10 +24,9 @@ enum Column : int {
 };
 
 inline constexpr std::array<const char*, kColumnCount> kColumnCaptions = {
-    "Name", "Type", "Source", "Size", "Packed Size", "Compression", "Date", "FullSourcePath",
-    "Startpos"};
-inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75,
-                                                                75,  80, 0,  0};
+    "Name",        "Type", "Source",         "Size",    "Packed Size",
+    "Compression", "Date", "FullSourcePath", "Startpos"};
+inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
 struct Row {
   std::string name;                // column 0, the caption

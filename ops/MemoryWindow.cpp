@@ -34,9 +34,8 @@ void MemoryWindow::SortRows(RowCompare compare, int32_t code) {
   // Sort row positions so that the selection travels with its row.
   std::vector<size_t> order(rows_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return compare(rows_[a], rows_[b], code) < 0;
-  });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return compare(rows_[a], rows_[b], code) < 0; });
   std::vector<Row> rows;
   std::vector<bool> selected;
   rows.reserve(rows_.size());

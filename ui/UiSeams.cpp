@@ -70,7 +70,8 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
     return;
   }
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(), text, QMessageBox::Ok, parent);
-  box.exec();
+  box.setTextFormat(Qt::PlainText);  // a path in a message is never markup
+  ExecModal(box);
 }
 
 QString ApplicationTitle() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QtTest>
 #include <new>
 #include <stdexcept>
@@ -153,6 +154,26 @@ class UiPartsTest : public QObject {
     QVERIFY(seams::TakeErrorMessages().isEmpty());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     seams::InterceptErrorBoxes(false);
+  }
+
+  void theErrorBoxHasItsDesignedLook() {
+    QWidget owner;
+    QStringList seen;
+    seams::SetModalHook([&](QDialog& dialog) {
+      auto* box = qobject_cast<QMessageBox*>(&dialog);
+      QVERIFY(box);
+      QCOMPARE(box->icon(), QMessageBox::Critical);
+      QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+      QCOMPARE(box->windowTitle(), ApplicationTitle());
+      QCOMPARE(box->parentWidget(), &owner);
+      QCOMPARE(box->textFormat(), Qt::PlainText);
+      seen.append(box->text());
+    });
+    ShowErrorBox(&owner, QStringLiteral("File access denied"));
+    ShowErrorBox(&owner, QStringLiteral("<b>not bold</b>"));
+    seams::SetModalHook({});
+    QCOMPARE(seen, QStringList({"File access denied.", "<b>not bold</b>."}));
+    QCOMPARE(ApplicationTitle(), QStringLiteral("ui_parts_test"));
   }
 
   void theModalHookStandsInForExec() {

@@ -229,6 +229,8 @@ class ChainFinder {
   static constexpr size_t kProbeCount = 8;
   // A chain longer than this is worth a look at the next longer tier.
   static constexpr uint16_t kLongChain = 32;
+  // The prefix length of the tier whose walks move on to more selective chains.
+  static constexpr size_t kAnchorLength = 8;
 
   static int BucketBits(size_t n, size_t window) {
     const size_t span = std::min(n, window + 1);
@@ -273,6 +275,9 @@ class ChainFinder {
         limit = kUpper - 1;
       }
     }
+    if constexpr (std::remove_reference_t<decltype(tier)>::kPrefix == kAnchorLength) {
+      if (bucket.count > kLongChain) return WalkAnchored(tier, bucket, start, pos, limit);
+    }
     return Walk(tier, bucket, pos, limit);
   }
 
@@ -283,6 +288,42 @@ class ChainFinder {
     for (uint16_t slot = bucket.first; slot != kNone; slot = tier.next[slot]) {
       const size_t c = pos - ((pos - slot) & kRingMask);
       // Only a strictly longer candidate counts, and it must agree at index best.
+      if (src_[c + best.length] != here[best.length]) continue;
+      const size_t k = MatchLength(src_ + c, here, limit);
+      if (k > best.length) {
+        best = {k, c};
+        if (k == limit) break;
+      }
+    }
+    return best;
+  }
+
+  // As Walk, on the tier of kAnchorLength. Once a best length b is known, a strictly longer
+  // candidate c must agree at bytes [b - 7, b], so c + b - 7 is in the chain of pos + b - 7:
+  // the walk goes on in that chain, which in long runs of equal candidates is far shorter.
+  // Candidates too near pos to be chained that way are tried one by one at the end.
+  template <typename T>
+  Match WalkAnchored(const T& tier, const Bucket& bucket, size_t start, size_t pos,
+                     size_t limit) const {
+    const uint8_t* here = src_ + pos;
+    Match best{kAnchorLength - 1, 0};
+    size_t offset = 0;  // the chain being walked holds positions c + offset
+    for (uint16_t slot = bucket.first; slot != kNone;) {
+      const size_t e = pos - ((pos - slot) & kRingMask);
+      slot = tier.next[slot];
+      if (e < start + offset) continue;
+      const size_t c = e - offset;
+      if (offset > 0 && c <= best.candidate) continue;
+      if (src_[c + best.length] != here[best.length]) continue;
+      const size_t k = MatchLength(src_ + c, here, limit);
+      if (k <= best.length) continue;
+      best = {k, c};
+      if (k == limit) return best;
+      offset = k - (kAnchorLength - 1);
+      slot = tier.buckets[BucketIndex(tier, pos + offset)].first;
+    }
+    if (offset == 0) return best;
+    for (size_t c = std::max(best.candidate + 1, pos - offset); c < pos; ++c) {
       if (src_[c + best.length] != here[best.length]) continue;
       const size_t k = MatchLength(src_ + c, here, limit);
       if (k > best.length) {

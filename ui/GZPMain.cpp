@@ -447,13 +447,22 @@ bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TGZPMainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (placed_) return;
-  placed_ = true;
-  // The designed size is the outer one; the frame is known only once there is a window.
-  const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-  if (!frame.isNull()) resize(kWindowSize.shrunkBy(frame));
+bool TGZPMainWindow::event(QEvent* event) {
+  const bool handled = QMainWindow::event(event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) FitOuterSize();
+  return handled;
+}
+
+// The designed size is the outer one, but the frame is known only once the window
+// manager has put one round the window, some time after the window is shown. The size
+// is fitted once, and only while the user has not resized the window yet.
+void TGZPMainWindow::FitOuterSize() {
+  if (outerSizeFitted_ || !windowHandle() || size() != kWindowSize) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame.isNull()) return;
+  outerSizeFitted_ = true;
+  resize(kWindowSize.shrunkBy(frame));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -94,7 +94,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -120,6 +120,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void BuildFileDialogs();
   void SetTabOrder();
   void LayoutControls();
+  void FitOuterSize();
 
   QToolButton* MakeButton(QWidget* parent, const char* name, int left, ButtonPicture picture,
                           QAction* command);
@@ -141,7 +142,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   FileListModel* model_ = nullptr;
   QCollator pathCollator_;
   int updateDepth_ = 0;
-  bool placed_ = false;
+  bool outerSizeFitted_ = false;
   mutable std::vector<bool> selectionCache_;
   mutable bool selectionCacheValid_ = false;
   bool fileDialogSeam_ = false;

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFrame>
@@ -124,12 +125,13 @@ bool IsArchivePath(const QString& path) {
   return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive);
 }
 
-// The local files of a drag, or an empty list when anything else is in it.
+// The local files of a drag, or an empty list when anything else (a folder, a web
+// address) is in it: neither opening nor adding can do anything with those.
 QStringList LocalFilesOf(const QMimeData* data) {
   QStringList files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) return {};
+    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return {};
     files.append(url.toLocalFile());
   }
   return files;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QtTest>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,16 @@ class DropAndKeysTest : public QObject {
     QTest::qWait(20);
     QCOMPARE(ReadFileBytes(path), before);
     QCOMPARE(ui.RowCount(), 1);
+  }
+
+  void aDroppedFolderIsRefused() {
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
+    std::filesystem::create_directory(dir.path() / "folder.gzp");
+    WindowDriver ui({path});
+    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.File("folder.gzp"))}));
+    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.path().string())}));
+    QCOMPARE(ui.Status(), Quoted(path));
   }
 
   void aDropThatIsNoLocalFileIsRefused() {

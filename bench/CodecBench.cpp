@@ -1,7 +1,7 @@
 // The codec's speed: the fast encoder at each level against the straightforward one, both
 // decoders and memcpy, on every corpus file and on the inputs that make match finders degrade.
-// After the runs one table gives MB/s (10^6 bytes of source per second) per input and for the
-// corpus in total, with the ratios fast/straightforward from this same run.
+// After the runs one table gives MB/s (10^6 bytes of source per second of processor time) per
+// input and for the corpus in total, with the ratios fast/straightforward from this same run.
 //
 // Run: bench/run, or codec_bench [corpus folder] [--benchmark_filter=...].
 // The straightforward level-0 encoder runs once per input (about 0.4 MB/s); the rest repeat
@@ -135,7 +135,8 @@ class TableReporter : public benchmark::BenchmarkReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      // Processor time: the machine may be shared, and every run is one thread.
+      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
       seconds_[run.run_name.function_name] = seconds;
       std::fprintf(stderr, "  %-40s %10.4f s\n", run.run_name.function_name.c_str(), seconds);
     }
@@ -232,8 +233,9 @@ int main(int argc, char** argv) {
       argc > 1 ? std::filesystem::path(argv[1]) : quarvel::testing::CorpusFolder();
   if (corpus.empty()) std::fprintf(stderr, "corpus not found: pathological inputs only\n");
   static const std::vector<Input> inputs = LoadInputs(corpus);
-  for (const Operation& op : Operations()) {
-    for (const Input& input : inputs) {
+  // Input by input, so that the runs compared in a ratio lie close together in time.
+  for (const Input& input : inputs) {
+    for (const Operation& op : Operations()) {
       if (op.needsStream && input.stream.empty()) continue;
       auto* b = benchmark::RegisterBenchmark(
           (op.column + "/" + input.name).c_str(), [&op, &input](benchmark::State& state) {
@@ -241,7 +243,7 @@ int main(int argc, char** argv) {
             state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                                     static_cast<int64_t>(input.bytes.size()));
           });
-      b->Unit(benchmark::kMillisecond)->UseRealTime();
+      b->Unit(benchmark::kMillisecond);
       if (op.once) {
         b->Iterations(1);
       } else {

@@ -1,0 +1,395 @@
+// The operations whose cost grows with the archive: listing into the window, merging ten
+// archives, sorting by every column, extracting and deleting; each at two sizes ten times
+// apart, and extraction and deletion beside `cp` of the same bytes in the same folder.
+// After the runs one table gives the seconds, the growth from the small size to the large
+// one, and the speed against cp.
+//
+// Run: bench/run, or ops_bench [--benchmark_filter=...]. QUARVEL_BENCH_DIR names the folder
+// for the archives (default: a folder below the current one); it should be on the disk to
+// measure. With the window built, listing, merging and sorting go through the real main
+// window (offscreen) and its list model; otherwise through MemoryWindow.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Format.h"
+#include "ops/Deleting.h"
+#include "ops/Extracting.h"
+#include "ops/Listing.h"
+#include "ops/MemoryWindow.h"
+#include "ops/MultiSource.h"
+#include "ops/Sorting.h"
+
+#if QUARVEL_BENCH_WITH_UI
+#include <QApplication>
+
+#include "ui/GZPMain.h"
+#endif
+
+namespace fs = std::filesystem;
+using namespace quarvel;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Fixtures: archives written once, from fixed seeds
+// ---------------------------------------------------------------------------------------------
+
+uint64_t Next(uint64_t& state) {  // splitmix64
+  uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+fs::path WorkFolder() {
+  const char* dir = std::getenv("QUARVEL_BENCH_DIR");
+  fs::path folder = dir != nullptr ? fs::path(dir) : fs::current_path() / "ops-bench-work";
+  fs::create_directories(folder);
+  return folder;
+}
+
+// A file name of the kind games ship: a stem, a number and an extension, in mixed order.
+std::string EntryName(uint64_t& state, size_t i) {
+  static const char* stems[] = {"tex_", "snd_", "map_", "obj_", "ui_", "fx_"};
+  static const char* extensions[] = {".tga", ".wav", ".gbs", ".txt", ".bin"};
+  const uint64_t r = Next(state);
+  return std::string(stems[r % 6]) + std::to_string((r >> 8) % 1000000) + "_" + std::to_string(i) +
+         extensions[(r >> 40) % 5];
+}
+
+// Writes an archive of stored blocks as this program lays it out: header, blocks from offset
+// 8 in entry order, index.
+void WriteArchive(const fs::path& path, const std::vector<std::string>& names, size_t bytesPerEntry,
+                  uint64_t seed) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::vector<uint8_t> header;
+  std::vector<IndexEntry> entries;
+  std::vector<uint8_t> block;
+  std::vector<uint8_t> data(bytesPerEntry);
+  uint64_t state = seed;
+  int64_t offset = kArchiveHeaderSize;
+  out.write(std::string(8, '\0').data(), 8);  // the header, written last
+  for (const std::string& name : names) {
+    for (size_t k = 0; k < data.size(); k += 8) {
+      const uint64_t v = Next(state);
+      std::memcpy(data.data() + k, &v, std::min<size_t>(8, data.size() - k));
+    }
+    IndexEntry e;
+    e.packedSize = static_cast<int32_t>(kBlockHeaderSize + bytesPerEntry);
+    e.originalSize = static_cast<int32_t>(bytesPerEntry);
+    e.fileDate = 0x5A8C6B21u + static_cast<uint32_t>(Next(state) % 5000);
+    e.startOffset = static_cast<int32_t>(offset);
+    e.method = kMethodStored;
+    e.name = name;
+    block.clear();
+    AppendBlockHeader(block, BlockHeader{e.packedSize, e.originalSize,
+                                         static_cast<int32_t>(e.fileDate), kMethodStored});
+    block.insert(block.end(), data.begin(), data.end());
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
+    offset += e.packedSize;
+    entries.push_back(std::move(e));
+  }
+  const std::vector<uint8_t> index = EncodeIndex(0, entries);
+  out.write(reinterpret_cast<const char*>(index.data()),
+            static_cast<std::streamsize>(index.size()));
+  out.seekp(0);
+  AppendArchiveHeader(header, ArchiveHeader{kSignature, static_cast<int32_t>(offset)});
+  out.write(reinterpret_cast<const char*>(header.data()), 8);
+}
+
+std::vector<std::string> Names(size_t count, uint64_t seed) {
+  uint64_t state = seed;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < count; ++i) names.push_back(EntryName(state, i));
+  return names;
+}
+
+// An archive of `entries` small files, made on first use.
+std::string ListArchive(size_t entries) {
+  const fs::path path = WorkFolder() / ("list_" + std::to_string(entries) + ".gzp");
+  if (!fs::exists(path)) WriteArchive(path, Names(entries, entries), 64, 7);
+  return path.string();
+}
+
+// Ten archives of `entries` each; a fifth of each one's names also occur in the others.
+std::vector<std::string> MergeArchives(size_t entries) {
+  std::vector<std::string> paths;
+  const std::vector<std::string> shared = Names(entries / 5, 99);
+  for (int a = 0; a < 10; ++a) {
+    const fs::path path =
+        WorkFolder() / ("merge_" + std::to_string(entries) + "_" + std::to_string(a) + ".gzp");
+    if (!fs::exists(path)) {
+      std::vector<std::string> names = Names(entries - shared.size(), 1000 + a);
+      for (auto& name : names) name = "a" + std::to_string(a) + name;
+      names.insert(names.end(), shared.begin(), shared.end());
+      WriteArchive(path, names, 32, a);
+    }
+    paths.push_back(path.string());
+  }
+  return paths;
+}
+
+// An archive of about `megabytes` MB of 256 KiB files, for extraction and deletion.
+std::string BigArchive(size_t megabytes) {
+  const fs::path path = WorkFolder() / ("big_" + std::to_string(megabytes) + "MB.gzp");
+  const size_t fileBytes = 256 * 1024;
+  if (!fs::exists(path)) {
+    WriteArchive(path, Names(megabytes * 1000 * 1000 / fileBytes, megabytes), fileBytes, 3);
+  }
+  return path.string();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+// ---------------------------------------------------------------------------------------------
+
+#if QUARVEL_BENCH_WITH_UI
+std::unique_ptr<ui::TGZPMainWindow> g_mainWindow;
+#endif
+std::unique_ptr<MemoryWindow> g_memoryWindow;
+
+Window& TheWindow() {
+#if QUARVEL_BENCH_WITH_UI
+  if (g_mainWindow) return *g_mainWindow;
+#endif
+  if (!g_memoryWindow) g_memoryWindow = std::make_unique<MemoryWindow>();
+  return *g_memoryWindow;
+}
+
+const char* WindowKind() {
+#if QUARVEL_BENCH_WITH_UI
+  if (g_mainWindow) return "the main window (offscreen) and its FileListModel";
+#endif
+  return "MemoryWindow";
+}
+
+double Seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+template <typename F>
+double Timed(F&& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+// cp of a file into the work folder, as the shell does it.
+double TimedCp(const std::string& from) {
+  const std::string to = (WorkFolder() / "cp_copy.bin").string();
+  fs::remove(to);
+  const std::string command = "cp '" + from + "' '" + to + "'";
+  double seconds = Timed([&] {
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cp failed\n");
+  });
+  fs::remove(to);
+  return seconds;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Benchmarks
+// ---------------------------------------------------------------------------------------------
+
+void List(benchmark::State& state, size_t entries) {
+  const std::string path = ListArchive(entries);
+  Session session;
+  for (auto _ : state) {
+    state.SetIterationTime(Timed([&] { GZPOpenMain(TheWindow(), session, path); }));
+  }
+  if (TheWindow().RowCount() != entries) state.SkipWithError("listing gave a wrong count");
+}
+
+void Merge(benchmark::State& state, size_t entries) {
+  const std::vector<std::string> paths = MergeArchives(entries);
+  Session session;
+  for (auto _ : state) {
+    state.SetIterationTime(Timed([&] { GZPMultiSourceExecute(TheWindow(), session, paths); }));
+  }
+}
+
+// Sorting by one column from the listing's order: the rows are listed again between runs.
+void Sort(benchmark::State& state, size_t entries, int column) {
+  const std::string path = ListArchive(entries);
+  Session session;
+  for (auto _ : state) {
+    GZPOpenMain(TheWindow(), session, path);
+    const int32_t code = 2 * column + 2;
+    state.SetIterationTime(Timed([&] { TheWindow().SortRows(CompareRows, code); }));
+  }
+}
+
+void Extract(benchmark::State& state, size_t megabytes) {
+  const std::string path = BigArchive(megabytes);
+  const fs::path folder = WorkFolder() / "extracted";
+  Session session;
+  GZPOpenMain(TheWindow(), session, path);
+  ExtractOptions options;
+  options.folder = folder.string();
+  options.allFiles = true;
+  options.overwrite = true;
+  for (auto _ : state) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    state.SetIterationTime(Timed([&] { ExtractRows(TheWindow(), options); }));
+  }
+  fs::remove_all(folder);
+}
+
+// Deleting the first entry of a fresh copy: every other block moves.
+void Delete(benchmark::State& state, size_t megabytes) {
+  const std::string pristine = BigArchive(megabytes);
+  const std::string work = (WorkFolder() / "delete_work.gzp").string();
+  Session session;
+  for (auto _ : state) {
+    fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
+    GZPOpenMain(TheWindow(), session, work);
+    TheWindow().SetSelected(0, true);
+    state.SetIterationTime(Timed([&] { Delete1Click(TheWindow(), session); }));
+  }
+  fs::remove(work);
+}
+
+void Cp(benchmark::State& state, size_t megabytes) {
+  const std::string path = BigArchive(megabytes);
+  for (auto _ : state) state.SetIterationTime(TimedCp(path));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The table
+// ---------------------------------------------------------------------------------------------
+
+class TableReporter : public benchmark::BenchmarkReporter {
+ public:
+  bool ReportContext(const Context&) override { return true; }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.iterations == 0 || run.error_occurred) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      seconds_[run.run_name.function_name] = seconds;
+      std::fprintf(stderr, "  %-40s %10.4f s\n", run.run_name.function_name.c_str(), seconds);
+    }
+  }
+  double Get(const std::string& name) const {
+    const auto it = seconds_.find(name);
+    return it == seconds_.end() ? -1.0 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> seconds_;
+};
+
+std::string SecondsCell(double s) {
+  char text[32];
+  if (s < 0) return "-";
+  std::snprintf(text, sizeof text, "%.4f s", s);
+  return text;
+}
+
+std::string RatioCell(double r) {
+  char text[32];
+  if (r < 0) return "-";
+  std::snprintf(text, sizeof text, "%.2fx", r);
+  return text;
+}
+
+void GrowthRow(const TableReporter& r, const std::string& what, const std::string& small,
+               const std::string& large) {
+  const double a = r.Get(small);
+  const double b = r.Get(large);
+  std::printf("%-40s %12s %12s %10s\n", what.c_str(), SecondsCell(a).c_str(),
+              SecondsCell(b).c_str(), RatioCell(a > 0 && b > 0 ? b / a : -1).c_str());
+}
+
+void CpRow(const TableReporter& r, const std::string& what, const std::string& op,
+           size_t megabytes) {
+  const double t = r.Get(op + "/" + std::to_string(megabytes) + "MB");
+  const double cp = r.Get("cp/" + std::to_string(megabytes) + "MB");
+  const double mb = static_cast<double>(fs::file_size(BigArchive(megabytes))) / 1e6;
+  char text[160];
+  std::snprintf(text, sizeof text, "%-40s %12s %9.0f MB/s  cp %9.0f MB/s  %s of cp", what.c_str(),
+                SecondsCell(t).c_str(), t > 0 ? mb / t : -1.0, cp > 0 ? mb / cp : -1.0,
+                RatioCell(t > 0 && cp > 0 ? cp / t : -1).c_str());
+  std::puts(text);
+}
+
+void PrintTable(const TableReporter& r) {
+  std::printf("\nOperations (window: %s; folder %s)\n", WindowKind(), WorkFolder().c_str());
+  std::printf("%-40s %12s %12s %10s\n", "", "small", "large", "growth");
+  GrowthRow(r, "list 10,000 / 100,000 entries", "list/10000", "list/100000");
+  GrowthRow(r, "merge 10 x 2,000 / 10 x 20,000", "merge/2000", "merge/20000");
+  static const char* columns[] = {"Name",        "Type", "Source",         "Size",    "Packed Size",
+                                  "Compression", "Date", "FullSourcePath", "Startpos"};
+  for (int c = 0; c < 9; ++c) {
+    GrowthRow(r, std::string("sort 10,000 / 100,000 by ") + columns[c],
+              "sort/" + std::string(columns[c]) + "/10000",
+              "sort/" + std::string(columns[c]) + "/100000");
+  }
+  for (size_t mb : {20, 200}) {
+    CpRow(r, "extract all, " + std::to_string(mb) + " MB", "extract", mb);
+    CpRow(r, "delete first entry, " + std::to_string(mb) + " MB", "delete", mb);
+  }
+}
+
+void Register(const std::string& name, std::function<void(benchmark::State&)> fn, int iterations) {
+  auto* b = benchmark::RegisterBenchmark(name.c_str(), [fn](benchmark::State& s) { fn(s); });
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(iterations);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if QUARVEL_BENCH_WITH_UI
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  g_mainWindow = std::make_unique<ui::TGZPMainWindow>();
+#endif
+  benchmark::Initialize(&argc, argv);
+  for (size_t n : {10000, 100000}) {
+    Register(
+        "list/" + std::to_string(n), [n](benchmark::State& s) { List(s, n); }, 5);
+  }
+  for (size_t n : {2000, 20000}) {
+    Register(
+        "merge/" + std::to_string(n), [n](benchmark::State& s) { Merge(s, n); }, 5);
+  }
+  static const char* columns[] = {"Name",        "Type", "Source",         "Size",    "Packed Size",
+                                  "Compression", "Date", "FullSourcePath", "Startpos"};
+  for (int c = 0; c < 9; ++c) {
+    for (size_t n : {10000, 100000}) {
+      Register(
+          "sort/" + std::string(columns[c]) + "/" + std::to_string(n),
+          [n, c](benchmark::State& s) { Sort(s, n, c); }, 3);
+    }
+  }
+  for (size_t mb : {20, 200}) {
+    const std::string suffix = "/" + std::to_string(mb) + "MB";
+    Register(
+        "cp" + suffix, [mb](benchmark::State& s) { Cp(s, mb); }, 3);
+    Register(
+        "extract" + suffix, [mb](benchmark::State& s) { Extract(s, mb); }, 3);
+    Register(
+        "delete" + suffix, [mb](benchmark::State& s) { Delete(s, mb); }, 3);
+  }
+  TableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintTable(reporter);
+  benchmark::Shutdown();
+#if QUARVEL_BENCH_WITH_UI
+  g_mainWindow.reset();
+#endif
+  return 0;
+}

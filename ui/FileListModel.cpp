@@ -1,6 +1,7 @@
 #include "ui/FileListModel.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "ui/DisplayText.h"
@@ -70,25 +71,21 @@ void FileListModel::SetRowText(size_t index, int column, std::string text) {
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // The rows themselves are sorted, each tagged with where it stood: merging whole rows
-  // keeps memory access in order, which is twice as fast as sorting positions.
-  struct Tagged {
-    Row row;
-    int from;
-  };
-  std::vector<Tagged> tagged;
-  tagged.reserve(rows_.size());
-  for (size_t i = 0; i < rows_.size(); ++i)
-    tagged.push_back({std::move(rows_[i]), static_cast<int>(i)});
-  std::stable_sort(tagged.begin(), tagged.end(), [&](const Tagged& a, const Tagged& b) {
-    return compare(a.row, b.row, code) < 0;
-  });
+  // Positions are sorted, not the rows: a row is large, and with realistic texts moving
+  // whole rows costs more than the scattered reads of comparing through positions.
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return compare(rows_[a], rows_[b], code) < 0; });
 
+  std::vector<Row> sorted;
+  sorted.reserve(rows_.size());
   std::vector<int> newRowOf(rows_.size());
-  for (size_t position = 0; position < tagged.size(); ++position) {
-    rows_[position] = std::move(tagged[position].row);
-    newRowOf[static_cast<size_t>(tagged[position].from)] = static_cast<int>(position);
+  for (size_t position = 0; position < order.size(); ++position) {
+    sorted.push_back(std::move(rows_[order[position]]));
+    newRowOf[order[position]] = static_cast<int>(position);
   }
+  rows_ = std::move(sorted);
 
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;

@@ -115,7 +115,8 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
   const int64_t tail = archive.size - indexOffset;
 
   AddPlan plan;
-  plan.append = HasBlocksBeyondIndex(archive) ||
+  // An index that begins inside the archive header cannot be written over either.
+  plan.append = indexOffset < kArchiveHeaderSize || HasBlocksBeyondIndex(archive) ||
                 tail > EncodedIndexSize(archive.entries) + kMaxTailBeyondIndex;
   plan.blocksAt = plan.append ? archive.size : indexOffset;
   const int64_t reach = plan.blocksAt + blockBytes + newIndexSize;

@@ -338,6 +338,30 @@ TEST_P(AddBeyondIndex, AppendsAfterTheEnd) {
   EXPECT_EQ(LoadI32At(bytes, 4), int32_t(file.size() + StoredBlock("added").size()));
 }
 
+// An index that begins inside the archive header: writing new blocks from its start
+// would overwrite the header, so they go after the end of the file.
+TEST_F(AddRules, IndexInsideTheHeaderIsNotWrittenOver) {
+  for (int32_t indexAt : {0, 4}) {
+    SCOPED_TRACE("index at " + std::to_string(indexAt));
+    Bytes file = RawHeader(indexAt);
+    file.resize(size_t(indexAt) + 8, 0);  // the index header ends the file; no entries
+    file.resize(std::max<size_t>(file.size(), 8), 0);
+    WriteFileBytes(archive, file);
+    const int32_t preserved = LoadI32At(file, indexAt);
+
+    Add({MakeFile("c", "added")});
+
+    const Bytes bytes = ArchiveBytes();
+    EXPECT_EQ(LoadI32At(bytes, 0), kSignature);
+    EXPECT_TRUE(std::equal(file.begin() + 8, file.end(), bytes.begin() + 8));
+    const ArchiveContent now = ReadContent(archive);
+    ASSERT_EQ(now.files.size(), 1u);
+    EXPECT_EQ(now.files[0].data, ToBytes("added"));
+    EXPECT_EQ(now.preservedWord, preserved);
+    EXPECT_EQ(RowNames(), std::vector<std::string>{"c"});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AddBeyondIndex, ::testing::ValuesIn(kBeyondIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -228,9 +228,7 @@ class ChainFinder {
   // The oldest candidates of the window that the exhaustive scan would try first.
   static constexpr size_t kProbeCount = 8;
   // A chain longer than this is worth a look at the next longer tier.
-  static constexpr uint16_t kLongChain = 32;
-  // The prefix length of the tier whose walks move on to more selective chains.
-  static constexpr size_t kAnchorLength = 8;
+  static constexpr uint16_t kLongChain = 64;
 
   static int BucketBits(size_t n, size_t window) {
     const size_t span = std::min(n, window + 1);
@@ -275,9 +273,7 @@ class ChainFinder {
         limit = kUpper - 1;
       }
     }
-    if constexpr (std::remove_reference_t<decltype(tier)>::kPrefix == kAnchorLength) {
-      if (bucket.count > kLongChain) return WalkAnchored(tier, bucket, start, pos, limit);
-    }
+    if (bucket.count > kLongChain) return WalkAnchored(tier, bucket, start, pos, limit);
     return Walk(tier, bucket, pos, limit);
   }
 
@@ -298,15 +294,16 @@ class ChainFinder {
     return best;
   }
 
-  // As Walk, on the tier of kAnchorLength. Once a best length b is known, a strictly longer
-  // candidate c must agree at bytes [b - 7, b], so c + b - 7 is in the chain of pos + b - 7:
-  // the walk goes on in that chain, which in long runs of equal candidates is far shorter.
+  // As Walk, for long chains. Once a best length b is known, a strictly longer candidate c
+  // must agree at the L bytes that end at index b (L the tier's prefix length), so
+  // c + b + 1 - L is in the chain of pos + b + 1 - L: the walk goes on in that chain, which
+  // past a run of candidates of equal length is far shorter.
   // Candidates too near pos to be chained that way are tried one by one at the end.
   template <typename T>
   Match WalkAnchored(const T& tier, const Bucket& bucket, size_t start, size_t pos,
                      size_t limit) const {
     const uint8_t* here = src_ + pos;
-    Match best{kAnchorLength - 1, 0};
+    Match best{T::kPrefix - 1, 0};
     size_t offset = 0;  // the chain being walked holds positions c + offset
     for (uint16_t slot = bucket.first; slot != kNone;) {
       const size_t e = pos - ((pos - slot) & kRingMask);
@@ -319,7 +316,7 @@ class ChainFinder {
       if (k <= best.length) continue;
       best = {k, c};
       if (k == limit) return best;
-      offset = k - (kAnchorLength - 1);
+      offset = k + 1 - T::kPrefix;
       slot = tier.buckets[BucketIndex(tier, pos + offset)].first;
     }
     if (offset == 0) return best;

@@ -562,7 +562,7 @@ size_t DistanceOf(size_t r, size_t t) {
 
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
   const size_t window = WindowOfLevel(level);
-  if (level <= 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
+  if (level == 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
   if (level == 1) return CompressWith<ChainFinder<3, 8>>(src, n, window, dst);
   return CompressWith<NearChainFinder<64, 8>>(src, n, window, dst);
 }

@@ -14,10 +14,13 @@ using namespace quarvel::fuzz;
 
 namespace {
 
+constexpr const char* kArchiveName = "list.gzp";
+
 void CheckRow(const Row& row, const OracleEntry& e, const std::string& path) {
   Check(row.name == e.name, "a row's Name is the entry's name byte for byte");
   Check(row.Text(kColSize) == std::to_string(e.originalSize), "Size is originalSize");
   Check(row.Text(kColPackedSize) == std::to_string(e.packedSize), "Packed Size is packedSize");
+  Check(row.Source() == kArchiveName, "Source is the archive's file name");
   Check(row.FullSourcePath() == path, "FullSourcePath is the path as opened");
   Check(row.Startpos() == std::to_string(e.startOffset), "Startpos is startOffset");
 }
@@ -25,7 +28,7 @@ void CheckRow(const Row& row, const OracleEntry& e, const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = (Scratch() / "list.gzp").string();
+  const std::string path = (Scratch() / kArchiveName).string();
   WriteWhole(path, data, size);
   const OracleIndex expected = ParseArchive(Bytes(data, data + size));
 

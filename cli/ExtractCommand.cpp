@@ -13,6 +13,8 @@ const char* ReasonText(PassedOver::Reason reason) {
       return "a file of that name exists";
     case PassedOver::Reason::UnsafeName:
       return "the name leads outside the folder";
+    case PassedOver::Reason::IsAnArchive:
+      return "it is an archive being read";
   }
   return "passed over";
 }

@@ -1,6 +1,8 @@
 #include "ops/Extracting.h"
 
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "core/Error.h"
@@ -102,6 +104,25 @@ uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
   return total;
 }
 
+// The archives the rows are read from. A target that is one of them (by any path or link)
+// must not be replaced.
+class ListedArchives {
+ public:
+  explicit ListedArchives(const Window& window) {
+    for (size_t i = 0; i < window.RowCount(); ++i) paths_.insert(window.RowAt(i).FullSourcePath());
+  }
+  bool Contains(const std::string& target) const {
+    for (const std::string& archive : paths_) {
+      std::error_code ec;
+      if (std::filesystem::equivalent(target, archive, ec)) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::set<std::string> paths_;
+};
+
 }  // namespace
 
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
@@ -119,6 +140,7 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
   const uint64_t total = progress ? TotalOfTakenRows(window, options) : 0;
   uint64_t done = 0;
   ArchiveReader archives;
+  const ListedArchives listed(window);
   for (size_t i = 0; i < count; ++i) {
     if (!IsTaken(window, options, i)) continue;
     const Row& row = window.RowAt(i);
@@ -128,8 +150,10 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
     const std::string path = target + row.name;
     if (!IsSafeName(row.name)) {
       report.passedOver.push_back({i, row.name, PassedOver::Reason::UnsafeName});
-    } else if (!options.overwrite && FileExists(path)) {
+    } else if (FileExists(path) && !options.overwrite) {
       report.passedOver.push_back({i, row.name, PassedOver::Reason::FileExists});
+    } else if (FileExists(path) && listed.Contains(path)) {
+      report.passedOver.push_back({i, row.name, PassedOver::Reason::IsAnArchive});
     } else {
       WriteWholeFile(path, BlockContent(header, std::move(payload)));
       ++report.written;

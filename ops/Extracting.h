@@ -17,7 +17,7 @@ struct ExtractOptions {
 };
 
 struct PassedOver {
-  enum class Reason { FileExists, UnsafeName };
+  enum class Reason { FileExists, UnsafeName, IsAnArchive };
   size_t row = 0;
   std::string name;
   Reason reason = Reason::FileExists;
@@ -33,8 +33,11 @@ struct ExtractReport {
 // Guarantees:
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName), as is an
-//   existing file when overwrite is off (Reason::FileExists); both after the block has
+//   existing file when overwrite is off (Reason::FileExists); all after the block has
 //   been read, so a passed-over row still needs a readable block.
+// - Never replaces an archive that a row of the list is read from, whatever the overwrite
+//   flag (Reason::IsAnArchive): an entry named like its own archive would otherwise
+//   destroy it.
 // - Never invents bytes and never allocates more than the archive can justify: a stored
 //   block whose originalSize exceeds its payload, or a compressed one whose originalSize
 //   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative

@@ -237,6 +237,22 @@ TEST_F(ExtractingTest, UnsafeNamesArePassedOverAndNothingLeavesTheFolder) {
   EXPECT_EQ(FileText(out() / "GOOD"), "good");
 }
 
+// An entry named like its own archive, extracted into the archive's folder with overwrite
+// on, would empty the archive while it is being read.
+TEST_F(ExtractingTest, NeverReplacesAnArchiveTheRowsAreReadFrom) {
+  const std::string path = List(
+      ArchiveBuilder().Stored("same.gzp", "inner").Stored("after", "still read"), "out/same.gzp");
+  const Bytes before = ReadFileBytes(path);
+
+  const ExtractReport report = Extract(true, true);
+
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].name, "same.gzp");
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::IsAnArchive);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  EXPECT_EQ(FileText(out() / "after"), "still read");
+}
+
 TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
   ScopedCurrentPath here(out());

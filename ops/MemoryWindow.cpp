@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Text.h"
+#include "ops/Sorting.h"
 
 namespace quarvel {
 
@@ -31,11 +32,8 @@ void MemoryWindow::SetAllSelected(bool selected) {
 }
 
 void MemoryWindow::SortRows(RowCompare compare, int32_t code) {
-  // Sort row positions so that the selection travels with its row.
-  std::vector<size_t> order(rows_.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return compare(rows_[a], rows_[b], code) < 0; });
+  // Positions are sorted, so that the selection travels with its row.
+  const std::vector<size_t> order = SortedOrder(rows_, compare, code);
   std::vector<Row> rows;
   std::vector<bool> selected;
   rows.reserve(rows_.size());

@@ -1,5 +1,7 @@
 #include "ops/Sorting.h"
 
+#include <algorithm>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -62,7 +64,73 @@ int CompareColumn(const Row& a, const Row& b, int column) {
   return 0;
 }
 
+// The key of one row for one column, as CompareColumn compares it: the text for the text
+// kind (folded when compared), the number for the two numeric kinds, with "none" apart.
+struct SortKeys {
+  explicit SortKeys(const std::vector<Row>& rows, int column) : kind(kKinds[column]) {
+    if (kind == Kind::Text) {
+      size_t total = 0;
+      for (const Row& row : rows) total += row.Text(column).size();
+      text.reserve(total);
+      spans.reserve(rows.size() + 1);
+      for (const Row& row : rows) {
+        spans.push_back(text.size());
+        text += row.Text(column);
+      }
+      spans.push_back(text.size());
+      return;
+    }
+    numbers.reserve(rows.size());
+    for (const Row& row : rows) {
+      const std::string& t = row.Text(column);
+      if (kind == Kind::Percentage && t == "none") {
+        numbers.push_back({true, 0});
+      } else {
+        numbers.push_back({false, kind == Kind::Number ? ReadNumber(t) : WholePercent(t)});
+      }
+    }
+  }
+
+  int Compare(size_t a, size_t b) const {
+    if (kind == Kind::Text) return CompareText(Span(a), Span(b));
+    const Number& na = numbers[a];
+    const Number& nb = numbers[b];
+    if (na.none || nb.none) return na.none == nb.none ? 0 : (na.none ? -1 : 1);
+    return Sign(na.value, nb.value);
+  }
+
+ private:
+  struct Number {
+    bool none;
+    int64_t value;
+  };
+  std::string_view Span(size_t i) const {
+    return std::string_view(text).substr(spans[i], spans[i + 1] - spans[i]);
+  }
+
+  Kind kind;
+  std::string text;
+  std::vector<size_t> spans;
+  std::vector<Number> numbers;
+};
+
 }  // namespace
+
+std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code) {
+  std::vector<size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  const int32_t k = code / 2;
+  if (compare != &CompareRows || k < 1 || k > kColumnCount) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
+    return order;
+  }
+  const SortKeys keys(rows, k - 1);
+  const int direction = code % 2 != 0 ? -1 : 1;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return direction * keys.Compare(a, b) < 0; });
+  return order;
+}
 
 int CompareRows(const Row& a, const Row& b, int32_t code) {
   const int32_t k = code / 2;

@@ -1,7 +1,9 @@
 // Sorting the file list by a column: 2c+2 ascending, 2c+3 descending.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ops/Window.h"
 
@@ -13,6 +15,13 @@ namespace quarvel {
 // numbers, Compression "none" first and then the whole percent. Never allocates and
 // never throws, so a sort of many rows costs only the comparisons.
 int CompareRows(const Row& a, const Row& b, int32_t code);
+
+// The stable order of rows by compare with code: element k is the old position of the
+// row that goes to position k; rows that compare equal keep their order. compare gets
+// code on every comparison. For CompareRows the keys are read out of the rows once, into
+// one compact table, and compared there with the same rules: 100,000 rows then sort
+// without fetching a row from memory per comparison.
+std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
 
 // The code after a click on column c, given the last one.
 int32_t NextSortCode(int32_t current, int column);

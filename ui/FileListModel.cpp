@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "ops/Sorting.h"
 #include "ui/DisplayText.h"
 
 namespace quarvel::ui {
@@ -73,10 +74,7 @@ void FileListModel::SortRows(RowCompare compare, int32_t code) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Positions are sorted, not the rows: a row is large, and with realistic texts moving
   // whole rows costs more than the scattered reads of comparing through positions.
-  std::vector<size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return compare(rows_[a], rows_[b], code) < 0; });
+  const std::vector<size_t> order = SortedOrder(rows_, compare, code);
 
   std::vector<Row> sorted;
   sorted.reserve(rows_.size());

@@ -1,6 +1,9 @@
 // CompareRows for every kind of column, and header clicks through MemoryWindow.
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <random>
+
 #include "ops/Listing.h"
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
@@ -126,6 +129,46 @@ const NextCase kNext[] = {
     {2,  8, 18}, {18, 8, 19},
 };
 // clang-format on
+
+// Compares as CompareRows does, through another address, so that SortedOrder takes its
+// general path of one call per comparison: the reference for the keyed path.
+int CompareRowsThroughAnotherAddress(const Row& a, const Row& b, int32_t code) {
+  return CompareRows(a, b, code);
+}
+
+// Texts drawn from small pools, so that ties, case pairs, "none", blanks and bytes above
+// 127 meet often.
+Row RandomRow(std::mt19937& rng) {
+  static const std::vector<std::string> kTexts = {
+      "a.tga", "A.TGA", "_x", "AB", "ABC", "abc", "\xe9t\xe9", "\xc9T\xc9", "", "z", "9", "10"};
+  static const std::vector<std::string> kNumbers = {"0", "9", "10", "100", "-5", "-5x", " 7", "x"};
+  static const std::vector<std::string> kPercents = {"none",    " 5.00 %",  "45.12 %", "45.99 %",
+                                                     "99.99 %", "100.00 %", "none ",   "%"};
+  const auto pick = [&rng](const std::vector<std::string>& pool) {
+    return pool[rng() % pool.size()];
+  };
+  Row row;
+  for (int column = 0; column < kColumnCount; ++column) {
+    const bool number = column == kColSize || column == kColPackedSize || column == kColStartpos;
+    row.Text(column) = column == kColCompression ? pick(kPercents)
+                       : number                  ? pick(kNumbers)
+                                                 : pick(kTexts);
+  }
+  return row;
+}
+
+TEST(SortedOrder, KeyedSortEqualsOneComparisonPerCall) {
+  const uint32_t seed = std::random_device{}();
+  std::cout << "seed " << seed << "\n";
+  std::mt19937 rng(seed);
+  std::vector<Row> rows(600);
+  for (Row& row : rows) row = RandomRow(rng);
+  for (int32_t code : {-1, 0, 1, 2, 3, 7, 12, 13, 18, 19, 20, 21, 22, 100}) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", code " + std::to_string(code));
+    EXPECT_EQ(SortedOrder(rows, CompareRows, code),
+              SortedOrder(rows, CompareRowsThroughAnotherAddress, code));
+  }
+}
 
 TEST(NextSortCode, AscendingThenDescendingPerColumn) {
   for (const NextCase& c : kNext)

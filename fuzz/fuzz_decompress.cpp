@@ -19,7 +19,7 @@ using namespace quarvel::fuzz;
 
 namespace {
 
-constexpr uint32_t kMaxOutput = 1u << 18;
+constexpr uint32_t kMaxOutput = 1u << 16;  // 8 times the longest input libFuzzer makes here
 
 void CheckDecoding(const uint8_t* payload, size_t p, size_t n) {
   std::vector<uint8_t> out(n), reference(n);

@@ -1,6 +1,7 @@
 #include "ui/GZPMain.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -679,6 +680,8 @@ void TGZPMainWindow::Deselectall1Click() {
 // ---------------------------------------------------------------------------------------
 
 TGZPMainWindow::DropKind TGZPMainWindow::DropKindOf(const QMimeData* data, QPoint position) const {
+  // The window takes no input while a modal window is shown, and no drop either.
+  if (QApplication::activeModalWidget()) return DropKind::None;
   const QStringList files = LocalFilesOf(data);
   if (files.isEmpty()) return DropKind::None;
   if (std::all_of(files.begin(), files.end(), IsArchivePath))
@@ -709,14 +712,22 @@ void TGZPMainWindow::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
   // Run after the drop has returned, so the program the files came from is not kept
   // waiting by a long command or an error box.
-  std::vector<std::string> paths = PathBytesOf(LocalFilesOf(event->mimeData()));
+  Drop drop{kind, PathBytesOf(LocalFilesOf(event->mimeData()))};
   QMetaObject::invokeMethod(
-      this, [this, kind, paths = std::move(paths)] { RunDrop(kind, paths); }, Qt::QueuedConnection);
+      this, [this, drop = std::move(drop)]() mutable { RunDrop(std::move(drop)); },
+      Qt::QueuedConnection);
 }
 
-void TGZPMainWindow::RunDrop(DropKind kind, const std::vector<std::string>& paths) {
+// A modal window opened after the drop runs this call from its own event loop; the
+// command then waits until that window has closed, so nothing changes under a dialog.
+void TGZPMainWindow::RunDrop(Drop drop) {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    WaitForModalWindow(modal, std::move(drop));
+    return;
+  }
+  const std::vector<std::string>& paths = drop.paths;
   RunCommand(this, [&] {
-    switch (kind) {
+    switch (drop.kind) {
       case DropKind::OpenOne:
         quarvel::GZPOpenClick(*this, session_, paths.front());
         break;
@@ -731,6 +742,25 @@ void TGZPMainWindow::RunDrop(DropKind kind, const std::vector<std::string>& path
         break;
     }
   });
+}
+
+void TGZPMainWindow::WaitForModalWindow(QWidget* modal, Drop drop) {
+  waitingDrop_ = std::move(drop);
+  // Queued, so the handler that showed the window finishes first.
+  auto resume = [this] {
+    QMetaObject::invokeMethod(this, &TGZPMainWindow::RunWaitingDrop, Qt::QueuedConnection);
+  };
+  if (auto* dialog = qobject_cast<QDialog*>(modal))
+    connect(dialog, &QDialog::finished, this, resume, Qt::SingleShotConnection);
+  connect(modal, &QObject::destroyed, this, resume, Qt::SingleShotConnection);
+}
+
+// Runs the drop held back, once: a window that both finishes and is destroyed resumes twice.
+void TGZPMainWindow::RunWaitingDrop() {
+  if (!waitingDrop_) return;
+  Drop drop = std::move(*waitingDrop_);
+  waitingDrop_.reset();
+  RunDrop(std::move(drop));
 }
 
 // ---------------------------------------------------------------------------------------

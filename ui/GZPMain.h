@@ -132,8 +132,15 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::optional<std::string> AskOneFile(RememberedDialog& dialog);
   std::optional<std::vector<std::string>> AskManyFiles(RememberedDialog& dialog);
 
+  struct Drop {
+    DropKind kind = DropKind::None;
+    std::vector<std::string> paths;
+  };
+
   DropKind DropKindOf(const QMimeData* data, QPoint position) const;
-  void RunDrop(DropKind kind, const std::vector<std::string>& paths);
+  void RunDrop(Drop drop);
+  void WaitForModalWindow(QWidget* modal, Drop drop);
+  void RunWaitingDrop();
 
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }
   void RebuildSelectionCache() const;
@@ -147,6 +154,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   mutable bool selectionCacheValid_ = false;
   bool fileDialogSeam_ = false;
   std::deque<QStringList> fileAnswers_;
+  std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;

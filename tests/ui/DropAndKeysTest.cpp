@@ -1,6 +1,7 @@
 // Files dropped on the main window and its keyboard shortcuts: one archive opens, several
 // merge, other files dropped on the list are added; Ctrl+N, Ctrl+O and Ctrl+A.
 #include <QApplication>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -167,6 +168,37 @@ class DropAndKeysTest : public QObject {
     QDragEnterEvent enter(InTheList(ui), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(ui.List()->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
+    QCOMPARE(ui.Status(), QString());
+  }
+
+  // The drop's command is queued; a modal window opened before it has had its turn runs
+  // it from its own event loop. It waits until that window has closed: nothing changes
+  // under a dialog or an error box.
+  void aDropWaitsForTheModalWindowToClose() {
+    TempDir dir;
+    const std::string path = Archive(dir, "one.gzp", {"a.txt"});
+    WindowDriver ui;
+    QVERIFY(DropFiles(ui.List()->viewport(), InTheList(ui), {Q(path)}));
+    QDialog modal(&ui.window());
+    modal.open();
+    QTest::qWait(50);
+    QCOMPARE(ui.RowCount(), 0);
+    QCOMPARE(ui.Status(), QString());
+    modal.accept();
+    QTRY_COMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.RowCount(), 1);
+  }
+
+  void aDragIsRefusedWhileAModalWindowIsShown() {
+    TempDir dir;
+    const std::string path = Archive(dir, "one.gzp", {"a.txt"});
+    WindowDriver ui;
+    QDialog modal(&ui.window());
+    modal.open();
+    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(path)}));
+    modal.accept();
+    QTest::qWait(50);
+    QCOMPARE(ui.RowCount(), 0);
     QCOMPARE(ui.Status(), QString());
   }
 

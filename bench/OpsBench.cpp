@@ -130,11 +130,16 @@ std::vector<std::string> MergeArchives(size_t entries) {
   std::vector<std::string> paths;
   const std::vector<std::string> shared = Names(entries / 5, 99);
   for (int a = 0; a < 10; ++a) {
-    const fs::path path =
-        WorkFolder() / ("merge_" + std::to_string(entries) + "_" + std::to_string(a) + ".gzp");
+    std::string file = "merge_";
+    file += std::to_string(entries);
+    file += '_';
+    file += std::to_string(a);
+    file += ".gzp";
+    const fs::path path = WorkFolder() / file;
     if (!fs::exists(path)) {
       std::vector<std::string> names = Names(entries - shared.size(), 1000 + a);
-      for (auto& name : names) name = "a" + std::to_string(a) + name;
+      const std::string prefix = 'a' + std::to_string(a);
+      for (auto& name : names) name.insert(0, prefix);
       names.insert(names.end(), shared.begin(), shared.end());
       WriteArchive(path, names, 32, a);
     }
@@ -188,11 +193,17 @@ double Timed(F&& f) {
   return Seconds(std::chrono::steady_clock::now() - start);
 }
 
-// cp of a file into the work folder, as the shell does it.
-double TimedCp(const std::string& from) {
+// cp of a file into the work folder, as the shell does it; with sync, the copy is also
+// flushed to the disk, as a rewrite that survives a power cut must flush its own.
+double TimedCp(const std::string& from, bool sync = false) {
   const std::string to = (WorkFolder() / "cp_copy.bin").string();
   fs::remove(to);
-  const std::string command = "cp '" + from + "' '" + to + "'";
+  std::string command = "cp '";
+  command += from;
+  command += "' '";
+  command += to;
+  command += "'";
+  if (sync) command += " && sync '" + to + "'";
   double seconds = Timed([&] {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cp failed\n");
   });
@@ -263,9 +274,9 @@ void Delete(benchmark::State& state, size_t megabytes) {
   fs::remove(work);
 }
 
-void Cp(benchmark::State& state, size_t megabytes) {
+void Cp(benchmark::State& state, size_t megabytes, bool sync) {
   const std::string path = BigArchive(megabytes);
-  for (auto _ : state) state.SetIterationTime(TimedCp(path));
+  for (auto _ : state) state.SetIterationTime(TimedCp(path, sync));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,13 +327,16 @@ void GrowthRow(const TableReporter& r, const std::string& what, const std::strin
 
 void CpRow(const TableReporter& r, const std::string& what, const std::string& op,
            size_t megabytes) {
-  const double t = r.Get(op + "/" + std::to_string(megabytes) + "MB");
-  const double cp = r.Get("cp/" + std::to_string(megabytes) + "MB");
+  const std::string size = std::to_string(megabytes) + "MB";
+  const double t = r.Get(op + "/" + size);
+  const double cp = r.Get("cp/" + size);
+  const double cpSync = r.Get("cp+sync/" + size);
   const double mb = static_cast<double>(fs::file_size(BigArchive(megabytes))) / 1e6;
-  char text[160];
-  std::snprintf(text, sizeof text, "%-40s %12s %9.0f MB/s  cp %9.0f MB/s  %s of cp", what.c_str(),
-                SecondsCell(t).c_str(), t > 0 ? mb / t : -1.0, cp > 0 ? mb / cp : -1.0,
-                RatioCell(t > 0 && cp > 0 ? cp / t : -1).c_str());
+  char text[200];
+  std::snprintf(text, sizeof text, "%-40s %12s %9.0f MB/s  cp %9.0f MB/s  %s of cp  %s of cp+sync",
+                what.c_str(), SecondsCell(t).c_str(), t > 0 ? mb / t : -1.0,
+                cp > 0 ? mb / cp : -1.0, RatioCell(t > 0 && cp > 0 ? cp / t : -1).c_str(),
+                RatioCell(t > 0 && cpSync > 0 ? cpSync / t : -1).c_str());
   std::puts(text);
 }
 
@@ -376,9 +390,13 @@ int main(int argc, char** argv) {
     }
   }
   for (size_t mb : {20, 200}) {
-    const std::string suffix = "/" + std::to_string(mb) + "MB";
+    std::string suffix = "/";
+    suffix += std::to_string(mb);
+    suffix += "MB";
     Register(
-        "cp" + suffix, [mb](benchmark::State& s) { Cp(s, mb); }, 3);
+        "cp" + suffix, [mb](benchmark::State& s) { Cp(s, mb, false); }, 3);
+    Register(
+        "cp+sync" + suffix, [mb](benchmark::State& s) { Cp(s, mb, true); }, 3);
     Register(
         "extract" + suffix, [mb](benchmark::State& s) { Extract(s, mb); }, 3);
     Register(

@@ -752,10 +752,10 @@ void TGZPMainWindow::WaitForModalWindow(QWidget* modal, Drop drop) {
   };
   if (auto* dialog = qobject_cast<QDialog*>(modal))
     connect(dialog, &QDialog::finished, this, resume, Qt::SingleShotConnection);
-  connect(modal, &QObject::destroyed, this, resume, Qt::SingleShotConnection);
+  else
+    connect(modal, &QObject::destroyed, this, resume, Qt::SingleShotConnection);
 }
 
-// Runs the drop held back, once: a window that both finishes and is destroyed resumes twice.
 void TGZPMainWindow::RunWaitingDrop() {
   if (!waitingDrop_) return;
   Drop drop = std::move(*waitingDrop_);

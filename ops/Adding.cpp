@@ -1,6 +1,7 @@
 #include "ops/Adding.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -22,15 +23,19 @@ struct ChosenFile {
   std::string path;
   std::string name;  // as the index will store it
   int64_t size = 0;
+  bool isArchive = false;  // the archive being written, under this or another name
 };
 
 // Every chosen file named, opened and sized before the archive changes, so that a
 // file that is missing, unreadable or unnameable fails the command with nothing written.
-std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths) {
+std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
+                                        const std::string& archivePath) {
   std::vector<ChosenFile> files;
   files.reserve(paths.size());
   for (const std::string& path : paths) {
-    ChosenFile chosen{path, FileNameOfPath(path), 0};
+    std::error_code unknown;
+    ChosenFile chosen{path, FileNameOfPath(path), 0,
+                      std::filesystem::equivalent(path, archivePath, unknown)};
     if (chosen.name.size() > kMaxNameLength) {
       throw Error("Cannot add \"" + path + "\": its file name is longer than " +
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
@@ -48,19 +53,28 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths) {
   return files;
 }
 
-// The data block of one chosen file, block header included, and its index entry
-// (startOffset left for the caller). Holds the file and its stream, nothing more.
-std::vector<uint8_t> MakeBlock(const ChosenFile& chosen, int level, IndexEntry& entry) {
+[[noreturn]] void FailChanged(const ChosenFile& chosen) {
+  throw Error("\"" + chosen.path + "\" changed while it was being added");
+}
+
+// The chosen file's bytes behind room for the block header.
+std::vector<uint8_t> ReadChosenFile(const ChosenFile& chosen) {
   File file = File::Open(chosen.path, OpenMode::ReadOnly);
   // The layout was planned with the sizes taken before the first write.
-  if (file.Size() != chosen.size) {
-    throw Error("\"" + chosen.path + "\" changed while it was being added");
-  }
+  if (file.Size() != chosen.size) FailChanged(chosen);
   const size_t n = static_cast<size_t>(chosen.size);
   std::vector<uint8_t> block(kBlockHeaderSize + n);
   if (n > 0) file.Read(block.data() + kBlockHeaderSize, n);
   file.Close();
+  return block;
+}
 
+// Turns block (room for the block header, then the file's bytes) into the file's data
+// block, and gives its index entry (startOffset left for the caller). Holds the file and
+// its stream, nothing more.
+std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& name, int level,
+                               IndexEntry& entry) {
+  const size_t n = block.size() - kBlockHeaderSize;
   BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
                      kMethodStored};
   if (level >= 0 && level <= 2) {
@@ -78,9 +92,8 @@ std::vector<uint8_t> MakeBlock(const ChosenFile& chosen, int level, IndexEntry& 
   AppendBlockHeader(raw, header);
   std::copy(raw.begin(), raw.end(), block.begin());
 
-  entry =
-      IndexEntry{header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method),
-                 chosen.name};
+  entry = IndexEntry{
+      header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), name};
   return block;
 }
 
@@ -135,8 +148,8 @@ class AddRun {
   AddRun(OpenedArchive& archive, Window& window, const ProgressFn& progress)
       : archive_(archive), window_(window), progress_(progress), writer_(archive.file) {}
 
-  void Run(const std::vector<std::string>& paths) {
-    files_ = SizeChosenFiles(paths);
+  void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
+    files_ = SizeChosenFiles(paths, archivePath);
     std::vector<IndexEntry> all = archive_.entries;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
     plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all));
@@ -210,7 +223,9 @@ class AddRun {
     for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
     for (const ChosenFile& f : files_) {
       IndexEntry entry;
-      const std::vector<uint8_t> block = MakeBlock(f, window_.CompressionLevel(), entry);
+      const std::vector<uint8_t> block =
+          MakeBlock(f.isArchive ? ReadArchiveAsItWas(f) : ReadChosenFile(f), f.name,
+                    window_.CompressionLevel(), entry);
       entry.startOffset = ArchiveOffset(position);
       writer_.WriteAt(position, block);
       position += static_cast<int64_t>(block.size());
@@ -221,6 +236,23 @@ class AddRun {
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
     writer_.WriteAt(position, index);
     return Written{position, position + static_cast<int64_t>(index.size())};
+  }
+
+  // The archive chosen as a file is added as it was before the command: the header may
+  // name the copy of the old index by now, and new blocks may lie over the old index.
+  std::vector<uint8_t> ReadArchiveAsItWas(const ChosenFile& chosen) {
+    if (chosen.size != archive_.size) FailChanged(chosen);
+    std::vector<uint8_t> block(kBlockHeaderSize + static_cast<size_t>(chosen.size));
+    uint8_t* bytes = block.data() + kBlockHeaderSize;
+    archive_.file.Seek(0);
+    archive_.file.Read(bytes, static_cast<size_t>(chosen.size));
+    std::vector<uint8_t> header;
+    AppendArchiveHeader(header, archive_.header);
+    std::copy(header.begin(), header.end(), bytes);
+    if (!oldTail_.empty()) {
+      std::copy(oldTail_.begin(), oldTail_.end(), bytes + archive_.header.indexOffset);
+    }
+    return block;
   }
 
   // Before the new blocks are written the old bytes are all still in place; only the
@@ -269,7 +301,7 @@ void GZPAddExecute(Window& window, Session& session,
   std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
   if (!archive) return;
   const std::vector<std::string> paths = *chosen;
-  AddRun(*archive, window, progress).Run(paths);
+  AddRun(*archive, window, progress).Run(paths, path);
   archive->file.Close();
   GZPOpenMain(window, session, path);
 }

@@ -30,6 +30,8 @@ namespace quarvel {
 // archive in content). A failure of the final cut leaves the new archive with the copy
 // of the old index after it. A crash at any instant leaves the old archive or the new
 // one.
+// The archive itself, chosen under any of its names, is added as it was before the
+// command.
 // Memory: the index, one chosen file and its stream.
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,

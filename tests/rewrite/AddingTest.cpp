@@ -362,6 +362,32 @@ TEST_F(AddRules, IndexInsideTheHeaderIsNotWrittenOver) {
   }
 }
 
+// The archive chosen as a file to add, by its own path and by a second name of the same
+// file: each new entry holds the archive as it was before the command, in both layouts.
+TEST_F(AddRules, ArchiveItselfIsAddedAsItWasBefore) {
+  Bytes blockAfterIndex = RawHeader(8);
+  Put(blockAfterIndex, 8, RawIndex(3, {StoredEntry("late", "after the index", 8 + 8 + 22)}));
+  Put(blockAfterIndex, 8 + 8 + 22, StoredBlock("after the index"));
+  ArchiveBuilder b;
+  b.Compressed("first.txt", Repetitive(700), 0).Stored("second.bin", "stored bytes");
+  const std::string link = dir.File("same.gzp");
+  for (const Bytes& before : {b.Build(), blockAfterIndex}) {
+    WriteFileBytes(archive, before);
+    std::filesystem::remove(link);
+    std::filesystem::create_hard_link(archive, link);
+    const size_t oldCount = ReadContent(archive).files.size();
+
+    Add({archive, MakeFile("other", "other bytes"), link});
+
+    const ArchiveContent now = ReadContent(archive);
+    ASSERT_EQ(now.files.size(), oldCount + 3);
+    EXPECT_EQ(now.files[oldCount].data, before);
+    EXPECT_EQ(now.files[oldCount + 1].data, ToBytes("other bytes"));
+    EXPECT_EQ(now.files[oldCount + 2].data, before);
+    EXPECT_EQ(now.files[oldCount + 2].name, "same.gzp");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AddBeyondIndex, ::testing::ValuesIn(kBeyondIndexCases),
                          [](const auto& info) { return std::string(info.param.label); });
 

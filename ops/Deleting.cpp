@@ -195,6 +195,10 @@ class DeleteRun {
         progress_(progress),
         writer_(archive.file) {}
 
+  // False until the header may have left the old index: a failure before then leaves
+  // the archive byte for byte as it was.
+  bool HeaderMayHaveMoved() const { return headerWritten_; }
+
   void Run() {
     plan_ = PlanDelete(entries_, archive_.size);
     for (const Move& m : plan_.moves) total_ += static_cast<uint64_t>(m.size);
@@ -255,9 +259,20 @@ class DeleteRun {
     for (size_t i = batch.first; i < batch.last; ++i) {
       const Move& m = plan_.moves[i];
       int64_t& now = where_[m.entry];
-      writer_.Copy(now, places[i - batch.first], m.size);
+      CopyBlock(now, places[i - batch.first], m.size);
       now = places[i - batch.first];
     }
+  }
+
+  // A block that begins inside the archive header holds the header's bytes as read, not
+  // those of the index the header names by now.
+  void CopyBlock(int64_t from, int64_t to, int64_t size) {
+    writer_.Copy(from, to, size);
+    if (from >= kArchiveHeaderSize) return;
+    std::vector<uint8_t> header;
+    AppendArchiveHeader(header, archive_.header);
+    const int64_t overlap = std::min(kArchiveHeaderSize - from, size);
+    writer_.WriteAt(to, header.data() + from, static_cast<size_t>(overlap));
   }
 
   // The blocks just written become current: the other slot is written naming every
@@ -303,11 +318,7 @@ class DeleteRun {
   uint64_t total_ = 0;
 };
 
-}  // namespace
-
-namespace {
-
-// Once blocks have started to move, rows listed before hold positions that may no longer
+// Once the header has left the old index, rows listed before hold positions that may no longer
 // be right, and extracting through them would write wrong bytes. The archive is whole
 // (the old one or the new one), so the list shows it as it now is. The failure that
 // ended the command is what the user is told of, not one of this listing.
@@ -328,11 +339,13 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
   if (!archive) return;
   std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));
   CheckBlocksInsideFile(remaining, archive->size);
+  DeleteRun run(*archive, std::move(remaining), progress);
   try {
-    DeleteRun(*archive, std::move(remaining), progress).Run();
+    run.Run();
   } catch (...) {
+    const bool listAgain = run.HeaderMayHaveMoved();
     archive.reset();
-    ListAgainAfterFailure(window, session, path);
+    if (listAgain) ListAgainAfterFailure(window, session, path);
     throw;
   }
   archive->file.Close();

@@ -17,9 +17,11 @@ namespace quarvel {
 //
 // Failures: a wrong signature sets "Error: invalid signature in file" and returns. A kept
 // entry whose block does not lie wholly inside the file fails, naming the entry, before
-// anything is written. Any other failure throws and leaves the list as it was; the
-// archive is then the old one or the new one in content (possibly with unused bytes
-// after its index), as after a crash at any instant.
+// anything is written. Any other failure throws; the archive is then the old one or
+// the new one in content (possibly with unused bytes after its index), as after a crash
+// at any instant. A failure before the header leaves the old index leaves the archive
+// byte for byte as it was and the list as it was; a later one lists the archive again,
+// so that no row keeps the position of a block that has moved.
 // Memory: the index and one chunk of a block (RewriteTuning::chunkBytes).
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress = {});
 

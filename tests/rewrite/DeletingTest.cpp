@@ -326,6 +326,31 @@ TEST_F(DeleteRules, SharedAndOverlappingBlocksEachKeepAnIntactCopy) {
   }
 }
 
+// A kept block that begins inside the archive header (bytes 4 to 8 are both the index
+// offset and the block's packedSize) and ends inside the index header: its copy holds the
+// header bytes as they were, not those of an index the command switched to on the way.
+TEST_F(DeleteRules, BlockOverlappingTheArchiveHeaderKeepsItsBytes) {
+  for (const Tunings& t : kTunings) {
+    SCOPED_TRACE(t.label);
+    Tuning() = t.tuning;
+    const std::string payload = std::string(44, 'p') + "ABCD";  // ends with preservedWord
+    const int32_t indexAt = int32_t(payload.size()) + 16;
+    Bytes file = RawHeader(indexAt);
+    Put(file, 4, StoredBlock(payload));
+    Put(file, indexAt,
+        RawIndex(0x44434241, {StoredEntry("hdr", payload, 4), StoredEntry("gone", payload, 4)}));
+    WriteFileBytes(archive, file);
+    ArchiveContent expected = ReadContent(archive);
+    expected.files.pop_back();
+
+    DeleteNames({"gone"});
+
+    EXPECT_EQ(ReadContent(archive), expected);
+    const Bytes bytes = ArchiveBytes();
+    EXPECT_TRUE(std::equal(file.begin() + 4, file.begin() + 4 + indexAt, bytes.begin() + 8));
+  }
+}
+
 // A kept block that does not lie wholly inside the file: refused before anything moves.
 struct OutsideCase {
   const char* label;

@@ -246,11 +246,21 @@ TEST_F(DeleteFaults, FailingReadLeavesTheOldOrTheNewArchive) {
 
 // Before the header leaves the old index nothing but bytes beyond the old end is
 // written, and a failure there takes them away again.
+// Nothing moved, so the list is not refreshed: the selection and the status text stay.
 TEST_F(DeleteFaults, FailingFirstWriteLeavesTheArchiveByteForByte) {
+  const auto markList = prepare;
+  prepare = [&] {
+    markList();
+    window.SetStatusText("as before");
+  };
   bool threw = false;
   EXPECT_EQ(RunUnder(FaultPlan{0, 1, FaultPlan::Action::Fail, 28}, threw), "old");
   EXPECT_TRUE(threw);
   EXPECT_EQ(ArchiveBytes(), oldBytes);
+  EXPECT_EQ(window.StatusText(), "as before");
+  size_t selected = 0;
+  for (size_t i = 0; i < window.RowCount(); ++i) selected += window.IsSelected(i) ? 1 : 0;
+  EXPECT_EQ(selected, 2u);
 }
 
 // Random archives, some with their index in another order than their blocks and some

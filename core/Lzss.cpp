@@ -335,42 +335,77 @@ class ChainFinder {
   // and adds every position not yet chained that lies in it.
   template <typename T>
   void CatchUp(T& tier, size_t start, size_t pos) {
-    const size_t dropEnd = std::min({start, tier.hi, tier.hashable});
-    for (size_t c = tier.lo; c < dropEnd; ++c) Drop(tier, c);
-    const size_t addEnd = std::min(pos, tier.hashable);
-    for (size_t p = std::max(start, tier.hi); p < addEnd; ++p) Add(tier, p);
+    DropRange(tier, tier.lo, std::min({start, tier.hi, tier.hashable}));
+    AddRange(tier, std::max(start, tier.hi), std::min(pos, tier.hashable));
     tier.lo = start;
     tier.hi = pos;
   }
 
-  // Positions leave in the order they came, so the one leaving heads its bucket.
+  // Drops the positions [from, to) in the order they came, so the one leaving heads its
+  // bucket. Inside repeats consecutive positions share a bucket: its fields stay in locals
+  // until the bucket changes, instead of a store and a reload per position.
   template <typename T>
-  static void Drop(T& tier, size_t c) {
-    const size_t slot = c & kRingMask;
-    Bucket& bucket = tier.buckets[tier.bucketOf[slot]];
-    bucket.first = tier.next[slot];
-    bucket.count -= 1;
+  static void DropRange(T& tier, size_t from, size_t to) {
+    if (from >= to) return;
+    uint16_t index = tier.bucketOf[from & kRingMask];
+    uint16_t first = tier.buckets[index].first;
+    uint16_t count = tier.buckets[index].count;
+    for (size_t c = from; c < to; ++c) {
+      const size_t slot = c & kRingMask;
+      const uint16_t of = tier.bucketOf[slot];
+      if (of != index) {
+        tier.buckets[index].first = first;
+        tier.buckets[index].count = count;
+        index = of;
+        count = tier.buckets[index].count;
+      }
+      first = tier.next[slot];
+      count -= 1;
+    }
+    tier.buckets[index].first = first;
+    tier.buckets[index].count = count;
+  }
+
+  // Adds the positions [from, to) at the newest end of their buckets, keeping the bucket in
+  // locals while consecutive positions share it, as DropRange does.
+  template <typename T>
+  void AddRange(T& tier, size_t from, size_t to) {
+    if (from >= to) return;
+    uint16_t index = AddedBucket(tier, from);
+    uint16_t first = tier.buckets[index].first;
+    uint16_t last = tier.buckets[index].last;
+    uint16_t count = tier.buckets[index].count;
+    for (size_t p = from; p < to; ++p) {
+      const uint16_t of = AddedBucket(tier, p);
+      if (of != index) {
+        tier.buckets[index] = Bucket{first, last, count, 0};
+        index = of;
+        first = tier.buckets[index].first;
+        last = tier.buckets[index].last;
+        count = tier.buckets[index].count;
+      }
+      const auto slot = static_cast<uint16_t>(p & kRingMask);
+      tier.next[slot] = kNone;
+      tier.bucketOf[slot] = index;
+      if (first == kNone) {
+        first = slot;
+      } else {
+        tier.next[last] = slot;
+      }
+      last = slot;
+      count += 1;
+    }
+    tier.buckets[index] = Bucket{first, last, count, 0};
+  }
+
+  template <typename T>
+  uint16_t AddedBucket(const T& tier, size_t p) const {
+    return p == tier.searchedAt ? tier.searchedBucket : BucketIndex(tier, p);
   }
 
   template <typename T>
   uint16_t BucketIndex(const T&, size_t p) const {
     return static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, shift_));
-  }
-
-  template <typename T>
-  void Add(T& tier, size_t p) {
-    const uint16_t bucketIndex = p == tier.searchedAt ? tier.searchedBucket : BucketIndex(tier, p);
-    Bucket& bucket = tier.buckets[bucketIndex];
-    const auto slot = static_cast<uint16_t>(p & kRingMask);
-    tier.next[slot] = kNone;
-    tier.bucketOf[slot] = bucketIndex;
-    if (bucket.first == kNone) {
-      bucket.first = slot;
-    } else {
-      tier.next[bucket.last] = slot;
-    }
-    bucket.last = slot;
-    bucket.count += 1;
   }
 
   const uint8_t* src_;

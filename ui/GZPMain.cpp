@@ -405,7 +405,6 @@ TGZPMainWindow::RememberedDialog TGZPMainWindow::MakeFileDialog(const char* name
                                                                 bool multiple) {
   auto* dialog = new QFileDialog(this);
   dialog->setObjectName(QString::fromLatin1(name));
-  dialog->setWindowTitle(QString());
   dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog->setFileMode(save ? QFileDialog::AnyFile
                            : (multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile));

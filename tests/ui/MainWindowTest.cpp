@@ -615,6 +615,13 @@ class MainWindowTest : public QObject {
       QVERIFY(dialog->isSizeGripEnabled());
       QVERIFY(dialog->testOption(QFileDialog::HideNameFilterDetails));
       if (designed.filters == 1) QCOMPARE(dialog->nameFilters(), archives);
+      // No title of its own: the toolkit's usual one for the kind ("Open", "Save As"),
+      // not an empty one, which the title bar would fill with the program's name.
+      QFileDialog usual;
+      usual.setAcceptMode(designed.accept);
+      usual.setFileMode(designed.mode);
+      QCOMPARE(dialog->windowTitle(), usual.windowTitle());
+      QVERIFY(!dialog->windowTitle().isEmpty());
     }
     QCOMPARE(ui.Find<QFileDialog>("AddDialog")->nameFilters().last(),
              QStringLiteral("All files (*.*) (*)"));

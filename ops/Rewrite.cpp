@@ -15,10 +15,20 @@ RewriteStats& Stats() {
   return stats;
 }
 
+void Observe(RewriteStep::Kind kind, int64_t position, const uint8_t* data = nullptr,
+             size_t size = 0) {
+  if (RewriteObserver()) RewriteObserver()(RewriteStep{kind, position, data, size});
+}
+
 }  // namespace
 
 const RewriteStats& LastRewriteStats() {
   return Stats();
+}
+
+std::function<void(const RewriteStep&)>& RewriteObserver() {
+  static std::function<void(const RewriteStep&)> observer;
+  return observer;
 }
 
 RewriteTuning& Tuning() {
@@ -55,6 +65,7 @@ void ArchiveWriter::WriteAt(int64_t position, const uint8_t* data, size_t n) {
   ++Stats().writes;
   Stats().bytesWritten += n;
   file_.Write(data, n);
+  Observe(RewriteStep::Kind::Write, position, data, n);
 }
 
 void ArchiveWriter::PointHeaderAt(int32_t signature, int64_t indexOffset) {
@@ -68,11 +79,13 @@ void ArchiveWriter::TruncateAt(int64_t size) {
   file_.Seek(size);
   ++Stats().writes;
   file_.Truncate();
+  Observe(RewriteStep::Kind::Truncate, size);
 }
 
 void ArchiveWriter::Sync() {
   ++Stats().syncs;
   file_.Sync();
+  Observe(RewriteStep::Kind::Sync, 0);
 }
 
 void ArchiveWriter::Copy(int64_t from, int64_t to, int64_t n) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,19 @@ struct RewriteStats {
   uint64_t indexSwitches = 0;  // header writes
 };
 const RewriteStats& LastRewriteStats();
+
+// One change an ArchiveWriter made to its file: data is the bytes written (Write only),
+// position the place written or the size cut to.
+struct RewriteStep {
+  enum class Kind { Write, Truncate, Sync };
+  Kind kind = Kind::Write;
+  int64_t position = 0;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+// Test seam: when set, sees every step an ArchiveWriter completes, right after it, so a
+// test can replay what the disk may hold after a power loss (unsynced steps lost or not).
+std::function<void(const RewriteStep&)>& RewriteObserver();
 
 // Sizes that trade memory and syncs against each other. Process-wide so that tests can
 // make them small enough for a few kilobytes of fixture to take many steps.

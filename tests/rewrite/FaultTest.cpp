@@ -125,6 +125,77 @@ class FaultSweep : public RewriteTest {
     }
   }
 
+  // Power loss: the steps of a clean run replayed onto the old bytes, where any step
+  // after the last completed sync may or may not have reached the disk. For each span
+  // between two syncs: none of its steps, all, each alone, and all but each.
+  void LosePowerBetweenEachTwoSyncs() {
+    const std::vector<Step> steps = RecordCleanRun();
+    Bytes synced = oldBytes;
+    std::vector<Step> span;
+    int spans = 0;
+    for (size_t i = 0; i <= steps.size(); ++i) {
+      if (i < steps.size() && steps[i].kind != RewriteStep::Kind::Sync) {
+        span.push_back(steps[i]);
+        continue;
+      }
+      SCOPED_TRACE("power lost before sync " + std::to_string(++spans));
+      for (const std::vector<bool>& reached : Subsets(span.size())) {
+        Bytes disk = synced;
+        for (size_t k = 0; k < span.size(); ++k)
+          if (reached[k]) Replay(disk, span[k]);
+        WriteFileBytes(archive, disk);
+        ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent));
+      }
+      for (const Step& step : span) Replay(synced, step);
+      span.clear();
+    }
+    WriteFileBytes(archive, synced);
+    std::string which;
+    EXPECT_TRUE(IsOldOrNew(archive, oldContent, newContent, &which));
+    EXPECT_EQ(which, "new");
+    EXPECT_GE(spans, 3);
+  }
+
+  struct Step {
+    RewriteStep::Kind kind;
+    int64_t position;
+    Bytes data;
+  };
+
+  std::vector<Step> RecordCleanRun() {
+    Restore();
+    std::vector<Step> steps;
+    RewriteObserver() = [&](const RewriteStep& s) {
+      steps.push_back(Step{s.kind, s.position, Bytes(s.data, s.data + s.size)});
+    };
+    run();
+    RewriteObserver() = nullptr;
+    return steps;
+  }
+
+  static void Replay(Bytes& disk, const Step& step) {
+    const size_t at = static_cast<size_t>(step.position);
+    if (step.kind == RewriteStep::Kind::Truncate) {
+      disk.resize(at, 0);
+    } else if (step.kind == RewriteStep::Kind::Write) {
+      if (disk.size() < at + step.data.size()) disk.resize(at + step.data.size(), 0);
+      std::copy(step.data.begin(), step.data.end(), disk.begin() + at);
+    }
+  }
+
+  // Which of n steps reached the disk: none, all, each alone, all but each.
+  static std::vector<std::vector<bool>> Subsets(size_t n) {
+    std::vector<std::vector<bool>> subsets = {std::vector<bool>(n, false),
+                                              std::vector<bool>(n, true)};
+    for (size_t k = 0; k < n; ++k) {
+      subsets.emplace_back(n, false);
+      subsets.back()[k] = true;
+      subsets.emplace_back(n, true);
+      subsets.back()[k] = false;
+    }
+    return subsets;
+  }
+
   std::function<void()> prepare = [] {};
   std::function<void()> run;
   Bytes oldBytes;
@@ -158,6 +229,10 @@ TEST_F(AddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
 
 TEST_F(AddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
   StopAfterEachWrite();
+}
+
+TEST_F(AddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
 }
 
 TEST_F(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
@@ -238,6 +313,10 @@ TEST_F(DeleteFaults, RowsAfterAFailedWriteMatchTheArchiveOnDisk) {
 
 TEST_F(DeleteFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
   StopAfterEachWrite();
+}
+
+TEST_F(DeleteFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
 }
 
 TEST_F(DeleteFaults, FailingReadLeavesTheOldOrTheNewArchive) {

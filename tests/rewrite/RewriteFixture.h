@@ -55,6 +55,7 @@ class RewriteTest : public ::testing::Test {
   void TearDown() override {
     faults::Clear();
     Tuning() = RewriteTuning{};
+    RewriteObserver() = nullptr;
   }
 
   // A loose file in the temporary folder; returns its path.

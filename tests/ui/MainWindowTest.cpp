@@ -8,7 +8,9 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTableView>
@@ -688,6 +690,28 @@ class MainWindowTest : public QObject {
     QCOMPARE(kinds, QStringList({window, window}));
     // Destroyed after each showing: only the four file dialogs remain.
     QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(4));
+  }
+
+  // The extract dialog reads the window's own rows and selection, in the order that the
+  // last sort gave them.
+  void extractTakesTheSelectedRowsOfTheList() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    const fs::path out = dir.path() / "out";
+    fs::create_directory(out);
+    ui.ClickHeader(quarvel::kColName);  // alpha.tga, bravo.wav, charlie.txt
+    ui.ClickRow(0);
+    quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(out.string()));
+      dialog.findChild<QPushButton*>("Extract")->click();
+    });
+    ui.Click("ExtractGZP");
+    quarvel::ui::seams::SetModalHook({});
+    QCOMPARE(QDir(QString::fromStdString(out.string())).entryList(QDir::Files),
+             QStringList{"alpha.tga"});
+    QCOMPARE(ReadFileBytes(out / "alpha.tga"), quarvel::testing::ToBytes(std::string(9, 'a')));
+    QCOMPARE(ui.SelectedNames(), QStringList{"alpha.tga"});
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }
 
   void addAndDeleteRunFromThePopupMenu() {

@@ -166,9 +166,7 @@ class AddRun {
   void RunAppending() {
     try {
       const Written written = WriteBlocksAndIndex();
-      writer_.Sync();
-      writer_.PointHeaderAt(archive_.header.signature, written.indexAt);
-      writer_.Sync();
+      writer_.SyncAndPointHeaderAt(archive_.header.signature, written.indexAt);
     } catch (...) {
       UndoBeforeCopy();
       throw;
@@ -185,9 +183,7 @@ class AddRun {
     try {
       writer_.WriteAt(plan_.oldIndexCopyAt,
                       EncodeIndex(archive_.indexHeader.preservedWord, archive_.entries));
-      writer_.Sync();
-      writer_.PointHeaderAt(archive_.header.signature, plan_.oldIndexCopyAt);
-      writer_.Sync();
+      writer_.SyncAndPointHeaderAt(archive_.header.signature, plan_.oldIndexCopyAt);
     } catch (...) {
       UndoBeforeCopy();
       throw;
@@ -195,9 +191,7 @@ class AddRun {
     Written written;
     try {
       written = WriteBlocksAndIndex();
-      writer_.Sync();
-      writer_.PointHeaderAt(archive_.header.signature, written.indexAt);
-      writer_.Sync();
+      writer_.SyncAndPointHeaderAt(archive_.header.signature, written.indexAt);
     } catch (...) {
       UndoAfterCopy();
       throw;

@@ -75,6 +75,12 @@ void ArchiveWriter::PointHeaderAt(int32_t signature, int64_t indexOffset) {
   WriteAt(0, raw);
 }
 
+void ArchiveWriter::SyncAndPointHeaderAt(int32_t signature, int64_t indexOffset) {
+  Sync();
+  PointHeaderAt(signature, indexOffset);
+  Sync();
+}
+
 void ArchiveWriter::TruncateAt(int64_t size) {
   file_.Seek(size);
   ++Stats().writes;

@@ -80,6 +80,9 @@ class ArchiveWriter {
   }
   // The atomic switch: the 8-byte archive header pointing at the index at indexOffset.
   void PointHeaderAt(int32_t signature, int64_t indexOffset);
+  // The switch between two whole indexes: everything written before reaches the device,
+  // then the header pointing at indexOffset does.
+  void SyncAndPointHeaderAt(int32_t signature, int64_t indexOffset);
   void TruncateAt(int64_t size);
   void Sync();
   // Copies n bytes from one place of the archive to another, at most

@@ -187,11 +187,7 @@ TEST_F(DeleteRules, NoMatchStillCompacts) {
   Put(file, indexAt, RawIndex(3, {StoredEntry("a", "aaaa", 8), StoredEntry("b", "bbbbbb", bAt)}));
   Put(file, int64_t(file.size()), Bytes(17, 0x55));
   WriteFileBytes(archive, file);
-  Row row;
-  row.name = "not there";
-  row.sub[6] = archive;
-  window.AppendRows({row});
-  window.SetSelected(0, true);
+  SelectOnlyRowNamed("not there");
   Delete1Click(window, session);
   EXPECT_EQ(ArchiveBytes(),
             ArchiveBuilder().PreservedWord(3).Stored("a", "aaaa").Stored("b", "bbbbbb").Build());
@@ -375,11 +371,7 @@ TEST_P(DeleteOutside, RefusesAndLeavesTheArchiveUntouched) {
   bad.packedSize = c.packedSize;
   Put(file, 60, RawIndex(0, {StoredEntry("first", "first data", 8), bad}));
   WriteFileBytes(archive, file);
-  Row row;
-  row.name = "first";
-  row.sub[6] = archive;
-  window.AppendRows({row});
-  window.SetSelected(0, true);
+  SelectOnlyRowNamed("first");
   const long writes = faults::WritesSoFar();
   try {
     Delete1Click(window, session);
@@ -438,11 +430,7 @@ TEST_P(UnreadableIndex, FailsWithNothingWritten) {
   Put(file, 34, index);
   WriteFileBytes(archive, file);
   const std::string chosen = MakeFile("x", "data");
-  Row row;
-  row.name = "first";
-  row.sub[6] = archive;
-  window.AppendRows({row});
-  window.SetSelected(0, true);
+  SelectOnlyRowNamed("first");
   const long writes = faults::WritesSoFar();
   if (adding) {
     EXPECT_THROW(Add({chosen}), Error);

@@ -109,6 +109,15 @@ void RewriteTest::DeleteNames(const std::set<std::string>& names) {
   Delete1Click(window, session);
 }
 
+void RewriteTest::SelectOnlyRowNamed(const std::string& name) {
+  Row row;
+  row.name = name;
+  row.Text(kColFullSourcePath) = archive;
+  window.ClearRows();
+  window.AppendRows({row});
+  window.SetSelected(0, true);
+}
+
 std::vector<std::string> RewriteTest::RowNames() const {
   std::vector<std::string> names;
   for (const Row& row : window.Rows()) names.push_back(row.name);

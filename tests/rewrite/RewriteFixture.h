@@ -64,6 +64,9 @@ class RewriteTest : public ::testing::Test {
   void Add(const std::vector<std::string>& paths, int level = 3);
   // Lists the archive, selects every row of one of the names and deletes.
   void DeleteNames(const std::set<std::string>& names);
+  // One selected row of that name from the archive, without listing it (which an
+  // archive laid out by hand may not survive).
+  void SelectOnlyRowNamed(const std::string& name);
   Bytes ArchiveBytes() const { return ReadFileBytes(archive); }
   std::vector<std::string> RowNames() const;
 

@@ -10,11 +10,13 @@ namespace quarvel::ui {
 
 // Entry names as the game wrote them: Windows-1252 bytes. Every byte maps to one
 // character; the five bytes that code page leaves undefined show as U+FFFD, and so does
-// a zero byte. Never fails.
+// a zero byte; the other control characters show as their symbols (U+2401 to U+241F,
+// U+2421), so every name stays on one line. Never fails.
 QString DisplayName(std::string_view bytes);
 
 // Paths and texts made of paths (status texts, Source, FullSourcePath, dates): bytes in
-// the file system's encoding, decoded the way the file system would.
+// the file system's encoding, decoded the way the file system would, control characters
+// shown as their symbols as in DisplayName.
 QString DisplayPath(std::string_view bytes);
 
 // The bytes of a path chosen in a dialog or dropped on the window, in the file system's

@@ -71,12 +71,25 @@ class UiPartsTest : public QObject {
                                       "a\xEF\xBF\xBD"
                                       "b");
     QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("line break") << QByteArray("a\nb")
+                                << QString::fromUtf8(
+                                       "a\xE2\x90\x8A"
+                                       "b");
+    QTest::newRow("tab, return, delete")
+        << QByteArray("\t\r\x7F") << QString::fromUtf8("\xE2\x90\x89\xE2\x90\x8D\xE2\x90\xA1");
   }
 
   void namesDecodeAsWindows1252() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QCOMPARE(DisplayName(std::string_view(bytes.constData(), size_t(bytes.size()))), shown);
+  }
+
+  // A line break or tab in a path would split the one-line status bar or shift a cell.
+  void pathsShowControlCharactersAsSymbols() {
+    QCOMPARE(DisplayPath("/tmp/a\nb\tc.gzp"), QString::fromUtf8("/tmp/a\xE2\x90\x8A"
+                                                                "b\xE2\x90\x89"
+                                                                "c.gzp"));
   }
 
   void pathsRoundTripThroughTheFileSystemEncoding() {

@@ -38,6 +38,79 @@ ArchiveBuilder SeveralEntries() {
   return b;
 }
 
+// One step of a rewrite as the writer made it.
+struct Step {
+  RewriteStep::Kind kind;
+  int64_t position;
+  Bytes data;
+};
+
+std::vector<Step> Record(const std::function<void()>& command) {
+  std::vector<Step> steps;
+  RewriteObserver() = [&](const RewriteStep& s) {
+    steps.push_back(Step{s.kind, s.position, Bytes(s.data, s.data + s.size)});
+  };
+  command();
+  RewriteObserver() = nullptr;
+  return steps;
+}
+
+void Replay(Bytes& disk, const Step& step) {
+  const size_t at = static_cast<size_t>(step.position);
+  if (step.kind == RewriteStep::Kind::Truncate) {
+    disk.resize(at, 0);
+  } else if (step.kind == RewriteStep::Kind::Write) {
+    if (disk.size() < at + step.data.size()) disk.resize(at + step.data.size(), 0);
+    std::copy(step.data.begin(), step.data.end(), disk.begin() + at);
+  }
+}
+
+// Which of n steps reached the disk: none, all, each alone, all but each.
+std::vector<std::vector<bool>> Subsets(size_t n) {
+  std::vector<std::vector<bool>> subsets = {std::vector<bool>(n, false),
+                                            std::vector<bool>(n, true)};
+  for (size_t k = 0; k < n; ++k) {
+    subsets.emplace_back(n, false);
+    subsets.back()[k] = true;
+    subsets.emplace_back(n, true);
+    subsets.back()[k] = false;
+  }
+  return subsets;
+}
+
+// Power loss: the steps of a clean run replayed onto the old bytes, where any step
+// after the last completed sync may or may not have reached the disk. For each span
+// between two syncs: none of its steps, all, each alone, and all but each. All steps
+// must give the new archive.
+::testing::AssertionResult SurvivesPowerLoss(const std::string& path, const Bytes& oldBytes,
+                                             const std::vector<Step>& steps,
+                                             const ArchiveContent& oldContent,
+                                             const ArchiveContent& newContent) {
+  Bytes synced = oldBytes;
+  std::vector<Step> span;
+  int spans = 0;
+  for (size_t i = 0; i <= steps.size(); ++i) {
+    if (i < steps.size() && steps[i].kind != RewriteStep::Kind::Sync) {
+      span.push_back(steps[i]);
+      continue;
+    }
+    ++spans;
+    for (const std::vector<bool>& reached : Subsets(span.size())) {
+      Bytes disk = synced;
+      for (size_t k = 0; k < span.size(); ++k)
+        if (reached[k]) Replay(disk, span[k]);
+      WriteFileBytes(path, disk);
+      ::testing::AssertionResult whole = IsOldOrNew(path, oldContent, newContent);
+      if (!whole) return whole << " (power lost before sync " << spans << ")";
+    }
+    for (const Step& step : span) Replay(synced, step);
+    span.clear();
+  }
+  WriteFileBytes(path, synced);
+  if (ReadContent(path) != newContent) return ::testing::AssertionFailure() << "all steps: not new";
+  return ::testing::AssertionSuccess() << spans << " spans";
+}
+
 // One command run under every fault in turn. prepare sets up the window before the
 // fault is armed; run gives the command.
 class FaultSweep : public RewriteTest {
@@ -125,75 +198,10 @@ class FaultSweep : public RewriteTest {
     }
   }
 
-  // Power loss: the steps of a clean run replayed onto the old bytes, where any step
-  // after the last completed sync may or may not have reached the disk. For each span
-  // between two syncs: none of its steps, all, each alone, and all but each.
   void LosePowerBetweenEachTwoSyncs() {
-    const std::vector<Step> steps = RecordCleanRun();
-    Bytes synced = oldBytes;
-    std::vector<Step> span;
-    int spans = 0;
-    for (size_t i = 0; i <= steps.size(); ++i) {
-      if (i < steps.size() && steps[i].kind != RewriteStep::Kind::Sync) {
-        span.push_back(steps[i]);
-        continue;
-      }
-      SCOPED_TRACE("power lost before sync " + std::to_string(++spans));
-      for (const std::vector<bool>& reached : Subsets(span.size())) {
-        Bytes disk = synced;
-        for (size_t k = 0; k < span.size(); ++k)
-          if (reached[k]) Replay(disk, span[k]);
-        WriteFileBytes(archive, disk);
-        ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent));
-      }
-      for (const Step& step : span) Replay(synced, step);
-      span.clear();
-    }
-    WriteFileBytes(archive, synced);
-    std::string which;
-    EXPECT_TRUE(IsOldOrNew(archive, oldContent, newContent, &which));
-    EXPECT_EQ(which, "new");
-    EXPECT_GE(spans, 3);
-  }
-
-  struct Step {
-    RewriteStep::Kind kind;
-    int64_t position;
-    Bytes data;
-  };
-
-  std::vector<Step> RecordCleanRun() {
     Restore();
-    std::vector<Step> steps;
-    RewriteObserver() = [&](const RewriteStep& s) {
-      steps.push_back(Step{s.kind, s.position, Bytes(s.data, s.data + s.size)});
-    };
-    run();
-    RewriteObserver() = nullptr;
-    return steps;
-  }
-
-  static void Replay(Bytes& disk, const Step& step) {
-    const size_t at = static_cast<size_t>(step.position);
-    if (step.kind == RewriteStep::Kind::Truncate) {
-      disk.resize(at, 0);
-    } else if (step.kind == RewriteStep::Kind::Write) {
-      if (disk.size() < at + step.data.size()) disk.resize(at + step.data.size(), 0);
-      std::copy(step.data.begin(), step.data.end(), disk.begin() + at);
-    }
-  }
-
-  // Which of n steps reached the disk: none, all, each alone, all but each.
-  static std::vector<std::vector<bool>> Subsets(size_t n) {
-    std::vector<std::vector<bool>> subsets = {std::vector<bool>(n, false),
-                                              std::vector<bool>(n, true)};
-    for (size_t k = 0; k < n; ++k) {
-      subsets.emplace_back(n, false);
-      subsets.back()[k] = true;
-      subsets.emplace_back(n, true);
-      subsets.back()[k] = false;
-    }
-    return subsets;
+    const std::vector<Step> steps = Record(run);
+    EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent));
   }
 
   std::function<void()> prepare = [] {};
@@ -343,8 +351,8 @@ TEST_F(DeleteFaults, FailingFirstWriteLeavesTheArchiveByteForByte) {
 }
 
 // Random archives, some with their index in another order than their blocks and some
-// with entries sharing a block, random selections and batch sizes: writing stops after
-// every write of the delete in turn.
+// with entries sharing a block, random selections and batch sizes: power lost between
+// any two syncs, writing stopped after every write and every write failed in turn.
 TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
   const uint32_t seed = std::random_device{}();
   std::cout << "seed " << seed << "\n";
@@ -390,9 +398,11 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
     };
     WriteFileBytes(archive, file);
     const ArchiveContent oldContent = ReadContent(archive);
-    run(FaultPlan{});
+    const std::vector<Step> steps = Record([&] { run(FaultPlan{}); });
     const long writes = faults::WritesSoFar();
     const ArchiveContent newContent = ReadContent(archive);
+    const Bytes oldBytes = file;
+    ASSERT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent));
     for (long n = 0; n < writes; ++n) {
       run(FaultPlan{0, n + 1, FaultPlan::Action::Stop, 28});
       ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "stop after write " << n;

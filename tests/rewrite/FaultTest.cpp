@@ -116,10 +116,12 @@ std::vector<std::vector<bool>> Subsets(size_t n) {
 class FaultSweep : public RewriteTest {
  protected:
   void SetUp() override {
-    SeveralEntries().WriteTo(archive);
+    WriteFileBytes(archive, OldArchive());
     oldBytes = ArchiveBytes();
     oldContent = ReadContent(archive);
   }
+
+  virtual Bytes OldArchive() const { return SeveralEntries().Build(); }
 
   void Restore() {
     faults::Clear();
@@ -215,8 +217,29 @@ class FaultSweep : public RewriteTest {
 // Add
 // ---------------------------------------------------------------------------
 
-class AddFaults : public FaultSweep {
+// The archive of several entries as this program writes it, and one with a block after
+// its index, for which the new blocks go after the end of the file.
+Bytes BlockAfterIndex() {
+  const ArchiveBuilder before = SeveralEntries();
+  Bytes file = before.Build();
+  file.resize(size_t(LoadI32At(file, 4)));
+  const Bytes late = StoredBlock(Noise(300, 4));
+  std::vector<IndexEntry> entries = before.Entries();
+  entries.push_back(
+      IndexEntry{int32_t(late.size()), int32_t(late.size() - 16), 0, 0, kMethodStored, "late.bin"});
+  entries.back().startOffset = int32_t(file.size() + EncodedIndexSize(entries));
+  const Bytes index = EncodeIndex(0x7E57, entries);
+  file.insert(file.end(), index.begin(), index.end());
+  file.insert(file.end(), late.begin(), late.end());
+  return file;
+}
+
+class AddFaults : public FaultSweep, public ::testing::WithParamInterface<bool> {
  protected:
+  Bytes OldArchive() const override {
+    return GetParam() ? BlockAfterIndex() : FaultSweep::OldArchive();
+  }
+
   void SetUp() override {
     FaultSweep::SetUp();
     chosen = {MakeFile("orders.txt", Text(3000, "orders of the day")),
@@ -231,19 +254,19 @@ class AddFaults : public FaultSweep {
   std::vector<std::string> chosen;
 };
 
-TEST_F(AddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+TEST_P(AddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachWrite(true);
 }
 
-TEST_F(AddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+TEST_P(AddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
   StopAfterEachWrite();
 }
 
-TEST_F(AddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+TEST_P(AddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
 }
 
-TEST_F(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+TEST_P(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachRead(true);
 }
 
@@ -262,7 +285,7 @@ class FileReadFailingWindow : public MemoryWindow {
   mutable int calls_ = 0;
 };
 
-TEST_F(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
+TEST_P(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
   for (int file = 1; file <= 2; ++file) {  // the third is empty: nothing to read
     SCOPED_TRACE("chosen file " + std::to_string(file));
     Restore();
@@ -274,6 +297,10 @@ TEST_F(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
     EXPECT_EQ(failing.RowCount(), 0u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AddFaults, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "block_after_index" : "as_written");
+});
 
 // ---------------------------------------------------------------------------
 // Delete

@@ -277,6 +277,37 @@ TEST_P(AddRefused, BeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, AddRefused, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The window gives the level right before each chosen file is read; this one makes the
+// second chosen file grow there, after the layout was planned on its old size.
+class GrowingFileWindow : public MemoryWindow {
+ public:
+  explicit GrowingFileWindow(std::string path) : path_(std::move(path)) {}
+  int CompressionLevel() const override {
+    if (++calls_ == 2) WriteFileText(path_, "now a good deal longer than before");
+    return 3;
+  }
+
+ private:
+  std::string path_;
+  mutable int calls_ = 0;
+};
+
+TEST_F(AddRules, ChosenFileThatChangesSizeLeavesTheArchiveByteForByte) {
+  TwoEntryArchive().WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  const std::string growing = MakeFile("growing.txt", "short");
+  GrowingFileWindow changing(growing);
+  session.ArchivePath = archive;
+  try {
+    GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), growing});
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("growing.txt\" changed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ArchiveBytes(), before);
+  EXPECT_EQ(changing.RowCount(), 0u);
+}
+
 TEST_F(AddRules, NameOf254BytesIsStoredWithNameLength255) {
   ArchiveBuilder().WriteTo(archive);
   const std::string name(254, 'm');

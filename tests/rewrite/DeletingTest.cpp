@@ -120,6 +120,25 @@ TEST_F(DeleteRules, EveryEntryGoneLeaves16BytesWithThePreservedWord) {
   EXPECT_EQ(window.RowCount(), 0u);
 }
 
+// An index that begins inside the archive header: its header words are header bytes,
+// and the rewrite leaves the 16-byte archive with that preservedWord.
+TEST_F(DeleteRules, IndexInsideTheHeaderGivesTheEmptyArchive) {
+  for (int32_t indexAt : {0, 4}) {
+    SCOPED_TRACE("index at " + std::to_string(indexAt));
+    Bytes file = RawHeader(indexAt);
+    file.resize(size_t(indexAt) + 8, 0);  // entryCount 0 ends the file
+    WriteFileBytes(archive, file);
+    SelectOnlyRowNamed("x");
+
+    Delete1Click(window, session);
+
+    Bytes expected = RawHeader(8);
+    Put(expected, 8, RawIndex(LoadI32At(file, indexAt), {}));
+    EXPECT_EQ(ArchiveBytes(), expected);
+    EXPECT_EQ(window.RowCount(), 0u);
+  }
+}
+
 TEST_F(DeleteRules, OneOfTwoRowsOfANameRemovesBoth) {
   ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Stored("x", "two").WriteTo(archive);
   List();

@@ -136,7 +136,13 @@ size_t HashPrefix(const uint8_t* p, int shift) {
   uint64_t h;
   if constexpr (kLength < 8) {
     uint64_t v = 0;
-    for (size_t i = 0; i < kLength; ++i) v |= uint64_t{p[i]} << (8 * i);
+    if constexpr (kLength == 3) {
+      uint16_t low;  // one load instead of two; any byte order hashes consistently
+      std::memcpy(&low, p, 2);
+      v = uint64_t{low} | uint64_t{p[2]} << 16;
+    } else {
+      for (size_t i = 0; i < kLength; ++i) v |= uint64_t{p[i]} << (8 * i);
+    }
     h = v * kMul1;
   } else if constexpr (kLength == 8) {
     h = Load64(p) * kMul1;
@@ -166,8 +172,6 @@ struct Tier {
   size_t hashable = 0;           // positions below this have kLength bytes of source
   size_t lo = 0;
   size_t hi = 0;
-  size_t searchedAt = SIZE_MAX;  // the last position searched, added later with its bucket
-  uint16_t searchedBucket = 0;
 };
 
 // Finds the straightforward encoder's match through hash chains of several prefix lengths,
@@ -259,9 +263,7 @@ class ChainFinder {
   Match SearchUpFrom(size_t start, size_t pos, size_t cap) {
     auto& tier = std::get<I>(tiers_);
     CatchUp(tier, start, pos);
-    tier.searchedAt = pos;
-    tier.searchedBucket = BucketIndex(tier, pos);
-    const Bucket& bucket = tier.buckets[tier.searchedBucket];
+    const Bucket& bucket = tier.buckets[BucketIndex(tier, pos)];
     if (bucket.first == kNone) return Match{};
     size_t limit = cap;
     if constexpr (I + 1 < kTierCount) {
@@ -371,12 +373,12 @@ class ChainFinder {
   template <typename T>
   void AddRange(T& tier, size_t from, size_t to) {
     if (from >= to) return;
-    uint16_t index = AddedBucket(tier, from);
+    uint16_t index = BucketIndex(tier, from);
     uint16_t first = tier.buckets[index].first;
     uint16_t last = tier.buckets[index].last;
     uint16_t count = tier.buckets[index].count;
     for (size_t p = from; p < to; ++p) {
-      const uint16_t of = AddedBucket(tier, p);
+      const uint16_t of = BucketIndex(tier, p);
       if (of != index) {
         tier.buckets[index] = Bucket{first, last, count, 0};
         index = of;
@@ -396,11 +398,6 @@ class ChainFinder {
       count += 1;
     }
     tier.buckets[index] = Bucket{first, last, count, 0};
-  }
-
-  template <typename T>
-  uint16_t AddedBucket(const T& tier, size_t p) const {
-    return p == tier.searchedAt ? tier.searchedBucket : BucketIndex(tier, p);
   }
 
   template <typename T>

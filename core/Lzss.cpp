@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -233,6 +234,11 @@ class ChainFinder {
   static constexpr size_t kProbeCount = 8;
   // A chain longer than this is worth a look at the next longer tier.
   static constexpr uint16_t kLongChain = 64;
+  // The chain entries that anchored walks leaving out the middle tier may look at: a credit
+  // that grows by kShortcutPerByte per source byte up to kShortcutMaxCredit, and runs out on
+  // data where those walks are long.
+  static constexpr ptrdiff_t kShortcutPerByte = 4;
+  static constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
 
   static int BucketBits(size_t n, size_t window) {
     const size_t span = std::min(n, window + 1);
@@ -256,9 +262,28 @@ class ChainFinder {
     return Walk(tier, tier.buckets[BucketIndex(tier, pos)], pos, cap);
   }
 
+  // Whether the credit for walks that leave out the middle tier allows one at pos.
+  bool TakeShortcut(size_t pos) {
+    const auto earned = static_cast<ptrdiff_t>(pos - shortcutCreditAt_) * kShortcutPerByte;
+    shortcutCredit_ = std::min(kShortcutMaxCredit, shortcutCredit_ + earned);
+    shortcutCreditAt_ = pos;
+    return shortcutCredit_ > 0;
+  }
+
+  // Whether tier I was brought up to date within the last window.
+  template <size_t I>
+  bool Current(size_t pos) const {
+    return std::get<I>(tiers_).hi + kRingSize > pos;
+  }
+
   // Brings tier I up to date and, while its chain for pos is long and a longer tier can
   // still apply, lets the longer tier answer first; then walks tier I under the bound that
   // the longer tier established.
+  // With three tiers, where data repeats at length (images) the repeats keep the longest tier
+  // current: it is asked first, and when it has no full-length candidate the shortest tier is
+  // walked anchored, leaving the middle tier out of date instead of keeping up every
+  // position. That lasts while those walks stay short (TakeShortcut); otherwise the middle
+  // tier is used, which makes it current again.
   template <size_t I>
   Match SearchUpFrom(size_t start, size_t pos, size_t cap) {
     auto& tier = std::get<I>(tiers_);
@@ -269,6 +294,18 @@ class ChainFinder {
     if constexpr (I + 1 < kTierCount) {
       constexpr size_t kUpper = std::tuple_element_t<I + 1, decltype(tiers_)>::kPrefix;
       if (bucket.count > kLongChain && kUpper <= cap) {
+        if constexpr (I == 0 && kTierCount == 3) {
+          if (cap == kMaxMatch && Current<2>(pos)) {
+            const Match m = SearchLongestTier(start, pos, cap);
+            if (m.length == cap) return m;
+            if (!Current<1>(pos) && TakeShortcut(pos)) {
+              size_t visited = 0;
+              const Match walked = WalkAnchored(tier, bucket, start, pos, cap - 1, visited);
+              shortcutCredit_ -= static_cast<ptrdiff_t>(visited);
+              return walked;
+            }
+          }
+        }
         const Match m = SearchUpFrom<I + 1>(start, pos, cap);
         if (m.length >= kUpper) return m;
         // No candidate shares the longer prefix, so none here reaches its length.
@@ -304,12 +341,21 @@ class ChainFinder {
   template <typename T>
   Match WalkAnchored(const T& tier, const Bucket& bucket, size_t start, size_t pos,
                      size_t limit) const {
+    size_t visited = 0;
+    return WalkAnchored(tier, bucket, start, pos, limit, visited);
+  }
+
+  // As above; visited counts the chain entries looked at.
+  template <typename T>
+  Match WalkAnchored(const T& tier, const Bucket& bucket, size_t start, size_t pos, size_t limit,
+                     size_t& visited) const {
     const uint8_t* here = src_ + pos;
     Match best{T::kPrefix - 1, 0};
     size_t offset = 0;  // the chain being walked holds positions c + offset
     for (uint16_t slot = bucket.first; slot != kNone;) {
       const size_t e = pos - ((pos - slot) & kRingMask);
       slot = tier.next[slot];
+      ++visited;
       if (e < start + offset) continue;
       const size_t c = e - offset;
       if (offset > 0 && c <= best.candidate) continue;
@@ -411,6 +457,8 @@ class ChainFinder {
   int shift_;
   std::tuple<Tier<kLengths>...> tiers_;
   bool inRepeat_ = false;
+  ptrdiff_t shortcutCredit_ = kShortcutMaxCredit;
+  size_t shortcutCreditAt_ = 0;  // the position up to which credit has been given
 };
 
 // Finds the straightforward encoder's match in a small window through chains that run from

@@ -100,6 +100,44 @@ TEST(EncoderDifferential, EqualLengthCandidates) {
   }
 }
 
+// Flat-image data keeps the longest chains current while the middle ones fall behind, so a
+// search that finds no 18-byte candidate walks the 3-byte chains bounded at 17. Cases: long
+// flat areas (runs and 4-byte pixels), then runs of every length 0 to 40 ending in a new byte,
+// whose earlier copies lie at the edge of the level-0 window.
+TEST(EncoderDifferential, FlatAreasThenRunsOfEveryLength) {
+  const uint32_t seed = BaseSeed();
+  std::cout << "seed " << seed << "\n";
+  std::mt19937 rng(seed);
+  auto pixels = [](Bytes& out, size_t count, uint32_t pixel) {
+    for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(pixel >> (8 * (i % 4))));
+  };
+  auto randomBytes = [&rng](Bytes& out, size_t count) {
+    for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(rng()));
+  };
+  for (const size_t distance : {4093u, 4094u, 4095u, 4096u, 4097u}) {
+    for (const uint32_t background : {0xFFFFFFFFu, 0x00000000u, 0xFF2040A0u}) {
+      Bytes bytes;
+      pixels(bytes, 5000, background);
+      for (size_t length = 0; length <= 40; ++length) {
+        // A run of the given length ending in a new byte, then again `distance` bytes later.
+        const size_t first = bytes.size();
+        bytes.insert(bytes.end(), length, static_cast<uint8_t>(background));
+        bytes.push_back(static_cast<uint8_t>(rng()));
+        const size_t runBytes = bytes.size() - first;
+        if (distance > runBytes) pixels(bytes, distance - runBytes - 7, background);
+        randomBytes(bytes, 7);
+        bytes.insert(bytes.end(), bytes.begin() + first, bytes.begin() + first + runBytes);
+        pixels(bytes, 64 + length, background);
+      }
+      for (int level = 0; level <= 2; ++level) {
+        EXPECT_TRUE(SameStream(bytes, level))
+            << "distance " << distance << ", background " << std::hex << background << std::dec
+            << ", level " << level;
+      }
+    }
+  }
+}
+
 // Slices of every corpus file: the straightforward encoder needs seconds per megabyte at
 // level 0, so the larger windows see less of each file.
 class EncoderOnCorpus : public ::testing::TestWithParam<int> {};

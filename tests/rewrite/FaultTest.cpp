@@ -81,11 +81,12 @@ std::vector<std::vector<bool>> Subsets(size_t n) {
 // Power loss: the steps of a clean run replayed onto the old bytes, where any step
 // after the last completed sync may or may not have reached the disk. For each span
 // between two syncs: none of its steps, all, each alone, and all but each. All steps
-// must give the new archive.
+// must give lastContent, the new archive unless told otherwise.
 ::testing::AssertionResult SurvivesPowerLoss(const std::string& path, const Bytes& oldBytes,
                                              const std::vector<Step>& steps,
                                              const ArchiveContent& oldContent,
-                                             const ArchiveContent& newContent) {
+                                             const ArchiveContent& newContent,
+                                             const ArchiveContent* lastContent = nullptr) {
   Bytes synced = oldBytes;
   std::vector<Step> span;
   int spans = 0;
@@ -107,7 +108,9 @@ std::vector<std::vector<bool>> Subsets(size_t n) {
     span.clear();
   }
   WriteFileBytes(path, synced);
-  if (ReadContent(path) != newContent) return ::testing::AssertionFailure() << "all steps: not new";
+  if (ReadContent(path) != (lastContent ? *lastContent : newContent)) {
+    return ::testing::AssertionFailure() << "all steps: not the content expected last";
+  }
   return ::testing::AssertionSuccess() << spans << " spans";
 }
 
@@ -264,6 +267,23 @@ TEST_P(AddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
 
 TEST_P(AddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
+}
+
+// A failed write and the undo after it, with the power lost anywhere on the way: the
+// undo's own steps are ordered by syncs as well, and it ends on the old archive. Only
+// the cut of the old index's copy, the last write in place, comes after the switch to
+// the new index and is not undone.
+TEST_P(AddFaults, PowerLossDuringTheUndoAfterAFailedWrite) {
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    Restore();
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, 28});
+    const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), Error); });
+    faults::Clear();
+    const bool cutFailed = !GetParam() && n == writes;
+    EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent,
+                                  cutFailed ? &newContent : &oldContent));
+  }
 }
 
 TEST_P(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {

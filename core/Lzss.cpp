@@ -395,6 +395,13 @@ class ChainFinder {
   template <typename T>
   static void DropRange(T& tier, size_t from, size_t to) {
     if (from >= to) return;
+    if (to - from == 1) {  // most calls, between literals: no locals to set up
+      const size_t slot = from & kRingMask;
+      Bucket& bucket = tier.buckets[tier.bucketOf[slot]];
+      bucket.first = tier.next[slot];
+      bucket.count -= 1;
+      return;
+    }
     uint16_t index = tier.bucketOf[from & kRingMask];
     uint16_t first = tier.buckets[index].first;
     uint16_t count = tier.buckets[index].count;
@@ -419,6 +426,10 @@ class ChainFinder {
   template <typename T>
   void AddRange(T& tier, size_t from, size_t to) {
     if (from >= to) return;
+    if (to - from == 1) {
+      AddOne(tier, from);
+      return;
+    }
     uint16_t index = BucketIndex(tier, from);
     uint16_t first = tier.buckets[index].first;
     uint16_t last = tier.buckets[index].last;
@@ -444,6 +455,22 @@ class ChainFinder {
       count += 1;
     }
     tier.buckets[index] = Bucket{first, last, count, 0};
+  }
+
+  template <typename T>
+  void AddOne(T& tier, size_t p) {
+    const uint16_t index = BucketIndex(tier, p);
+    Bucket& bucket = tier.buckets[index];
+    const auto slot = static_cast<uint16_t>(p & kRingMask);
+    tier.next[slot] = kNone;
+    tier.bucketOf[slot] = index;
+    if (bucket.first == kNone) {
+      bucket.first = slot;
+    } else {
+      tier.next[bucket.last] = slot;
+    }
+    bucket.last = slot;
+    bucket.count += 1;
   }
 
   template <typename T>

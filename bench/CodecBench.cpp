@@ -4,8 +4,10 @@
 // input and for the corpus in total, with the ratios fast/straightforward from this same run.
 //
 // Run: bench/run, or codec_bench [corpus folder] [--benchmark_filter=...].
-// The straightforward level-0 encoder runs once per input (about 0.4 MB/s); the rest repeat
-// for at least a fifth of a second.
+// The straightforward encoders run once per input (level 0 at about 0.4 MB/s); the rest repeat
+// for at least a fifth of a second. Each measurement is repeated (the straightforward encoders
+// twice, the rest three times) and the table takes the least time of each, so that a burst of
+// load on a shared machine does not decide a ratio.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,16 +130,19 @@ const std::vector<Operation>& Operations() {
 // The table
 // ---------------------------------------------------------------------------------------------
 
-// Collects the seconds per iteration of every run by "column/input" and prints progress.
+// Collects the seconds per iteration of every run by "column/input", the least of its
+// repetitions, and prints progress.
 class TableReporter : public benchmark::BenchmarkReporter {
  public:
   bool ReportContext(const Context&) override { return true; }
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.iterations == 0) continue;
+      if (run.iterations == 0 || run.run_type == Run::RT_Aggregate) continue;
       // Processor time: the machine may be shared, and every run is one thread.
       const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      seconds_[run.run_name.function_name] = seconds;
+      // The least of the repetitions: others' load on a shared machine only adds time.
+      const auto [it, first] = seconds_.try_emplace(run.run_name.function_name, seconds);
+      if (!first) it->second = std::min(it->second, seconds);
       std::fprintf(stderr, "  %-40s %10.4f s\n", run.run_name.function_name.c_str(), seconds);
     }
   }
@@ -245,9 +250,9 @@ int main(int argc, char** argv) {
           });
       b->Unit(benchmark::kMillisecond);
       if (op.once) {
-        b->Iterations(1);
+        b->Iterations(1)->Repetitions(2);
       } else {
-        b->MinTime(0.2);
+        b->MinTime(0.2)->Repetitions(3);
       }
     }
   }

@@ -138,6 +138,45 @@ TEST(EncoderDifferential, FlatAreasThenRunsOfEveryLength) {
   }
 }
 
+// Inside a run of one byte value that reaches back to the window start, the window start is
+// the leftmost full-length candidate. Cases around that edge at each window size: runs of the
+// window's length plus 0 to 40 bytes, after 0, 1 or 19 random bytes and before tails of 0 to
+// 19 bytes (matches cut by the end of the source); and runs after a long stretch of random
+// bytes, where the stream reaches the source's length inside the run.
+TEST(EncoderDifferential, RunsAroundTheWindowStart) {
+  const uint32_t seed = BaseSeed();
+  std::cout << "seed " << seed << "\n";
+  std::mt19937 rng(seed);
+  auto randomBytes = [&rng](Bytes& out, size_t count) {
+    for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(rng()));
+  };
+  for (const size_t window : {64u, 512u, 4095u}) {
+    for (size_t extra = 0; extra <= 40; ++extra) {
+      for (const size_t before : {0u, 1u, 19u}) {
+        for (const size_t after : {0u, 2u, 3u, 18u, 19u}) {
+          Bytes bytes;
+          randomBytes(bytes, before);
+          bytes.insert(bytes.end(), window + extra, 0x41);
+          randomBytes(bytes, after);
+          for (int level = 0; level <= 2; ++level) {
+            ASSERT_TRUE(SameStream(bytes, level))
+                << "run of " << window + extra << " after " << before << ", " << after
+                << " after it, level " << level;
+          }
+        }
+      }
+    }
+  }
+  for (size_t run = 400; run <= 700; run += 3) {
+    Bytes bytes;
+    randomBytes(bytes, 4096);
+    bytes.insert(bytes.end(), run, 0);
+    for (int level = 0; level <= 2; ++level) {
+      ASSERT_TRUE(SameStream(bytes, level)) << "run of " << run << " at level " << level;
+    }
+  }
+}
+
 // Slices of every corpus file: the straightforward encoder needs seconds per megabyte at
 // level 0, so the larger windows see less of each file.
 class EncoderOnCorpus : public ::testing::TestWithParam<int> {};

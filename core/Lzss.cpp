@@ -69,6 +69,18 @@ struct Match {
   size_t candidate = 0;
 };
 
+// Takes candidate c for the bytes at here when its match, capped at limit, is strictly longer
+// than best: an equal one never replaces the one further back. True once best reaches limit,
+// where a search may stop.
+inline bool TakeIfLonger(const uint8_t* src, size_t c, const uint8_t* here, size_t limit,
+                         Match& best) {
+  if (src[c + best.length] != here[best.length]) return false;
+  const size_t k = MatchLength(src + c, here, limit);
+  if (k <= best.length) return false;
+  best = {k, c};
+  return k == limit;
+}
+
 // Writes tokens in groups of eight behind a reserved flag byte, as the stream lays them out.
 class StreamWriter {
  public:
@@ -323,12 +335,7 @@ class ChainFinder {
     for (uint16_t slot = bucket.first; slot != kNone; slot = tier.next[slot]) {
       const size_t c = pos - ((pos - slot) & kRingMask);
       // Only a strictly longer candidate counts, and it must agree at index best.
-      if (src_[c + best.length] != here[best.length]) continue;
-      const size_t k = MatchLength(src_ + c, here, limit);
-      if (k > best.length) {
-        best = {k, c};
-        if (k == limit) break;
-      }
+      if (TakeIfLonger(src_, c, here, limit, best)) break;
     }
     return best;
   }
@@ -369,12 +376,7 @@ class ChainFinder {
     }
     if (offset == 0) return best;
     for (size_t c = std::max(best.candidate + 1, pos - offset); c < pos; ++c) {
-      if (src_[c + best.length] != here[best.length]) continue;
-      const size_t k = MatchLength(src_ + c, here, limit);
-      if (k > best.length) {
-        best = {k, c};
-        if (k == limit) break;
-      }
+      if (TakeIfLonger(src_, c, here, limit, best)) break;
     }
     return best;
   }
@@ -560,12 +562,7 @@ class NearChainFinder {
     Match best{kMinMatch - 1, 0};
     while (count > 0) {
       const size_t c = newestFirst[--count];
-      if (src_[c + best.length] != here[best.length]) continue;
-      const size_t k = MatchLength(src_ + c, here, cap);
-      if (k > best.length) {
-        best = {k, c};
-        if (k == cap) break;
-      }
+      if (TakeIfLonger(src_, c, here, cap, best)) break;
     }
     return best;
   }

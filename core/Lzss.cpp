@@ -81,6 +81,17 @@ inline bool TakeIfLonger(const uint8_t* src, size_t c, const uint8_t* here, size
   return k == limit;
 }
 
+// The first of the count oldest candidates from start on whose match reaches cap, if any:
+// inside long repeats the leftmost full-length candidate is nearly always among them.
+inline Match ProbeOldestCandidates(const uint8_t* src, size_t start, size_t pos, size_t cap,
+                                   size_t count) {
+  const size_t end = std::min(pos, start + count);
+  for (size_t c = start; c < end; ++c) {
+    if (src[c] == src[pos] && MatchLength(src + c, src + pos, cap) == cap) return {cap, c};
+  }
+  return Match{};
+}
+
 // Writes tokens in groups of eight behind a reserved flag byte, as the stream lays them out.
 class StreamWriter {
  public:
@@ -258,11 +269,7 @@ class ChainFinder {
   }
 
   Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
-    const size_t end = std::min(pos, start + kProbeCount);
-    for (size_t c = start; c < end; ++c) {
-      if (src_[c] == src_[pos] && MatchLength(src_ + c, src_ + pos, cap) == cap) return {cap, c};
-    }
-    return Match{};
+    return ProbeOldestCandidates(src_, start, pos, cap, kProbeCount);
   }
 
   // The first candidate of the longest tier that reaches the cap, if that tier is as long as
@@ -542,11 +549,7 @@ class NearChainFinder {
   }
 
   Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
-    const size_t end = std::min(pos, start + kProbeCount);
-    for (size_t c = start; c < end; ++c) {
-      if (src_[c] == src_[pos] && MatchLength(src_ + c, src_ + pos, cap) == cap) return {cap, c};
-    }
-    return Match{};
+    return ProbeOldestCandidates(src_, start, pos, cap, kProbeCount);
   }
 
   Match Search(size_t start, size_t pos, size_t cap) {

@@ -380,14 +380,6 @@ TEST_F(ExtractingTest, ReportKeepsTheRowsBeforeAFailure) {
   EXPECT_EQ(report.passedOver[0].row, 1u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVEL_ASAN 1
-#endif
-#endif
-
 // A compressed block that claims 2 GiB from a 4-byte stream fails before the output is
 // allocated: with the address space capped at 1 GiB the run still ends with the read
 // failure, not with running out of memory.

@@ -173,14 +173,6 @@ TEST_P(ListingDamageTest, FailsWithTheRowsReadSoFar) {
 INSTANTIATE_TEST_SUITE_P(Damage, ListingDamageTest, ::testing::ValuesIn(kDamage),
                          CaseName<DamageCase>);
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUARVEL_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUARVEL_ASAN 1
-#endif
-#endif
-
 // A damaged archive of 48 MB whose index header at 8 claims 2^31-1 entries, followed by
 // entries with 254-byte names up to 5 bytes before the end. Reserving a row for every
 // 18 bytes of the file would take 16 times the file (768 MB); the rows really read take

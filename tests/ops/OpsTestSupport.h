@@ -12,6 +12,15 @@
 #include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 
+// Set in an AddressSanitizer build, where capping the address space does not work.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUARVEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUARVEL_ASAN 1
+#endif
+#endif
+
 namespace quarvel::testing {
 
 // The texts of one column, top to bottom.

@@ -62,7 +62,7 @@ std::vector<std::string> SelectRowsNamed(Window& window, const std::vector<std::
   std::set<std::string> found;
   window.SetAllSelected(false);
   for (size_t i = 0; i < window.RowCount(); ++i) {
-    const std::string& name = window.RowAt(i).name;
+    const std::string name(window.RowAt(i).Name());
     if (wanted.count(name) == 0) continue;
     window.SetSelected(i, true);
     found.insert(name);

@@ -1,7 +1,10 @@
 #include "core/Row.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+#include <stdexcept>
 
 #include "core/Text.h"
 
@@ -122,25 +125,114 @@ std::string DateText(uint32_t fileDate) {
 }
 
 // ---------------------------------------------------------------------------
+// Dates seen before
+// ---------------------------------------------------------------------------
+
+std::string_view DateTextCache::Text(uint32_t fileDate) {
+  if (!IsValidDosDate(fileDate)) return "unknown";
+  if (slots_.empty()) slots_.resize(kSlots);  // value-initialised: every slot empty
+  // Dates of one archive share their upper half; folding it in spreads equal times of
+  // day on different days over the table.
+  Slot& slot = slots_[(fileDate ^ fileDate >> 16) % kSlots];
+  if (slot.length != 0 && slot.date == fileDate) return {slot.text, slot.length};
+  std::string text = DateText(fileDate);
+  if (text.empty() || text.size() > sizeof slot.text) {
+    unslotted_ = std::move(text);
+    return unslotted_;
+  }
+  slot.date = fileDate;
+  slot.length = static_cast<uint8_t>(text.size());
+  std::memcpy(slot.text, text.data(), text.size());
+  return {slot.text, slot.length};
+}
+
+// ---------------------------------------------------------------------------
 // Rows
 // ---------------------------------------------------------------------------
 
-std::string TypeText(const std::string& name) {
+namespace {
+
+[[noreturn]] void ThrowRowTooLong() {
+  throw std::length_error("The texts of a row are longer than 4 GiB");
+}
+
+// Decimal text of a 32-bit number in a buffer of its own.
+struct NumberText {
+  explicit NumberText(int32_t value) {
+    length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  }
+  std::string_view View() const { return {digits, length}; }
+  char digits[12];
+  size_t length;
+};
+
+Row AssembleRow(const IndexEntry& entry, std::string_view archivePath, std::string_view sourceName,
+                std::string_view date) {
+  const NumberText size(entry.originalSize), packed(entry.packedSize), start(entry.startOffset);
+  const std::string compression =
+      CompressionText(entry.method, entry.packedSize, entry.originalSize);
+  return Row({entry.name, TypeText(entry.name), sourceName, size.View(), packed.View(), compression,
+              date, archivePath, start.View()});
+}
+
+}  // namespace
+
+Row::Row(const std::array<std::string_view, kColumnCount>& texts) {
+  size_t total = 0;
+  for (std::string_view text : texts) {
+    if (text.size() > kMaxTotalLength - total) ThrowRowTooLong();
+    total += text.size();
+  }
+  texts_.reserve(total);
+  for (int column = 0; column < kColumnCount; ++column) {
+    texts_ += texts[static_cast<size_t>(column)];
+    if (column < kColumnCount - 1)
+      ends_[static_cast<size_t>(column)] = static_cast<uint32_t>(texts_.size());
+  }
+}
+
+void Row::ReplaceTail(int column, size_t from, std::string_view text) {
+  const size_t end = End(column);
+  const size_t removed = end - from;
+  if (text.size() > kMaxTotalLength - (texts_.size() - removed)) ThrowRowTooLong();
+  // replace copes with text lying inside texts_.
+  texts_.replace(from, removed, text.data(), text.size());
+  const size_t newEnd = from + text.size();
+  for (int later = column; later < kColumnCount - 1; ++later) {
+    uint32_t& e = ends_[static_cast<size_t>(later)];
+    e = static_cast<uint32_t>(e - end + newEnd);
+  }
+}
+
+void Row::SetText(int column, std::string_view text) {
+  ReplaceTail(column, Begin(column), text);
+}
+
+void Row::AppendText(int column, std::string_view tail) {
+  ReplaceTail(column, End(column), tail);
+}
+
+std::string_view TypeText(std::string_view name) {
   return name.size() <= 3 ? name : name.substr(name.size() - 3);
 }
 
 Row BuildRow(const IndexEntry& entry, const std::string& archivePath) {
-  Row row;
-  row.name = entry.name;
-  row.Text(kColType) = TypeText(entry.name);
-  row.Text(kColSource) = FileNameOfPath(archivePath);
-  row.Text(kColSize) = std::to_string(entry.originalSize);
-  row.Text(kColPackedSize) = std::to_string(entry.packedSize);
-  row.Text(kColCompression) = CompressionText(entry.method, entry.packedSize, entry.originalSize);
-  row.Text(kColDate) = DateText(entry.fileDate);
-  row.Text(kColFullSourcePath) = archivePath;
-  row.Text(kColStartpos) = std::to_string(entry.startOffset);
-  return row;
+  const std::string sourceName = FileNameOfPath(archivePath);
+  const std::string date = DateText(entry.fileDate);
+  return AssembleRow(entry, archivePath, sourceName, date);
+}
+
+RowBuilder::RowBuilder(std::string archivePath) {
+  SetArchive(std::move(archivePath));
+}
+
+void RowBuilder::SetArchive(std::string archivePath) {
+  archivePath_ = std::move(archivePath);
+  sourceName_ = FileNameOfPath(archivePath_);
+}
+
+Row RowBuilder::Build(const IndexEntry& entry) {
+  return AssembleRow(entry, archivePath_, sourceName_, dates_.Text(entry.fileDate));
 }
 
 }  // namespace quarvel

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/Format.h"
 
@@ -28,23 +30,97 @@ inline constexpr std::array<const char*, kColumnCount> kColumnCaptions = {
     "Compression", "Date", "FullSourcePath", "Startpos"};
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
-struct Row {
-  std::string name;                // column 0, the caption
-  std::array<std::string, 8> sub;  // columns 1 to 8: sub-items 0 to 7
+// The nine texts of a row, columns 0 to 8, kept one after the other in one buffer: a row
+// costs one allocation, and a list of them is one block of small records. Texts are
+// bytes and may hold any byte, zero included.
+class Row {
+ public:
+  // The largest total of the nine texts' lengths.
+  static constexpr size_t kMaxTotalLength = UINT32_MAX;
 
-  // Text of column 0 to 8.
-  const std::string& Text(int column) const { return column == 0 ? name : sub[column - 1]; }
-  std::string& Text(int column) { return column == 0 ? name : sub[column - 1]; }
-  const std::string& Source() const { return sub[1]; }
-  const std::string& FullSourcePath() const { return sub[6]; }
-  const std::string& Startpos() const { return sub[7]; }
+  // Nine empty texts.
+  Row() = default;
+  // The texts of columns 0 to 8, copied with one allocation. Throws std::length_error
+  // when together they exceed kMaxTotalLength.
+  explicit Row(const std::array<std::string_view, kColumnCount>& texts);
+
+  // The text of column 0 to 8 (column outside that range: undefined). The view stays
+  // valid until this row is next changed, moved from or destroyed.
+  std::string_view Text(int column) const {
+    return std::string_view(texts_.data() + Begin(column), End(column) - Begin(column));
+  }
+  std::string_view Name() const { return Text(kColName); }
+  std::string_view Source() const { return Text(kColSource); }
+  std::string_view FullSourcePath() const { return Text(kColFullSourcePath); }
+  std::string_view Startpos() const { return Text(kColStartpos); }
+
+  // Replaces the text of column 0 to 8; the other eight keep their texts. text may be a
+  // view into this row. Throws std::length_error, the row unchanged, when the total
+  // would exceed kMaxTotalLength.
+  void SetText(int column, std::string_view text);
+  // Appends tail to the text of column 0 to 8, with the same guarantees as SetText.
+  void AppendText(int column, std::string_view tail);
+
+  friend bool operator==(const Row& a, const Row& b) = default;
+
+ private:
+  size_t Begin(int column) const { return column == 0 ? 0 : ends_[column - 1]; }
+  size_t End(int column) const {
+    return column == kColumnCount - 1 ? texts_.size() : ends_[column];
+  }
+  // Replaces the bytes from `from` to the end of column with text.
+  void ReplaceTail(int column, size_t from, std::string_view text);
+
+  std::string texts_;
+  // Where the texts of columns 0 to 7 end in texts_; column 8 ends with texts_.
+  std::array<uint32_t, kColumnCount - 1> ends_{};
 };
 
 // The row of one index entry read from the archive at archivePath.
 Row BuildRow(const IndexEntry& entry, const std::string& archivePath);
 
-// The last three characters of the name (all of a shorter one); no dot is looked for.
-std::string TypeText(const std::string& name);
+// The DateText of many entries: each distinct date is formatted once and then looked up
+// in a small direct-mapped table. One cache serves one listing or merge; the locale
+// must not change while it is in use.
+class DateTextCache {
+ public:
+  // Equal to DateText(fileDate). The view stays valid until the next call.
+  std::string_view Text(uint32_t fileDate);
+
+ private:
+  struct Slot {
+    uint32_t date;
+    uint8_t length;  // 0: empty
+    char text[59];  // room for the long formats of most locales
+  };
+  static constexpr size_t kSlots = 4096;
+
+  std::vector<Slot> slots_;  // allocated on the first valid date
+  std::string unslotted_;    // a text too long for a slot
+};
+
+// The rows of one listing or merge. Works out the archive's file name once per archive
+// and remembers date texts between rows, so the locale must not change while it lives.
+class RowBuilder {
+ public:
+  RowBuilder() = default;  // no archive yet: an empty path
+  explicit RowBuilder(std::string archivePath);
+  // Builds the rows of another archive from now on; the remembered dates stay.
+  void SetArchive(std::string archivePath);
+  // The same row as BuildRow(entry, archivePath).
+  Row Build(const IndexEntry& entry);
+  // The Source text of the archive's rows: the file name of its path.
+  std::string_view SourceName() const { return sourceName_; }
+
+ private:
+  std::string archivePath_;
+  std::string sourceName_;
+  DateTextCache dates_;
+};
+
+// The last three bytes of the name (all of a shorter one); no dot is looked for. The
+// result is a view into name.
+std::string_view TypeText(std::string_view name);
 // "none" for stored entries and empty files; otherwise packedSize / originalSize * 100
 // with two decimals (half rounds up), padded to five characters, then " %".
 // A negative ratio (a damaged entry) is shown the same way with a leading "-".

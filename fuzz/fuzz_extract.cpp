@@ -80,7 +80,7 @@ void CheckSandbox(const Sandbox& box, const std::set<std::string>& rowNames) {
 std::map<fs::path, bool> FarTargets(const Sandbox& box, const MemoryWindow& window) {
   std::map<fs::path, bool> existed;
   for (const Row& row : window.Rows()) {
-    const fs::path t = JoinedTarget(box, row.name).lexically_normal();
+    const fs::path t = JoinedTarget(box, std::string(row.Name())).lexically_normal();
     if (!IsInside(t, box.root)) existed[t] = fs::exists(fs::symlink_status(t));
   }
   return existed;
@@ -96,16 +96,16 @@ void CheckContents(const Sandbox& box, const Bytes& archive, const MemoryWindow&
                    uint8_t options, const ExtractReport& report, const std::string& preExisting) {
   std::map<std::string, int> takenCount;
   for (size_t i = 0; i < window.RowCount(); ++i)
-    if (Taken(options, i)) ++takenCount[window.RowAt(i).name];
+    if (Taken(options, i)) ++takenCount[std::string(window.RowAt(i).Name())];
   std::set<size_t> passed;
   for (const PassedOver& p : report.passedOver) passed.insert(p.row);
   for (size_t i = 0; i < window.RowCount(); ++i) {
     const Row& row = window.RowAt(i);
-    if (!Taken(options, i) || passed.count(i) || takenCount[row.name] != 1) continue;
-    if (row.name == preExisting) continue;
-    const auto expected = ExtractedContent(archive, std::stoll(row.Startpos()));
+    if (!Taken(options, i) || passed.count(i) || takenCount[std::string(row.Name())] != 1) continue;
+    if (row.Name() == preExisting) continue;
+    const auto expected = ExtractedContent(archive, std::stoll(std::string(row.Startpos())));
     Check(expected.has_value(), "a run that succeeds had only readable blocks to write");
-    Check(ReadWhole(JoinedTarget(box, row.name)) == *expected,
+    Check(ReadWhole(JoinedTarget(box, std::string(row.Name()))) == *expected,
           "an extracted file holds what its block decodes to");
   }
 }
@@ -132,8 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::map<fs::path, bool> far = FarTargets(box, window);
   std::string preExisting;
-  if ((options & 4) && window.RowCount() > 0 && IsPlainName(window.RowAt(0).name)) {
-    preExisting = window.RowAt(0).name;
+  if ((options & 4) && window.RowCount() > 0 && IsPlainName(std::string(window.RowAt(0).Name()))) {
+    preExisting = window.RowAt(0).Name();
     const uint8_t old[] = {'o', 'l', 'd'};
     WriteWhole(JoinedTarget(box, preExisting), old, sizeof old);
   }
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool ran = Guarded([&] { report = ExtractRows(window, opts); });
 
   std::set<std::string> names;
-  for (const Row& row : window.Rows()) names.insert(row.name);
+  for (const Row& row : window.Rows()) names.insert(std::string(row.Name()));
   CheckSandbox(box, names);
   for (const auto& [path, existed] : far)
     Check(existed || !fs::exists(fs::symlink_status(path)),

@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kArchiveName = "list.gzp";
 
 void CheckRow(const Row& row, const OracleEntry& e, const std::string& path) {
-  Check(row.name == e.name, "a row's Name is the entry's name byte for byte");
+  Check(row.Name() == e.name, "a row's Name is the entry's name byte for byte");
   Check(row.Text(kColSize) == std::to_string(e.originalSize), "Size is originalSize");
   Check(row.Text(kColPackedSize) == std::to_string(e.packedSize), "Packed Size is packedSize");
   Check(row.Source() == kArchiveName, "Source is the archive's file name");

@@ -112,8 +112,8 @@ void PrepareDelete(const Params& in, MemoryWindow& window, const std::string& pa
   });
   if (window.RowCount() == 0) {
     Row row;
-    row.name = "x";
-    row.sub[6] = path;
+    row.SetText(kColName, "x");
+    row.SetText(kColFullSourcePath, path);
     window.AppendRows({row});
   }
   bool any = false;
@@ -124,7 +124,7 @@ void PrepareDelete(const Params& in, MemoryWindow& window, const std::string& pa
   }
   if (!any) window.SetSelected(window.RowCount() - 1, true);
   for (size_t i = 0; i < window.RowCount(); ++i)
-    if (window.IsSelected(i)) plan.deletedNames.insert(window.RowAt(i).name);
+    if (window.IsSelected(i)) plan.deletedNames.insert(std::string(window.RowAt(i).Name()));
 }
 
 // The old entries that must remain, in index order.

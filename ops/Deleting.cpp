@@ -31,7 +31,7 @@ size_t LastSelectedRow(const Window& window) {
 std::set<std::string> SelectedNames(const Window& window) {
   std::set<std::string> names;
   for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (window.IsSelected(i)) names.insert(window.RowAt(i).name);
+    if (window.IsSelected(i)) names.emplace(window.RowAt(i).Name());
   }
   return names;
 }
@@ -334,7 +334,7 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
   const size_t last = LastSelectedRow(window);
   if (last == window.RowCount()) return;
-  const std::string path = window.RowAt(last).FullSourcePath();
+  const std::string path(window.RowAt(last).FullSourcePath());
   std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
   if (!archive) return;
   std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));

@@ -109,7 +109,7 @@ uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
 class ListedArchives {
  public:
   explicit ListedArchives(const Window& window) {
-    for (size_t i = 0; i < window.RowCount(); ++i) paths_.insert(window.RowAt(i).FullSourcePath());
+    for (size_t i = 0; i < window.RowCount(); ++i) paths_.emplace(window.RowAt(i).FullSourcePath());
   }
   bool Contains(const std::string& target) const {
     for (const std::string& archive : paths_) {
@@ -144,16 +144,17 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
   for (size_t i = 0; i < count; ++i) {
     if (!IsTaken(window, options, i)) continue;
     const Row& row = window.RowAt(i);
-    File& archive = archives.For(row.FullSourcePath());
+    File& archive = archives.For(std::string(row.FullSourcePath()));
     const BlockHeader header = ReadBlockHeader(archive, ReadNumber(row.Startpos()));
     std::vector<uint8_t> payload = ReadBlockPayload(archive, header);
-    const std::string path = target + row.name;
-    if (!IsSafeName(row.name)) {
-      report.passedOver.push_back({i, row.name, PassedOver::Reason::UnsafeName});
+    const std::string name(row.Name());
+    const std::string path = target + name;
+    if (!IsSafeName(name)) {
+      report.passedOver.push_back({i, name, PassedOver::Reason::UnsafeName});
     } else if (FileExists(path) && !options.overwrite) {
-      report.passedOver.push_back({i, row.name, PassedOver::Reason::FileExists});
+      report.passedOver.push_back({i, name, PassedOver::Reason::FileExists});
     } else if (FileExists(path) && listed.Contains(path)) {
-      report.passedOver.push_back({i, row.name, PassedOver::Reason::IsAnArchive});
+      report.passedOver.push_back({i, name, PassedOver::Reason::IsAnArchive});
     } else {
       WriteWholeFile(path, BlockContent(header, std::move(payload)));
       ++report.written;

@@ -37,9 +37,10 @@ void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
   const IndexHeader header = ReadIndexHeader(file, indexOffset);
   std::vector<Row> rows;
   rows.reserve(EntriesToReserve(file, header.entryCount));
+  RowBuilder builder(archivePath);
   try {
     for (int32_t i = 0; i < header.entryCount; ++i)
-      rows.push_back(BuildRow(ReadIndexEntry(file), archivePath));
+      rows.push_back(builder.Build(ReadIndexEntry(file)));
   } catch (...) {
     window.AppendRows(std::move(rows));
     throw;

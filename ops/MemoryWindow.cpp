@@ -24,7 +24,7 @@ void MemoryWindow::AppendRows(std::vector<Row> rows) {
 }
 
 void MemoryWindow::SetRowText(size_t index, int column, std::string text) {
-  rows_.at(index).Text(column) = std::move(text);
+  rows_.at(index).SetText(column, text);
 }
 
 void MemoryWindow::SetAllSelected(bool selected) {

@@ -1,7 +1,8 @@
 #include "ops/MultiSource.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstring>
+#include <stdexcept>
 #include <utility>
 
 #include "core/File.h"
@@ -30,17 +31,23 @@ class UpdateBracket {
 // so the merge costs one hash lookup per entry instead of a scan of the list.
 class MergedRows {
  public:
-  // Appends a row for a new name, or names archivePath once more in the Source text of
-  // the row that already holds it.
-  void Add(IndexEntry entry, const std::string& archivePath, const std::string& sourceName) {
-    auto [it, isNew] = indexByName_.try_emplace(UpperAscii(entry.name), rows_.size());
-    if (isNew) {
-      rows_.push_back(BuildRow(entry, archivePath));
-    } else {
-      std::string& source = rows_[it->second].sub[kColSource - 1];
-      source += ' ';
-      source += sourceName;
+  // Rows are built from the archive at path from now on.
+  void StartArchive(const std::string& path) {
+    builder_.SetArchive(path);
+    sourceSuffix_ = ' ';
+    sourceSuffix_ += builder_.SourceName();
+  }
+
+  // Appends a row for a new name, or names the current archive once more in the Source
+  // text of the row that already holds it.
+  void Add(const IndexEntry& entry) {
+    const FoldedNameIndex::Lookup found = index_.Find(rows_, entry.name);
+    if (found.position != FoldedNameIndex::kAbsent) {
+      rows_[found.position].AppendText(kColSource, sourceSuffix_);
+      return;
     }
+    rows_.push_back(builder_.Build(entry));
+    index_.Add(found, rows_.size() - 1);
   }
 
   // Hands every row built so far to the window, in order of first appearance.
@@ -48,7 +55,9 @@ class MergedRows {
 
  private:
   std::vector<Row> rows_;
-  std::unordered_map<std::string, size_t> indexByName_;
+  FoldedNameIndex index_;
+  RowBuilder builder_;
+  std::string sourceSuffix_;  // one blank and the current archive's file name
 };
 
 // Merges one archive into the list; false when its signature is wrong.
@@ -61,15 +70,93 @@ bool MergeArchive(Window& window, Session& session, const std::string& path, Mer
     window.SetStatusText("Error: invalid signature in file");
     return false;
   }
-  const std::string sourceName = FileNameOfPath(session.ArchivePath);
+  merged.StartArchive(session.ArchivePath);
   const IndexHeader index = ReadIndexHeader(file, header.indexOffset);
-  for (int32_t i = 0; i < index.entryCount; ++i)
-    merged.Add(ReadIndexEntry(file), session.ArchivePath, sourceName);
+  for (int32_t i = 0; i < index.entryCount; ++i) merged.Add(ReadIndexEntry(file));
   file.Close();
   return true;
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Finding rows by folded name
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
+
+// Eight bytes at once with a to z turned into A to Z, the others unchanged.
+uint64_t FoldWord(uint64_t word) {
+  const uint64_t low7 = word & (0x7F * kOnes);
+  const uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;    // bit 7 set where low7 >= 'a'
+  const uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;  // bit 7 set where low7 > 'z'
+  const uint64_t isLower = atLeastA & ~aboveZ & ~word & (0x80 * kOnes);
+  return word - (isLower >> 2);  // 0x80 >> 2 is the 0x20 between a and A
+}
+
+unsigned char FoldByte(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t FoldedNameHash(std::string_view name) {
+  uint64_t h = (name.size() + 1) * kMix;
+  for (size_t at = 0; at < name.size(); at += 8) {
+    uint64_t word = 0;  // the last word is filled up with zeros
+    std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
+    h = (h ^ FoldWord(word)) * kMix;
+    h ^= h >> 32;
+  }
+  return static_cast<uint32_t>(h);
+}
+
+FoldedNameIndex::Lookup FoldedNameIndex::Find(const std::vector<Row>& rows,
+                                              std::string_view name) const {
+  const uint32_t hash = hash_(name);
+  if (slots_.empty()) return {kAbsent, hash};
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.positionPlusOne == 0) return {kAbsent, hash};
+    const size_t position = slot.positionPlusOne - 1u;
+    if (slot.hash == hash && EqualFolded(rows[position].Name(), name)) return {position, hash};
+  }
+}
+
+void FoldedNameIndex::Add(const Lookup& absent, size_t position) {
+  if (position >= UINT32_MAX) throw std::length_error("Too many rows to merge");
+  if (2 * (used_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = absent.hash & mask;
+  while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{absent.hash, static_cast<uint32_t>(position + 1)};
+  ++used_;
+}
+
+void FoldedNameIndex::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.positionPlusOne == 0) continue;
+    size_t i = slot.hash & mask;
+    while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
 
 void GZPMultiSourceExecute(Window& window, Session& session,
                            const std::optional<std::vector<std::string>>& chosen) {

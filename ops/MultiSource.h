@@ -1,10 +1,14 @@
 // The multi-source view: several archives merged into one list, adding switched off.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/Row.h"
 #include "ops/Window.h"
 
 namespace quarvel {
@@ -19,5 +23,47 @@ namespace quarvel {
 // bracket is closed when it returns or throws. Cost: one hash lookup per entry.
 void GZPMultiSourceExecute(Window& window, Session& session,
                            const std::optional<std::vector<std::string>>& chosen);
+
+// A hash of name in which a to z count as A to Z and every other byte as itself: names
+// that UpperAscii makes equal hash equal.
+uint32_t FoldedNameHash(std::string_view name);
+
+// The merge's rows found by name, names that differ only in the case of a to z counting
+// as one: an open-addressing table of (hash, position) pairs. Equal hashes are confirmed
+// by comparing the names in the rows themselves, so no name is copied. The table grows
+// by doubling at half load; a lookup costs one hash and, on average, a probe or two.
+class FoldedNameIndex {
+ public:
+  using Hash = uint32_t (*)(std::string_view name);
+  static constexpr size_t kAbsent = SIZE_MAX;
+
+  // The result of Find: the position of the matching row, or kAbsent with what Add needs.
+  struct Lookup {
+    size_t position;
+    uint32_t hash;
+  };
+
+  // hash must hash names equal up to a-z case equal; any such function gives the same
+  // results (tests pass a constant one to make every name collide).
+  explicit FoldedNameIndex(Hash hash = &FoldedNameHash) : hash_(hash) {}
+
+  // The position in rows of the row whose Name equals name up to a-z case; every
+  // position added so far must lie in rows.
+  Lookup Find(const std::vector<Row>& rows, std::string_view name) const;
+  // Records position as the row of the name that Find reported absent. Positions of
+  // 2^32 - 1 and above throw std::length_error.
+  void Add(const Lookup& absent, size_t position);
+
+ private:
+  struct Slot {
+    uint32_t hash;
+    uint32_t positionPlusOne;  // 0: empty
+  };
+  void Grow();
+
+  Hash hash_;
+  std::vector<Slot> slots_;  // a power of two in size, or empty
+  size_t used_ = 0;
+};
 
 }  // namespace quarvel

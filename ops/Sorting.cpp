@@ -51,8 +51,8 @@ int ComparePercentage(std::string_view a, std::string_view b) {
 }
 
 int CompareColumn(const Row& a, const Row& b, int column) {
-  const std::string& ta = a.Text(column);
-  const std::string& tb = b.Text(column);
+  const std::string_view ta = a.Text(column);
+  const std::string_view tb = b.Text(column);
   switch (kKinds[column]) {
     case Kind::Text:
       return CompareText(ta, tb);
@@ -82,7 +82,7 @@ struct SortKeys {
     }
     numbers.reserve(rows.size());
     for (const Row& row : rows) {
-      const std::string& t = row.Text(column);
+      const std::string_view t = row.Text(column);
       if (kind == Kind::Percentage && t == "none") {
         numbers.push_back({true, 0});
       } else {

@@ -29,7 +29,7 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const std::string& text = rows_[static_cast<size_t>(index.row())].Text(index.column());
+  const std::string_view text = rows_[static_cast<size_t>(index.row())].Text(index.column());
   return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
 }
 
@@ -65,7 +65,7 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
 }
 
 void FileListModel::SetRowText(size_t index, int column, std::string text) {
-  rows_.at(index).Text(column) = std::move(text);
+  rows_.at(index).SetText(column, text);
   const QModelIndex cell = this->index(static_cast<int>(index), column);
   emit dataChanged(cell, cell, {Qt::DisplayRole});
 }

@@ -253,7 +253,8 @@ Cost SafeDelete(const Fixture& f, const std::vector<std::string>& gone) {
   Session session;
   GZPOpenMain(window, session, f.work);
   for (size_t i = 0; i < window.RowCount(); ++i) {
-    window.SetSelected(i, std::find(gone.begin(), gone.end(), window.RowAt(i).name) != gone.end());
+    window.SetSelected(i,
+                       std::find(gone.begin(), gone.end(), window.RowAt(i).Name()) != gone.end());
   }
   Delete1Click(window, session);
   return SafeCost();

@@ -212,7 +212,7 @@ TEST(RowBuild, BarePathAndZeroNumbers) {
   e.originalSize = 0;
   e.startOffset = 0;
   const Row row = BuildRow(e, "Maps.gzp");
-  EXPECT_EQ(row.name, "");
+  EXPECT_EQ(row.Name(), "");
   EXPECT_EQ(row.Text(kColType), "");
   EXPECT_EQ(row.Source(), "Maps.gzp");
   EXPECT_EQ(row.FullSourcePath(), "Maps.gzp");
@@ -231,7 +231,7 @@ TEST(RowBuild, NegativeNumbersAndOddNameBytesStayAsTheyAre) {
   e.startOffset = -1;
   e.method = kMethodCompressed;
   const Row row = BuildRow(e, "a.gzp");
-  EXPECT_EQ(row.name, e.name);
+  EXPECT_EQ(row.Name(), e.name);
   EXPECT_EQ(row.Text(kColType), std::string("t\0\xE9", 3));
   EXPECT_EQ(row.Text(kColSize), "-2147483648");
   EXPECT_EQ(row.Text(kColPackedSize), "-16");

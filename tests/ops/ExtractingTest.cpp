@@ -165,7 +165,7 @@ TEST_F(ExtractingTest, RowsFromSeveralArchivesReadEachFromItsOwn) {
   ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"X", "Y", "Z"}));
   // Interleave the archives so that each row reopens the other one.
   window.SortRows([](const Row& l, const Row& r,
-                     int32_t) { return l.name == "Y" ? 1 : (r.name == "Y" ? -1 : 0); },
+                     int32_t) { return l.Name() == "Y" ? 1 : (r.Name() == "Y" ? -1 : 0); },
                   0);
   ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"X", "Z", "Y"}));
   EXPECT_EQ(Extract().written, 3u);

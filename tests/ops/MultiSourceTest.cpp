@@ -92,7 +92,7 @@ TEST_F(MultiSourceTest, FirstArchiveWinsWithItsLetterCase) {
   Merge({b, a});
   ASSERT_EQ(window.RowCount(), 2u);
   const Row& tree = window.RowAt(1);
-  EXPECT_EQ(tree.name, "TREE.TGA");
+  EXPECT_EQ(tree.Name(), "TREE.TGA");
   EXPECT_EQ(tree.Text(kColType), "TGA");
   EXPECT_EQ(tree.Text(kColSize), "6");
   EXPECT_EQ(tree.Source(), "a.gzp b.gzp");
@@ -196,12 +196,12 @@ std::vector<Row> ReferenceMerge(const std::vector<std::pair<std::string, Archive
   for (const auto& [path, archive] : sorted) {
     for (const IndexEntry& e : archive.Entries()) {
       auto same = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
-        return UpperAscii(r.name) == UpperAscii(e.name);
+        return UpperAscii(r.Name()) == UpperAscii(e.name);
       });
       if (same == rows.end()) {
         rows.push_back(BuildRow(e, path));
       } else {
-        same->sub[kColSource - 1] += " " + FileNameOfPath(path);
+        same->AppendText(kColSource, " " + FileNameOfPath(path));
       }
     }
   }

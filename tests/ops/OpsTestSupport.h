@@ -26,7 +26,7 @@ namespace quarvel::testing {
 // The texts of one column, top to bottom.
 inline std::vector<std::string> ColumnTexts(const Window& window, int column) {
   std::vector<std::string> texts;
-  for (size_t i = 0; i < window.RowCount(); ++i) texts.push_back(window.RowAt(i).Text(column));
+  for (size_t i = 0; i < window.RowCount(); ++i) texts.emplace_back(window.RowAt(i).Text(column));
   return texts;
 }
 

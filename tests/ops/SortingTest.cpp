@@ -13,7 +13,7 @@ namespace {
 
 Row RowWith(int column, const std::string& text) {
   Row row;
-  row.Text(column) = text;
+  row.SetText(column, text);
   return row;
 }
 
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Percentage, CompareRowsTest, ::testing::ValuesIn(kPerce
 TEST(CompareRows, CodesOutsideTheColumnsCompareEqual) {
   Row a, b;
   for (int c = 0; c < kColumnCount; ++c) {
-    a.Text(c) = "1";
-    b.Text(c) = "2";
+    a.SetText(c, "1");
+    b.SetText(c, "2");
   }
   for (int32_t code : {0, 1, -1, -2, -3, 20, 21, 1000, INT32_MIN, INT32_MAX})
     EXPECT_EQ(CompareRows(a, b, code), 0) << "code " << code;
@@ -109,8 +109,8 @@ TEST(CompareRows, LooksOnlyAtItsOwnColumn) {
   for (int column = 0; column < kColumnCount; ++column) {
     Row a, b;
     for (int c = 0; c < kColumnCount; ++c) {
-      a.Text(c) = c == column ? "1 %" : "9 %";
-      b.Text(c) = c == column ? "2 %" : "0 %";
+      a.SetText(c, c == column ? "1 %" : "9 %");
+      b.SetText(c, c == column ? "2 %" : "0 %");
     }
     EXPECT_EQ(CompareRows(a, b, 2 * column + 2), -1) << "column " << column;
   }
@@ -150,9 +150,9 @@ Row RandomRow(std::mt19937& rng) {
   Row row;
   for (int column = 0; column < kColumnCount; ++column) {
     const bool number = column == kColSize || column == kColPackedSize || column == kColStartpos;
-    row.Text(column) = column == kColCompression ? pick(kPercents)
-                       : number                  ? pick(kNumbers)
-                                                 : pick(kTexts);
+    row.SetText(column, column == kColCompression ? pick(kPercents)
+                        : number                  ? pick(kNumbers)
+                                                  : pick(kTexts));
   }
   return row;
 }
@@ -184,8 +184,8 @@ class ColumnClickTest : public ::testing::Test {
     const char* names[] = {"B", "C", "A"};
     const char* sizes[] = {"9", "100", "10"};
     for (size_t i = 0; i < rows.size(); ++i) {
-      rows[i].name = names[i];
-      rows[i].Text(kColSize) = sizes[i];
+      rows[i].SetText(kColName, names[i]);
+      rows[i].SetText(kColSize, sizes[i]);
     }
     window.AppendRows(rows);
   }
@@ -256,8 +256,8 @@ TEST(ColumnClick, HiddenColumnsSortByTheirKind) {
   const char* paths[] = {"b.gzp", "A.gzp", "c.gzp"};
   const char* starts[] = {"100", "9", "10"};
   for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i].Text(kColFullSourcePath) = paths[i];
-    rows[i].Text(kColStartpos) = starts[i];
+    rows[i].SetText(kColFullSourcePath, paths[i]);
+    rows[i].SetText(kColStartpos, starts[i]);
   }
   window.AppendRows(rows);
   FilelistColumnClick(window, session, kColFullSourcePath);

@@ -9,9 +9,9 @@ namespace {
 
 std::vector<Row> ThreeRows() {
   std::vector<Row> rows(3);
-  rows[0].name = "A";
-  rows[1].name = "B";
-  rows[2].name = "C";
+  rows[0].SetText(kColName, "A");
+  rows[1].SetText(kColName, "B");
+  rows[2].SetText(kColName, "C");
   return rows;
 }
 

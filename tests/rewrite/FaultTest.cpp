@@ -333,7 +333,7 @@ class DeleteFaults : public FaultSweep {
     prepare = [this] {
       List();
       for (size_t i = 0; i < window.RowCount(); ++i) {
-        const std::string& name = window.RowAt(i).name;
+        const std::string name(window.RowAt(i).Name());
         window.SetSelected(i, name == "tiny.txt" || name == "big.txt");
       }
     };
@@ -359,7 +359,7 @@ TEST_F(DeleteFaults, RowsAfterAFailedWriteMatchTheArchiveOnDisk) {
     GZPOpenMain(fresh, freshSession, archive);
     ASSERT_EQ(window.RowCount(), fresh.RowCount());
     for (size_t i = 0; i < fresh.RowCount(); ++i) {
-      EXPECT_EQ(window.RowAt(i).name, fresh.RowAt(i).name);
+      EXPECT_EQ(window.RowAt(i).Name(), fresh.RowAt(i).Name());
       EXPECT_EQ(window.RowAt(i).Startpos(), fresh.RowAt(i).Startpos());
       EXPECT_EQ(window.RowAt(i).Text(kColPackedSize), fresh.RowAt(i).Text(kColPackedSize));
     }
@@ -435,7 +435,7 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
       window = MemoryWindow();
       List();
       for (size_t i = 0; i < window.RowCount(); ++i)
-        window.SetSelected(i, gone.count(window.RowAt(i).name) > 0);
+        window.SetSelected(i, gone.count(std::string(window.RowAt(i).Name())) > 0);
       faults::Set(plan);
       try {
         Delete1Click(window, session);

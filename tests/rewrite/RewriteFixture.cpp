@@ -105,14 +105,14 @@ void RewriteTest::Add(const std::vector<std::string>& paths, int level) {
 void RewriteTest::DeleteNames(const std::set<std::string>& names) {
   List();
   for (size_t i = 0; i < window.RowCount(); ++i)
-    window.SetSelected(i, names.count(window.RowAt(i).name) > 0);
+    window.SetSelected(i, names.count(std::string(window.RowAt(i).Name())) > 0);
   Delete1Click(window, session);
 }
 
 void RewriteTest::SelectOnlyRowNamed(const std::string& name) {
   Row row;
-  row.name = name;
-  row.Text(kColFullSourcePath) = archive;
+  row.SetText(kColName, name);
+  row.SetText(kColFullSourcePath, archive);
   window.ClearRows();
   window.AppendRows({row});
   window.SetSelected(0, true);
@@ -120,7 +120,7 @@ void RewriteTest::SelectOnlyRowNamed(const std::string& name) {
 
 std::vector<std::string> RewriteTest::RowNames() const {
   std::vector<std::string> names;
-  for (const Row& row : window.Rows()) names.push_back(row.name);
+  for (const Row& row : window.Rows()) names.push_back(std::string(row.Name()));
   return names;
 }
 

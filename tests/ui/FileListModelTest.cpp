@@ -17,9 +17,9 @@ namespace {
 
 Row MakeRow(const std::string& name, const std::string& size = "0") {
   Row row;
-  row.name = name;
-  row.sub[quarvel::kColSize - 1] = size;
-  row.sub[quarvel::kColSource - 1] = "pack.gzp";
+  row.SetText(quarvel::kColName, name);
+  row.SetText(quarvel::kColSize, size);
+  row.SetText(quarvel::kColSource, "pack.gzp");
   return row;
 }
 
@@ -40,8 +40,8 @@ QStringList Names(const FileListModel& model) {
 std::vector<int32_t> g_codesSeen;
 int BySize(const Row& a, const Row& b, int32_t code) {
   g_codesSeen.push_back(code);
-  const int x = std::stoi(a.sub[quarvel::kColSize - 1]);
-  const int y = std::stoi(b.sub[quarvel::kColSize - 1]);
+  const int x = std::stoi(std::string(a.Text(quarvel::kColSize)));
+  const int y = std::stoi(std::string(b.Text(quarvel::kColSize)));
   return (x > y) - (x < y);
 }
 
@@ -97,7 +97,7 @@ class FileListModelTest : public QObject {
     QCOMPARE(inserts[0][2].toInt(), before + batch - 1);
     QCOMPARE(resets.size(), 0);
     QCOMPARE(model.rowCount(), before + batch);
-    QCOMPARE(model.RowAt(static_cast<size_t>(before)).name, std::string("new0"));
+    QCOMPARE(std::string(model.RowAt(static_cast<size_t>(before)).Name()), std::string("new0"));
   }
 
   void anEmptyBatchSignalsNothing() {
@@ -140,8 +140,8 @@ class FileListModelTest : public QObject {
   void textsAreDecodedForDisplayOnly() {
     FileListModel model;
     Row row = MakeRow("\xE9t\xE9\x80.txt");
-    row.sub[quarvel::kColType - 1] = "\x80.t";
-    row.sub[quarvel::kColSource - 1] = "caf\xC3\xA9.gzp";  // a file system name in UTF-8
+    row.SetText(quarvel::kColType, "\x80.t");
+    row.SetText(quarvel::kColSource, "caf\xC3\xA9.gzp");  // a file system name in UTF-8
     model.AppendRows({row});
     QCOMPARE(model.index(0, quarvel::kColName).data().toString(),
              QString::fromUtf8("\xC3\xA9t\xC3\xA9\xE2\x82\xAC.txt"));
@@ -149,7 +149,8 @@ class FileListModelTest : public QObject {
              QString::fromUtf8("\xE2\x82\xAC.t"));
     QCOMPARE(model.index(0, quarvel::kColSource).data().toString(),
              QString::fromUtf8("caf\xC3\xA9.gzp"));
-    QCOMPARE(model.RowAt(0).name, row.name);  // the bytes themselves are untouched
+    QCOMPARE(std::string(model.RowAt(0).Name()),
+             std::string(row.Name()));  // the bytes themselves are untouched
   }
 
   void headerAndFlagsMakeAReadOnlyReport() {

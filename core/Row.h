@@ -61,8 +61,6 @@ class Row {
   // Appends tail to the text of column 0 to 8, with the same guarantees as SetText.
   void AppendText(int column, std::string_view tail);
 
-  friend bool operator==(const Row& a, const Row& b) = default;
-
  private:
   size_t Begin(int column) const { return column == 0 ? 0 : ends_[column - 1]; }
   size_t End(int column) const {

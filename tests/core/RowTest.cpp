@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <clocale>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/Row.h"
 
@@ -237,6 +240,186 @@ TEST(RowBuild, NegativeNumbersAndOddNameBytesStayAsTheyAre) {
   EXPECT_EQ(row.Text(kColPackedSize), "-16");
   EXPECT_EQ(row.Text(kColCompression), " 0.00 %");
   EXPECT_EQ(row.Startpos(), "-1");
+}
+
+// ---------------------------------------------------------------------------
+// The texts of one row in one buffer
+// ---------------------------------------------------------------------------
+
+using Texts = std::array<std::string, kColumnCount>;
+
+// Nine texts of different lengths, two of them empty, one holding a zero byte.
+Texts DistinctTexts() {
+  return {"name.tga", "", "src.gzp",           "12345",
+          "6",        "", "03/14/05 13:45:10", std::string("/p\0q/src.gzp", 12),
+          "99"};
+}
+
+Row RowOf(const Texts& texts) {
+  std::array<std::string_view, kColumnCount> views;
+  for (size_t c = 0; c < texts.size(); ++c) views[c] = texts[c];
+  return Row(views);
+}
+
+void ExpectTexts(const Row& row, const Texts& expected, const std::string& what) {
+  for (int c = 0; c < kColumnCount; ++c)
+    EXPECT_EQ(row.Text(c), expected[static_cast<size_t>(c)]) << what << ", column " << c;
+}
+
+TEST(RowTexts, ANewRowHoldsNineEmptyTexts) {
+  const Row row;
+  ExpectTexts(row, Texts{}, "default");
+}
+
+TEST(RowTexts, HoldsTheTextsItWasBuiltFrom) {
+  const Texts texts = DistinctTexts();
+  const Row row = RowOf(texts);
+  ExpectTexts(row, texts, "built");
+  EXPECT_EQ(row.Name(), texts[kColName]);
+  EXPECT_EQ(row.Source(), texts[kColSource]);
+  EXPECT_EQ(row.FullSourcePath(), texts[kColFullSourcePath]);
+  EXPECT_EQ(row.Startpos(), texts[kColStartpos]);
+}
+
+// Replacement texts for every column: empty, one byte, and longer than all the others
+// together (the buffer must grow, and every later text must move).
+const std::string kLong = [] {
+  std::string text(70000, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  return text;
+}();
+const std::string kReplacements[] = {"", "x", std::string("\0", 1), kLong};
+
+TEST(RowTexts, SetTextChangesOneColumnAndKeepsTheOthers) {
+  for (int c = 0; c < kColumnCount; ++c) {
+    for (const std::string& text : kReplacements) {
+      Texts expected = DistinctTexts();
+      Row row = RowOf(expected);
+      row.SetText(c, text);
+      expected[static_cast<size_t>(c)] = text;
+      ExpectTexts(row, expected, "set " + std::to_string(text.size()) + " bytes");
+    }
+  }
+}
+
+TEST(RowTexts, AppendTextExtendsOneColumnAndKeepsTheOthers) {
+  for (int c = 0; c < kColumnCount; ++c) {
+    for (const std::string& text : kReplacements) {
+      Texts expected = DistinctTexts();
+      Row row = RowOf(expected);
+      row.AppendText(c, text);
+      row.AppendText(c, " b");
+      expected[static_cast<size_t>(c)] += text + " b";
+      ExpectTexts(row, expected, "append " + std::to_string(text.size()) + " bytes");
+    }
+  }
+}
+
+// A view into the row itself as the new text: from the same column, from one before
+// and from one after it, whose bytes move while the text is replaced.
+TEST(RowTexts, TakesTextsFromItself) {
+  for (int c = 0; c < kColumnCount; ++c) {
+    for (int from : {c, (c + 1) % kColumnCount, (c + kColumnCount - 1) % kColumnCount}) {
+      Texts expected = DistinctTexts();
+      expected[static_cast<size_t>(from)] = kLong.substr(0, 40);
+      Row row = RowOf(expected);
+      row.SetText(c, row.Text(from));
+      expected[static_cast<size_t>(c)] = expected[static_cast<size_t>(from)];
+      ExpectTexts(row, expected, "set from " + std::to_string(from));
+      row.AppendText(c, row.Text(from));
+      expected[static_cast<size_t>(c)] += expected[static_cast<size_t>(from)];
+      ExpectTexts(row, expected, "append from " + std::to_string(from));
+    }
+  }
+}
+
+TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  Texts expected;
+  Row row;
+  for (int step = 0; step < 3000; ++step) {
+    const int c = static_cast<int>(random() % kColumnCount);
+    const std::string text(random() % 4 == 0 ? 0 : random() % 40, static_cast<char>(random()));
+    if (random() % 2 == 0) {
+      row.SetText(c, text);
+      expected[static_cast<size_t>(c)] = text;
+    } else {
+      row.AppendText(c, text);
+      expected[static_cast<size_t>(c)] += text;
+    }
+    if (random() % 3 == 0) {  // copies and moves keep the texts
+      Row copy = row;
+      row = Row();
+      row = std::move(copy);
+    }
+    ExpectTexts(row, expected, "step " + std::to_string(step));
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Date texts remembered between rows
+// ---------------------------------------------------------------------------
+
+TEST(RowDateCache, TwoDatesOfOneSlotInTurnKeepTheirTexts) {
+  // 4096 apart with the same upper half: the same slot of the table.
+  const uint32_t early = Dos(2005, 3, 14, 13, 45, 5);
+  const uint32_t late = early + 4096;
+  ASSERT_EQ(DateText(late), "03/14/05 15:45:10");
+  DateTextCache cache;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(cache.Text(early), "03/14/05 13:45:10");
+    EXPECT_EQ(cache.Text(late), "03/14/05 15:45:10");
+    EXPECT_EQ(cache.Text(0), "unknown");
+  }
+}
+
+TEST(RowDateCache, GivesDateTextForManyDates) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  // A run of consecutive values (valid and invalid times, midnight, slots shared many
+  // times over), values of all 32 bits (mostly invalid), and each of them again later.
+  std::vector<uint32_t> dates;
+  for (uint32_t d = Dos(2005, 3, 14, 23, 0, 0) - 20000; d < Dos(2005, 3, 14, 23, 0, 0); ++d)
+    dates.push_back(d);
+  for (int i = 0; i < 20000; ++i) dates.push_back(static_cast<uint32_t>(random()));
+  dates.insert(dates.end(), {0u, 0xFFFFFFFFu, Dos(1980, 1, 1), Dos(2107, 12, 31, 23, 59, 29)});
+  std::vector<uint32_t> again = dates;
+  std::shuffle(again.begin(), again.end(), random);
+  dates.insert(dates.end(), again.begin(), again.end());
+
+  DateTextCache cache;
+  for (uint32_t d : dates) {
+    ASSERT_EQ(cache.Text(d), DateText(d)) << "date " << d;
+  }
+}
+
+TEST(RowBuilder, BuildsTheRowsOfBuildRowArchiveByArchive) {
+  IndexEntry e;
+  e.name = "TREE.TGA";
+  e.packedSize = 20;
+  e.originalSize = 40;
+  e.fileDate = Dos(2005, 3, 14, 13, 45, 5);
+  e.startOffset = 8;
+  e.method = kMethodCompressed;
+  RowBuilder builder("/games/Maps.gzp");
+  EXPECT_EQ(builder.SourceName(), "Maps.gzp");
+  for (const char* path : {"/games/Maps.gzp", "Bare.gzp", "/games/Maps.gzp"}) {
+    builder.SetArchive(path);
+    for (uint32_t date : {e.fileDate, 0u, e.fileDate}) {
+      e.fileDate = date;
+      const Row built = builder.Build(e);
+      const Row expected = BuildRow(e, path);
+      for (int c = 0; c < kColumnCount; ++c)
+        EXPECT_EQ(built.Text(c), expected.Text(c)) << path << ", column " << c;
+    }
+  }
+  EXPECT_EQ(builder.Build(e).Source(), "Maps.gzp");
 }
 
 }  // namespace

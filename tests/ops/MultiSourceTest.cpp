@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "core/Error.h"
@@ -213,7 +214,8 @@ TEST_F(MultiSourceTest, LookupMatchesThePlainScan) {
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::printf("seed %u\n", seed);
   std::mt19937 random(seed);
-  const std::string letters = "aAbBzZ_\xE9\xC9";
+  // Letters that fold, and bytes beside a to z and A to Z that must not.
+  const std::string letters = "aAbBzZ_\xE9\xC9@[`{";
   std::vector<std::pair<std::string, ArchiveBuilder>> archives;
   std::vector<std::string> paths;
   for (int i = 0; i < 6; ++i) {
@@ -221,6 +223,7 @@ TEST_F(MultiSourceTest, LookupMatchesThePlainScan) {
     for (int n = 0; n < 200; ++n) {
       std::string name(1 + random() % 3, ' ');
       for (char& ch : name) ch = letters[random() % letters.size()];
+      if (random() % 4 == 0) name.insert(0, "LongStem");  // across eight bytes
       archive.Stored(name, std::string(random() % 5, 'd'));
     }
     const std::string path = Archive("m" + std::to_string(i) + ".gzp", archive);
@@ -233,6 +236,72 @@ TEST_F(MultiSourceTest, LookupMatchesThePlainScan) {
   for (size_t r = 0; r < expected.size(); ++r)
     for (int c = 0; c < kColumnCount; ++c)
       ASSERT_EQ(window.RowAt(r).Text(c), expected[r].Text(c)) << "row " << r << " column " << c;
+}
+
+// ---------------------------------------------------------------------------
+// The name index
+// ---------------------------------------------------------------------------
+
+TEST(FoldedNameHashTest, NamesEqualUpToCaseHashEqual) {
+  // Every byte value at every place of a name that spans three words.
+  const std::string base = "tex_0123.tga.bak";
+  for (size_t at = 0; at <= base.size(); ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string name = base;
+      name.insert(name.begin() + static_cast<std::ptrdiff_t>(at), static_cast<char>(byte));
+      ASSERT_EQ(FoldedNameHash(name), FoldedNameHash(UpperAscii(name)))
+          << "byte " << byte << " at " << at;
+    }
+  }
+}
+
+uint32_t OneHashForAll(std::string_view) {
+  return 7;
+}
+uint32_t HashOfLength(std::string_view name) {
+  return static_cast<uint32_t>(name.size());
+}
+
+// The index with its own hash and with hashes that make names collide: a lookup must
+// confirm every equal hash by the names themselves, also after the table has grown.
+struct NameIndexCase {
+  const char* what;
+  FoldedNameIndex::Hash hash;
+};
+constexpr NameIndexCase kNameIndexCases[] = {
+    {"folded name hash", &FoldedNameHash},
+    {"one hash for all", &OneHashForAll},
+    {"hash of the length", &HashOfLength},
+};
+
+TEST(FoldedNameIndexTest, FindsTheRowOfTheFoldedNameWhateverTheHash) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  const std::string letters = "aAzZ@[`{\xE1\xC1";
+  for (const NameIndexCase& c : kNameIndexCases) {
+    SCOPED_TRACE(c.what);
+    FoldedNameIndex index(c.hash);
+    std::vector<Row> rows;
+    std::map<std::string, size_t> positionOfFolded;
+    for (int n = 0; n < 1500; ++n) {
+      std::string name(random() % 4, ' ');
+      for (char& ch : name) ch = letters[random() % letters.size()];
+      if (random() % 3 == 0) name.insert(0, "Stem.");
+      const FoldedNameIndex::Lookup found = index.Find(rows, name);
+      const auto expected = positionOfFolded.find(UpperAscii(name));
+      if (expected != positionOfFolded.end()) {
+        ASSERT_EQ(found.position, expected->second) << "name " << name;
+        continue;
+      }
+      ASSERT_EQ(found.position, FoldedNameIndex::kAbsent) << "name " << name;
+      rows.emplace_back().SetText(kColName, name);
+      index.Add(found, rows.size() - 1);
+      positionOfFolded.emplace(UpperAscii(name), rows.size() - 1);
+    }
+    EXPECT_GT(rows.size(), 200u);  // enough names to make the table grow several times
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The LZSS codec. The encoder writes exactly the stream of the exhaustive greedy search (the
 // game and every archive written so far rely on it) but finds each match through hash chains
-// instead of comparing every earlier position; the decoder copies whole groups of literals and
-// non-overlapping matches in one move.
+// instead of comparing every earlier position, and codes runs of one byte value without a
+// search; the decoder copies whole groups of literals and non-overlapping matches in one move.
 #include "core/Lzss.h"
 
 #include <algorithm>
@@ -44,6 +44,15 @@ uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
+}
+
+// Stores v with its lowest byte first.
+void StoreLittle64(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    for (size_t i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 }
 
 // The number of leading bytes, at most limit, in which a and b agree. b + limit must lie
@@ -111,6 +120,26 @@ class StreamWriter {
     dst_[out_ + 1] = static_cast<uint8_t>((r >> 8) << 4 | (length - kMinMatch));
     out_ += 2;
     EndToken();
+  }
+
+  bool AtGroupStart() const { return count_ == 0; }
+
+  // A whole group of eight 18-byte references at a group start, to the candidates first,
+  // first + step, ... first + 7 * step.
+  void EightLongReferences(size_t first, size_t step) {
+    uint8_t* to = dst_ + out_;
+    for (size_t half = 0; half < 2; ++half) {
+      uint64_t word = 0;  // four tokens, built in a register: no byte stores to merge
+      for (size_t k = 0; k < 4; ++k) {
+        const uint64_t r = (first + (4 * half + k) * step + kRingStart) & kRingMask;
+        const uint64_t token = (r & 0xFF) | ((r >> 8) << 12) | (kMaxMatch - kMinMatch) << 8;
+        word |= token << (16 * k);
+      }
+      StoreLittle64(to + 8 * half, word);
+    }
+    out_ += 16;
+    dst_[flagAt_] = 0;  // eight references: no literal flags
+    flagAt_ = out_++;
   }
 
   // Writes the pending flag byte, also when its group is empty; returns the stream length.
@@ -194,6 +223,7 @@ struct Tier {
   uint16_t* next = nullptr;      // per slot: the next newer slot of the same bucket, or kNone
   uint16_t* bucketOf = nullptr;  // per slot: the bucket it was added to
   size_t hashable = 0;           // positions below this have kLength bytes of source
+  bool cleared = false;          // the buckets are set up only when the tier is first used
   size_t lo = 0;
   size_t hi = 0;
 };
@@ -229,8 +259,7 @@ class ChainFinder {
         [&](auto&... tier) {
           ((tier.buckets = reinterpret_cast<Bucket*>(memory), memory += kWordsPerBucket * buckets,
             tier.next = memory, memory += kRingSize, tier.bucketOf = memory, memory += kRingSize,
-            tier.hashable = n >= tier.kPrefix ? n - tier.kPrefix + 1 : 0,
-            std::fill(tier.buckets, tier.buckets + buckets, Bucket{kNone, kNone, 0, 0})),
+            tier.hashable = n >= tier.kPrefix ? n - tier.kPrefix + 1 : 0),
            ...);
         },
         tiers_);
@@ -392,10 +421,20 @@ class ChainFinder {
   // and adds every position not yet chained that lies in it.
   template <typename T>
   void CatchUp(T& tier, size_t start, size_t pos) {
+    if (!tier.cleared) Clear(tier);
     DropRange(tier, tier.lo, std::min({start, tier.hi, tier.hashable}));
     AddRange(tier, std::max(start, tier.hi), std::min(pos, tier.hashable));
     tier.lo = start;
     tier.hi = pos;
+  }
+
+  // Empties a tier's buckets on its first use: tiers that a source never needs cost neither
+  // the clearing nor the memory's first touch.
+  template <typename T>
+  void Clear(T& tier) {
+    const size_t buckets = size_t{1} << (64 - shift_);
+    std::fill(tier.buckets, tier.buckets + buckets, Bucket{kNone, kNone, 0, 0});
+    tier.cleared = true;
   }
 
   // Drops the positions [from, to) in the order they came, so the one leaving heads its
@@ -582,17 +621,130 @@ class NearChainFinder {
   bool inRepeat_ = false;
 };
 
+// The number of bytes at the end of [from, to) that equal b.
+size_t SuffixRun(const uint8_t* src, size_t from, size_t to, uint8_t b) {
+  size_t i = to;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = 0x0101010101010101ull * b;
+    for (; i - from >= 8; i -= 8) {
+      const uint64_t diff = Load64(src + i - 8) ^ pattern;
+      if (diff != 0) return to - i + static_cast<size_t>(std::countl_zero(diff)) / 8;
+    }
+  }
+  while (i > from && src[i - 1] == b) --i;
+  return to - i;
+}
+
+// The number of bytes at the start of [from, to) that equal b.
+size_t PrefixRun(const uint8_t* src, size_t from, size_t to, uint8_t b) {
+  size_t i = from;
+  if (i < to && src[i] == b) {
+    // Whole chunks whose every byte equals the next one: the library's memcmp is the fastest
+    // scan at hand.
+    constexpr size_t kChunk = 4096;
+    while (to - i > kChunk && std::memcmp(src + i, src + i + 1, kChunk) == 0) i += kChunk;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t pattern = 0x0101010101010101ull * b;
+    for (; to - i >= 32; i += 32) {
+      const uint64_t any = (Load64(src + i) ^ pattern) | (Load64(src + i + 8) ^ pattern) |
+                           (Load64(src + i + 16) ^ pattern) | (Load64(src + i + 24) ^ pattern);
+      if (any != 0) break;
+    }
+    for (; to - i >= 8; i += 8) {
+      const uint64_t diff = Load64(src + i) ^ pattern;
+      if (diff != 0) return i - from + static_cast<size_t>(std::countr_zero(diff)) / 8;
+    }
+  }
+  while (i < to && src[i] == b) ++i;
+  return i - from;
+}
+
+// Codes runs of one byte value without a search. When every byte from the window start of
+// pos to 18 bytes past pos is the same, the oldest candidate matches 18 bytes and is the
+// first to do so: the exhaustive scan's choice. Costs nothing outside 18-byte matches.
+class RunCoder {
+ public:
+  RunCoder(const uint8_t* src, size_t n, size_t window) : src_(src), n_(n), window_(window) {}
+
+  // Whether a run may hold the 18 bytes from pos and the byte before them: a cheap test
+  // before CodeRun, which is worth a call only inside runs.
+  bool MayBeInRun(size_t pos) const {
+    return n_ - pos >= kMaxMatch && src_[pos - 1] == src_[pos] &&
+           src_[pos + kMaxMatch - 1] == src_[pos];
+  }
+
+  // Called after a match of 18 that ended at pos: codes the tokens from pos on that lie in
+  // a run and returns the position after them (pos when there are none).
+  size_t CodeRun(size_t pos, StreamWriter& writer) {
+    if (!FindRun(pos)) return pos;
+    while (pos + kMaxMatch <= to_ && writer.out() < n_) {
+      const size_t start = WindowStart(pos);
+      if (start < from_) break;  // the run began inside the window: an earlier byte differs
+      if (writer.AtGroupStart() && CodeGroup(pos, writer)) {
+        pos += kGroup;
+        continue;
+      }
+      writer.Reference(start, kMaxMatch);
+      pos += kMaxMatch;
+    }
+    return pos;
+  }
+
+ private:
+  static constexpr size_t kGroup = 8 * kMaxMatch;
+
+  size_t WindowStart(size_t pos) const { return pos > window_ ? pos - window_ : 0; }
+
+  // Codes eight tokens from pos at once when all lie in the run and the stream cannot reach
+  // the source's length among them.
+  bool CodeGroup(size_t pos, StreamWriter& writer) const {
+    if (pos + kGroup > to_ || writer.out() + 17 >= n_) return false;
+    if (pos > window_) {
+      writer.EightLongReferences(pos - window_, kMaxMatch);
+    } else if (pos + kGroup - kMaxMatch <= window_) {
+      writer.EightLongReferences(0, 0);  // the window still starts at byte 0
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Makes [from_, to_) a run of the byte at pos holding pos to pos + 18; false if none does.
+  bool FindRun(size_t pos) {
+    const uint8_t b = src_[pos];
+    if (b == byte_ && from_ <= pos && pos < to_) return true;
+    const size_t end = pos + kMaxMatch;
+    const size_t start = WindowStart(pos);
+    const size_t from = end - SuffixRun(src_, start, end, b);
+    if (from > pos) return false;
+    byte_ = b;
+    from_ = from;
+    to_ = end + PrefixRun(src_, end, n_, b);
+    return true;
+  }
+
+  const uint8_t* src_;
+  size_t n_;
+  size_t window_;
+  uint8_t byte_ = 0;  // [from_, to_) holds only byte_; from_ may lie after the run's start
+  size_t from_ = 0;
+  size_t to_ = 0;
+};
+
 // The greedy pass: at each position the match finder's choice, or a literal; coding stops as
 // soon as the stream is as long as the source.
 template <typename FindMatch>
-size_t Encode(const uint8_t* src, size_t n, uint8_t* dst, FindMatch&& find) {
+size_t Encode(const uint8_t* src, size_t n, size_t window, uint8_t* dst, FindMatch&& find) {
   StreamWriter writer(dst);
+  RunCoder runs(src, n, window);
   size_t pos = 0;
   while (pos < n && writer.out() < n) {
     const Match m = find(pos);
     if (m.length >= kMinMatch) {
       writer.Reference(m.candidate, m.length);
       pos += m.length;
+      if (m.length == kMaxMatch && runs.MayBeInRun(pos)) pos = runs.CodeRun(pos, writer);
     } else {
       writer.Literal(src[pos]);
       pos += 1;
@@ -608,10 +760,11 @@ size_t CompressWith(const uint8_t* src, size_t n, size_t window, uint8_t* dst) {
   const size_t words = Finder::WordsNeeded(n, window);
   std::unique_ptr<uint16_t[]> memory(new (std::nothrow) uint16_t[words]);
   if (!memory) {
-    return Encode(src, n, dst, [&](size_t pos) { return ScanAllCandidates(src, n, pos, window); });
+    return Encode(src, n, window, dst,
+                  [&](size_t pos) { return ScanAllCandidates(src, n, pos, window); });
   }
   Finder finder(src, n, window, memory.get());
-  return Encode(src, n, dst, [&](size_t pos) { return finder.Find(pos); });
+  return Encode(src, n, window, dst, [&](size_t pos) { return finder.Find(pos); });
 }
 
 // ============================================================================================

@@ -177,6 +177,23 @@ TEST(EncoderDifferential, RunsAroundTheWindowStart) {
   }
 }
 
+// A run right after a run of another byte value: the new run's tokens can be coded without a
+// search only once the window holds nothing of the old one. Lengths around the window sizes
+// and around whole groups of eight 18-byte tokens (144 bytes).
+TEST(EncoderDifferential, RunAfterRunOfAnotherByte) {
+  for (const size_t first : {1u, 63u, 511u, 4095u, 4096u, 6000u}) {
+    for (const size_t second : {17u, 144u, 4094u, 4095u + 144u, 4096u + 143u, 9000u}) {
+      Bytes bytes(first, 0x00);
+      bytes.insert(bytes.end(), second, 0xFF);
+      bytes.insert(bytes.end(), 3, 0x00);
+      for (int level = 0; level <= 2; ++level) {
+        ASSERT_TRUE(SameStream(bytes, level))
+            << first << " zeros, " << second << " x FF, level " << level;
+      }
+    }
+  }
+}
+
 // Slices of every corpus file: the straightforward encoder needs seconds per megabyte at
 // level 0, so the larger windows see less of each file.
 class EncoderOnCorpus : public ::testing::TestWithParam<int> {};

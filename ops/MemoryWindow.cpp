@@ -34,14 +34,9 @@ void MemoryWindow::SetAllSelected(bool selected) {
 void MemoryWindow::SortRows(RowCompare compare, int32_t code) {
   // Positions are sorted, so that the selection travels with its row.
   const std::vector<size_t> order = SortedOrder(rows_, compare, code);
-  std::vector<Row> rows;
-  std::vector<bool> selected;
-  rows.reserve(rows_.size());
-  for (size_t i : order) {
-    rows.push_back(std::move(rows_[i]));
-    selected.push_back(selected_[i]);
-  }
-  rows_ = std::move(rows);
+  std::vector<bool> selected(order.size());
+  for (size_t k = 0; k < order.size(); ++k) selected[k] = selected_[order[k]];
+  ApplyOrder(rows_, order);
   selected_ = std::move(selected);
 }
 

@@ -1,9 +1,14 @@
 #include "ops/Sorting.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/Row.h"
 #include "core/Text.h"
@@ -11,6 +16,10 @@
 namespace quarvel {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Comparing two rows
+// ---------------------------------------------------------------------------------------------
 
 enum class Kind { Text, Number, Percentage };
 
@@ -43,8 +52,12 @@ int64_t WholePercent(std::string_view text) {
   return ReadNumber(text.substr(0, text.size() >= 2 ? text.size() - 2 : 0));
 }
 
+bool IsNone(std::string_view text) {
+  return text == "none";
+}
+
 int ComparePercentage(std::string_view a, std::string_view b) {
-  const bool noneA = a == "none", noneB = b == "none";
+  const bool noneA = IsNone(a), noneB = IsNone(b);
   if (noneA) return noneB ? 0 : -1;
   if (noneB) return 1;
   return Sign(WholePercent(a), WholePercent(b));
@@ -64,72 +77,369 @@ int CompareColumn(const Row& a, const Row& b, int column) {
   return 0;
 }
 
-// The key of one row for one column, as CompareColumn compares it: the text for the text
-// kind (folded when compared), the number for the two numeric kinds, with "none" apart.
-struct SortKeys {
-  explicit SortKeys(const std::vector<Row>& rows, int column) : kind(kKinds[column]) {
-    if (kind == Kind::Text) {
-      size_t total = 0;
-      for (const Row& row : rows) total += row.Text(column).size();
-      text.reserve(total);
-      spans.reserve(rows.size() + 1);
-      for (const Row& row : rows) {
-        spans.push_back(text.size());
-        text += row.Text(column);
-      }
-      spans.push_back(text.size());
-      return;
+// Rows and texts this many places ahead are fetched while the current one is handled: a
+// list of 100,000 rows and their texts does not stay in the cache.
+constexpr size_t kFetchAhead = 8;
+
+void Prefetch(const void* address) {
+#if defined(__GNUC__)
+  __builtin_prefetch(address);
+#else
+  (void)address;
+#endif
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stable radix sort of keys
+// ---------------------------------------------------------------------------------------------
+
+// One row in a keyed sort: ordered by key, then by tail; index is the row's old position.
+struct SortItem {
+  uint64_t key;
+  uint32_t tail;
+  uint32_t index;
+};
+
+// Byte digits from the least significant: the tail, then the key's eight bytes.
+constexpr int kDigitCount = 9;
+
+unsigned Digit(const SortItem& item, int pass) {
+  return pass == 0 ? item.tail & 0xFFu
+                   : static_cast<unsigned>(item.key >> (8 * (pass - 1))) & 0xFFu;
+}
+
+// Sorts items[0, n) by (key, tail), ascending and stable; scratch grows to n items when a
+// pass needs it. A pass whose digit is the same in every item is skipped, so equal high
+// bytes (small numbers, common prefixes) cost nothing but the one counting walk.
+void RadixSort(SortItem* items, size_t n, std::vector<SortItem>& scratch) {
+  if (n < 2) return;
+  std::array<std::array<uint32_t, 256>, kDigitCount> counts{};
+  for (size_t i = 0; i < n; ++i) {
+    for (int pass = 0; pass < kDigitCount; ++pass) ++counts[pass][Digit(items[i], pass)];
+  }
+  SortItem* from = items;
+  for (int pass = 0; pass < kDigitCount; ++pass) {
+    std::array<uint32_t, 256>& count = counts[pass];
+    if (count[Digit(from[0], pass)] == n) continue;
+    if (scratch.size() < n) scratch.resize(n);
+    SortItem* to = from == items ? scratch.data() : items;
+    uint32_t start = 0;
+    for (uint32_t& c : count) start += std::exchange(c, start);
+    for (size_t i = 0; i < n; ++i) to[count[Digit(from[i], pass)]++] = from[i];
+    from = to;
+  }
+  if (from != items) std::copy(from, from + n, items);
+}
+
+std::vector<size_t> Indexes(const std::vector<SortItem>& items) {
+  std::vector<size_t> order(items.size());
+  for (size_t k = 0; k < items.size(); ++k) order[k] = items[k].index;
+  return order;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyed orders of the three kinds
+// ---------------------------------------------------------------------------------------------
+
+// An int64 as unsigned bits in the same order.
+uint64_t OrderedBits(int64_t value) {
+  return static_cast<uint64_t>(value) ^ (uint64_t{1} << 63);
+}
+
+// Whole numbers and percentages: the number is the whole key. "none" rows of the
+// Compression column stand apart, in their own order, first ascending and last descending.
+std::vector<size_t> NumberOrder(const std::vector<Row>& rows, int column, bool descending) {
+  const bool percentage = kKinds[column] == Kind::Percentage;
+  std::vector<SortItem> items;
+  items.reserve(rows.size());
+  std::vector<size_t> nones;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
+    const std::string_view text = rows[i].Text(column);
+    if (percentage && IsNone(text)) {
+      nones.push_back(i);
+      continue;
     }
-    numbers.reserve(rows.size());
-    for (const Row& row : rows) {
-      const std::string_view t = row.Text(column);
-      if (kind == Kind::Percentage && t == "none") {
-        numbers.push_back({true, 0});
-      } else {
-        numbers.push_back({false, kind == Kind::Number ? ReadNumber(t) : WholePercent(t)});
-      }
+    const uint64_t bits = OrderedBits(percentage ? WholePercent(text) : ReadNumber(text));
+    items.push_back({descending ? ~bits : bits, 0, static_cast<uint32_t>(i)});
+  }
+  std::vector<SortItem> scratch;
+  RadixSort(items.data(), items.size(), scratch);
+  std::vector<size_t> order = Indexes(items);
+  order.insert(descending ? order.end() : order.begin(), nones.begin(), nones.end());
+  return order;
+}
+
+// The tail of a text key when more than the key's eight bytes remain.
+constexpr uint32_t kLongTail = 9;
+
+// Runs shorter than this are sorted by insertion on their texts instead of another radix
+// round.
+constexpr size_t kSmallRun = 32;
+
+// The length of the common beginning of a and b after the a-z fold, at most n bytes (n
+// no more than either length). Equal raw bytes are equal folded, so memcmp runs first.
+size_t FoldedCommonLength(std::string_view a, std::string_view b, size_t n) {
+  if (std::memcmp(a.data(), b.data(), n) == 0) return n;
+  size_t i = 0;
+  while (i < n && FoldAscii(static_cast<unsigned char>(a[i])) ==
+                      FoldAscii(static_cast<unsigned char>(b[i]))) {
+    ++i;
+  }
+  return i;
+}
+
+// The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end.
+uint64_t FoldedWord(std::string_view text, size_t depth) {
+  uint64_t word = 0;
+  for (size_t i = depth; i < depth + 8; ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
+    word = word << 8 | FoldAscii(c);
+  }
+  return word;
+}
+
+// The first bytes of a text, folded into words while the rows are walked once: the
+// rounds, and the comparisons inside small runs, reach a row's text only past them.
+constexpr size_t kPrefixWords = 3;
+constexpr size_t kPrefixBytes = 8 * kPrefixWords;
+
+struct TextPrefix {
+  std::array<uint64_t, kPrefixWords> words;
+  uint64_t length;
+};
+
+// Text columns, most significant bytes first. Each round keys the folded bytes from depth
+// to depth + 8 and the count of bytes left, capped at 9. Equal keys with fewer than 9
+// bytes left are equal texts, and a shorter text whose key equals a longer one's is its
+// beginning, so it sorts first by the smaller tail; only runs of equal keys with 9 left
+// go on to the next eight bytes.
+class TextOrder {
+ public:
+  TextOrder(const std::vector<Row>& rows, int column, bool descending)
+      : rows_(rows),
+        column_(column),
+        descending_(descending),
+        prefixes_(rows.size()),
+        items_(rows.size()) {
+    const std::string_view first = rows.empty() ? std::string_view() : rows[0].Text(column);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
+      const std::string_view text = rows[i].Text(column);
+      for (size_t w = 0; w < kPrefixWords; ++w) prefixes_[i].words[w] = FoldedWord(text, 8 * w);
+      prefixes_[i].length = text.size();
+      allEqual_ = allEqual_ && text == first;
+      items_[i].index = static_cast<uint32_t>(i);
     }
   }
 
-  int Compare(size_t a, size_t b) const {
-    if (kind == Kind::Text) return CompareText(Span(a), Span(b));
-    const Number& na = numbers[a];
-    const Number& nb = numbers[b];
-    if (na.none || nb.none) return na.none == nb.none ? 0 : (na.none ? -1 : 1);
-    return Sign(na.value, nb.value);
+  // Every range on the stack has its items keyed for its depth.
+  std::vector<size_t> Sorted() {
+    if (allEqual_) return Indexes(items_);
+    for (SortItem& item : items_) SetKey(item, 0);
+    std::vector<Range> pending = {{0, items_.size(), 0}};
+    while (!pending.empty()) {
+      Range range = pending.back();
+      pending.pop_back();
+      if (range.end - range.begin < kSmallRun) {
+        InsertionSort(range);
+      } else if (range.depth < kPrefixBytes) {
+        RadixRound(range, pending);
+      } else if (SkipCommonBytes(range)) {
+        SetKeys(range);
+        RadixRound(range, pending);
+      }
+    }
+    return Indexes(items_);
   }
 
  private:
-  struct Number {
-    bool none;
-    int64_t value;
+  struct Range {
+    size_t begin, end, depth;
   };
-  std::string_view Span(size_t i) const {
-    return std::string_view(text).substr(spans[i], spans[i + 1] - spans[i]);
+
+  std::string_view Text(uint32_t index) const { return rows_[index].Text(column_); }
+  size_t Length(uint32_t index) const { return prefixes_[index].length; }
+
+  // Below kPrefixBytes depth is a multiple of 8: only SkipCommonBytes moves it otherwise.
+  uint64_t Word(uint32_t index, size_t depth) const {
+    return depth < kPrefixBytes ? prefixes_[index].words[depth / 8]
+                                : FoldedWord(Text(index), depth);
   }
 
-  Kind kind;
-  std::string text;
-  std::vector<size_t> spans;
-  std::vector<Number> numbers;
+  void SetKey(SortItem& item, size_t depth) const {
+    const uint64_t key = Word(item.index, depth);
+    const auto tail =
+        static_cast<uint32_t>(std::min(Length(item.index) - depth, size_t{kLongTail}));
+    item.key = descending_ ? ~key : key;
+    item.tail = descending_ ? kLongTail - tail : tail;
+  }
+
+  bool HasLongTail(const SortItem& item) const {
+    return item.tail == (descending_ ? 0 : kLongTail);
+  }
+
+  // Past the prefixes, bytes that every text of the range shares decide nothing: the
+  // range's depth moves past them. False when the texts are all equal, so that the range
+  // is already in its order.
+  bool SkipCommonBytes(Range& range) const {
+    const std::string_view first = Text(items_[range.begin].index).substr(range.depth);
+    size_t common = first.size();
+    bool allEqual = true;  // every text so far equals the first after the fold
+    for (size_t i = range.begin + 1; i < range.end; ++i) {
+      if (common == 0 && (!first.empty() || !allEqual)) break;
+      const std::string_view rest = Text(items_[i].index).substr(range.depth);
+      allEqual = allEqual && rest.size() == first.size();
+      common = FoldedCommonLength(first, rest, std::min(common, rest.size()));
+    }
+    if (allEqual && common == first.size()) return false;
+    range.depth += common;
+    return true;
+  }
+
+  // Keys the items of the range for its depth. The rows' prefixes are fetched ahead: after
+  // the first round the items of a range come from all over the list.
+  void SetKeys(const Range& range) {
+    for (size_t i = range.begin; i < range.end; ++i) {
+      if (i + kFetchAhead < range.end) Prefetch(&prefixes_[items_[i + kFetchAhead].index]);
+      SetKey(items_[i], range.depth);
+    }
+  }
+
+  // Sorts the range by the keys of its depth and queues, keyed, the runs that need more
+  // bytes.
+  void RadixRound(const Range& range, std::vector<Range>& pending) {
+    RadixSort(&items_[range.begin], range.end - range.begin, scratch_);
+    const size_t queued = pending.size();
+    for (size_t first = range.begin; first < range.end;) {
+      size_t last = first + 1;
+      while (last < range.end && items_[last].key == items_[first].key &&
+             items_[last].tail == items_[first].tail) {
+        ++last;
+      }
+      if (last - first > 1 && HasLongTail(items_[first]))
+        pending.push_back({first, last, range.depth + 8});
+      first = last;
+    }
+    if (pending.size() == queued) return;
+    if (range.depth + 8 < kPrefixBytes) {
+      // One walk over the whole range keys the runs with the prefetch running ahead; the
+      // keys of items outside the runs are no longer looked at.
+      SetKeys({range.begin, range.end, range.depth + 8});
+    } else {
+      for (size_t r = queued; r < pending.size(); ++r) SetKeys(pending[r]);
+    }
+  }
+
+  // CompareText of two texts whose first depth bytes are equal after the fold, from the
+  // prefixes as far as they reach.
+  int Compare(uint32_t a, uint32_t b, size_t depth) const {
+    for (; depth < kPrefixBytes; depth += 8) {
+      const uint64_t wa = Word(a, depth), wb = Word(b, depth);
+      if (wa != wb) return wa < wb ? -1 : 1;
+      const size_t leftA = Length(a) - depth, leftB = Length(b) - depth;
+      if (leftA < kLongTail || leftB < kLongTail) {
+        return Sign(static_cast<int64_t>(std::min(leftA, size_t{kLongTail})),
+                    static_cast<int64_t>(std::min(leftB, size_t{kLongTail})));
+      }
+    }
+    return CompareText(Text(a).substr(depth), Text(b).substr(depth));
+  }
+
+  // By the keys of the range's depth, then by the bytes after them where those are equal.
+  bool GoesBefore(const SortItem& x, const SortItem& y, size_t depth) const {
+    if (x.key != y.key) return x.key < y.key;
+    if (x.tail != y.tail) return x.tail < y.tail;
+    if (!HasLongTail(x)) return false;
+    const int order = Compare(x.index, y.index, depth + 8);
+    return descending_ ? order > 0 : order < 0;
+  }
+
+  // An item moves only past items that strictly go after it.
+  void InsertionSort(const Range& range) {
+    for (size_t i = range.begin + 1; i < range.end; ++i) {
+      const SortItem item = items_[i];
+      size_t j = i;
+      for (; j > range.begin && GoesBefore(item, items_[j - 1], range.depth); --j)
+        items_[j] = items_[j - 1];
+      items_[j] = item;
+    }
+  }
+
+  const std::vector<Row>& rows_;
+  int column_;
+  bool descending_;
+  bool allEqual_ = true;
+  std::vector<TextPrefix> prefixes_;
+  std::vector<SortItem> items_;
+  std::vector<SortItem> scratch_;
 };
 
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Sorting and applying an order
+// ---------------------------------------------------------------------------------------------
+
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code) {
-  std::vector<size_t> order(rows.size());
-  std::iota(order.begin(), order.end(), size_t{0});
   const int32_t k = code / 2;
-  if (compare != &CompareRows || k < 1 || k > kColumnCount) {
+  const bool keyed = compare == &CompareRows && k >= 1 && k <= kColumnCount &&
+                     rows.size() <= std::numeric_limits<uint32_t>::max();
+  if (!keyed) {
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
     return order;
   }
-  const SortKeys keys(rows, k - 1);
-  const int direction = code % 2 != 0 ? -1 : 1;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return direction * keys.Compare(a, b) < 0; });
-  return order;
+  const int column = k - 1;
+  const bool descending = code % 2 != 0;
+  if (kKinds[column] == Kind::Text) return TextOrder(rows, column, descending).Sorted();
+  return NumberOrder(rows, column, descending);
+}
+
+namespace {
+
+void PrefetchRow(const Row& row) {
+  const char* bytes = reinterpret_cast<const char*>(&row);
+  for (size_t offset = 0; offset < sizeof(Row); offset += 64) Prefetch(bytes + offset);
+}
+
+// Moves the rows of the cycle through start one place along it; start's row goes last.
+void RotateCycle(std::vector<Row>& rows, const std::vector<size_t>& order, size_t start,
+                 std::vector<bool>& pending) {
+  size_t ahead = order[start];
+  for (size_t step = 0; step < kFetchAhead && ahead != start; ++step) ahead = order[ahead];
+  Row held = std::move(rows[start]);
+  size_t to = start;
+  for (size_t from = order[to]; from != start; from = order[from]) {
+    if (ahead != start) {
+      PrefetchRow(rows[ahead]);
+      ahead = order[ahead];
+    }
+    rows[to] = std::move(rows[from]);
+    pending[from] = false;
+    to = from;
+  }
+  rows[to] = std::move(held);
+}
+
+}  // namespace
+
+void ApplyOrder(std::vector<Row>& rows, const std::vector<size_t>& order) {
+  const size_t n = rows.size();
+  if (order.size() != n) throw std::invalid_argument("order does not match the rows");
+  // pending[i]: row i is yet to move. Filled, and checked, before anything moves.
+  std::vector<bool> pending(n, false);
+  for (size_t from : order) {
+    if (from >= n || pending[from]) throw std::invalid_argument("order is not a permutation");
+    pending[from] = true;
+  }
+  for (size_t start = 0; start < n; ++start) {
+    if (!pending[start]) continue;
+    pending[start] = false;
+    if (order[start] != start) RotateCycle(rows, order, start, pending);
+  }
 }
 
 int CompareRows(const Row& a, const Row& b, int32_t code) {
@@ -138,6 +448,10 @@ int CompareRows(const Row& a, const Row& b, int32_t code) {
   const int result = CompareColumn(a, b, k - 1);
   return code % 2 != 0 ? -result : result;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Header clicks
+// ---------------------------------------------------------------------------------------------
 
 int32_t NextSortCode(int32_t current, int column) {
   const int32_t ascending = static_cast<int32_t>(2 * static_cast<int64_t>(column) + 2);

@@ -17,11 +17,17 @@ namespace quarvel {
 int CompareRows(const Row& a, const Row& b, int32_t code);
 
 // The stable order of rows by compare with code: element k is the old position of the
-// row that goes to position k; rows that compare equal keep their order. compare gets
-// code on every comparison. For CompareRows the keys are read out of the rows once, into
-// one compact table, and compared there with the same rules: 100,000 rows then sort
-// without fetching a row from memory per comparison.
+// row that goes to position k; rows that compare equal keep their order, in both
+// directions. compare gets code on every comparison. For CompareRows the order is exactly
+// that of a stable sort by CompareRows, reached without calling it: the keys are read
+// out of the rows once and radix sorted, so the cost grows linearly with the rows (text
+// columns: with the bytes that equal texts share, eight at a time).
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
+
+// Moves the row at old position order[k] to position k, for every k, in place: each row
+// moves once, and no second set of rows is allocated. Throws std::invalid_argument, with
+// the rows untouched, unless order holds each of 0 .. rows.size() - 1 exactly once.
+void ApplyOrder(std::vector<Row>& rows, const std::vector<size_t>& order);
 
 // The code after a click on column c, given the last one.
 int32_t NextSortCode(int32_t current, int column);

@@ -71,25 +71,21 @@ void FileListModel::SetRowText(size_t index, int column, std::string text) {
 }
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {
-  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // Positions are sorted, not the rows: a row is large, and with realistic texts moving
-  // whole rows costs more than the scattered reads of comparing through positions.
+  // The order is found before the layout change begins, so a failure leaves the model as
+  // it was; moving the rows into it cannot fail.
   const std::vector<size_t> order = SortedOrder(rows_, compare, code);
-
-  std::vector<Row> sorted;
-  sorted.reserve(rows_.size());
-  std::vector<int> newRowOf(rows_.size());
-  for (size_t position = 0; position < order.size(); ++position) {
-    sorted.push_back(std::move(rows_[order[position]]));
-    newRowOf[order[position]] = static_cast<int>(position);
-  }
-  rows_ = std::move(sorted);
-
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
-  after.reserve(before.size());
-  for (const QModelIndex& old : before)
-    after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+  if (!before.empty()) {
+    std::vector<int> newRowOf(order.size());
+    for (size_t position = 0; position < order.size(); ++position)
+      newRowOf[order[position]] = static_cast<int>(position);
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+      after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+  }
+  ApplyOrder(rows_, order);
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -89,9 +89,9 @@ class DateTextCache {
   struct Slot {
     uint32_t date;
     uint8_t length;  // 0: empty
-    char text[59];  // room for the long formats of most locales
+    char text[27];  // longer texts, as some locales write, are not kept
   };
-  static constexpr size_t kSlots = 4096;
+  static constexpr size_t kSlots = 8192;
 
   std::vector<Slot> slots_;  // allocated on the first valid date
   std::string unslotted_;    // a text too long for a slot

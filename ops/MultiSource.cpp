@@ -31,17 +31,37 @@ class UpdateBracket {
 // so the merge costs one hash lookup per entry instead of a scan of the list.
 class MergedRows {
  public:
-  // Rows are built from the archive at path from now on.
-  void StartArchive(const std::string& path) {
+  // Rows are built from the archive at path from now on, which brings about `entries`
+  // more entries.
+  void StartArchive(const std::string& path, size_t entries) {
     builder_.SetArchive(path);
     sourceSuffix_ = ' ';
     sourceSuffix_ += builder_.SourceName();
+    index_.Reserve(entries);
+    // Doubling, so that many archives do not each move all rows read before them.
+    if (rows_.size() + entries > rows_.capacity())
+      rows_.reserve(std::max(rows_.size() + entries, 2 * rows_.capacity()));
   }
 
+  // Adds the entries in order. Their hashes are worked out first and the table's slots
+  // fetched ahead, so that the lookups do not wait for memory one after the other.
+  void AddBatch(const std::vector<IndexEntry>& batch) {
+    hashes_.resize(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+      hashes_[i] = index_.HashOf(batch[i].name);
+      index_.Prefetch(hashes_[i]);
+    }
+    for (size_t i = 0; i < batch.size(); ++i) Add(batch[i], hashes_[i]);
+  }
+
+  // Hands every row built so far to the window, in order of first appearance.
+  void Flush(Window& window) { window.AppendRows(std::move(rows_)); }
+
+ private:
   // Appends a row for a new name, or names the current archive once more in the Source
   // text of the row that already holds it.
-  void Add(const IndexEntry& entry) {
-    const FoldedNameIndex::Lookup found = index_.Find(rows_, entry.name);
+  void Add(const IndexEntry& entry, uint32_t hash) {
+    const FoldedNameIndex::Lookup found = index_.Find(rows_, entry.name, hash);
     if (found.position != FoldedNameIndex::kAbsent) {
       rows_[found.position].AppendText(kColSource, sourceSuffix_);
       return;
@@ -50,15 +70,30 @@ class MergedRows {
     index_.Add(found, rows_.size() - 1);
   }
 
-  // Hands every row built so far to the window, in order of first appearance.
-  void Flush(Window& window) { window.AppendRows(std::move(rows_)); }
-
- private:
   std::vector<Row> rows_;
   FoldedNameIndex index_;
   RowBuilder builder_;
   std::string sourceSuffix_;  // one blank and the current archive's file name
+  std::vector<uint32_t> hashes_;
 };
+
+// Reads count entries and merges them, a batch at a time. The entries read before a
+// failure are merged before it propagates.
+void MergeEntries(File& file, int32_t count, MergedRows& merged) {
+  constexpr size_t kBatch = 32;
+  std::vector<IndexEntry> batch;
+  batch.reserve(kBatch);
+  for (int32_t left = count; left > 0;) {
+    batch.clear();
+    try {
+      for (; left > 0 && batch.size() < kBatch; --left) batch.push_back(ReadIndexEntry(file));
+    } catch (...) {
+      merged.AddBatch(batch);
+      throw;
+    }
+    merged.AddBatch(batch);
+  }
+}
 
 // Merges one archive into the list; false when its signature is wrong.
 bool MergeArchive(Window& window, Session& session, const std::string& path, MergedRows& merged) {
@@ -70,9 +105,9 @@ bool MergeArchive(Window& window, Session& session, const std::string& path, Mer
     window.SetStatusText("Error: invalid signature in file");
     return false;
   }
-  merged.StartArchive(session.ArchivePath);
   const IndexHeader index = ReadIndexHeader(file, header.indexOffset);
-  for (int32_t i = 0; i < index.entryCount; ++i) merged.Add(ReadIndexEntry(file));
+  merged.StartArchive(session.ArchivePath, EntriesToReserve(file, index.entryCount));
+  MergeEntries(file, index.entryCount, merged);
   file.Close();
   return true;
 }
@@ -123,9 +158,8 @@ uint32_t FoldedNameHash(std::string_view name) {
   return static_cast<uint32_t>(h);
 }
 
-FoldedNameIndex::Lookup FoldedNameIndex::Find(const std::vector<Row>& rows,
-                                              std::string_view name) const {
-  const uint32_t hash = hash_(name);
+FoldedNameIndex::Lookup FoldedNameIndex::Find(const std::vector<Row>& rows, std::string_view name,
+                                              uint32_t hash) const {
   if (slots_.empty()) return {kAbsent, hash};
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -138,7 +172,7 @@ FoldedNameIndex::Lookup FoldedNameIndex::Find(const std::vector<Row>& rows,
 
 void FoldedNameIndex::Add(const Lookup& absent, size_t position) {
   if (position >= UINT32_MAX) throw std::length_error("Too many rows to merge");
-  if (2 * (used_ + 1) > slots_.size()) Grow();
+  if (2 * (used_ + 1) > slots_.size()) Reserve(1);
   const size_t mask = slots_.size() - 1;
   size_t i = absent.hash & mask;
   while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
@@ -146,8 +180,14 @@ void FoldedNameIndex::Add(const Lookup& absent, size_t position) {
   ++used_;
 }
 
-void FoldedNameIndex::Grow() {
-  std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+void FoldedNameIndex::Reserve(size_t names) {
+  size_t slots = std::max<size_t>(64, slots_.size());
+  while (slots < 2 * (used_ + names)) slots *= 2;
+  if (slots != slots_.size()) Resize(slots);
+}
+
+void FoldedNameIndex::Resize(size_t slots) {
+  std::vector<Slot> old(slots);
   old.swap(slots_);
   const size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {

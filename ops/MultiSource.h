@@ -49,17 +49,28 @@ class FoldedNameIndex {
 
   // The position in rows of the row whose Name equals name up to a-z case; every
   // position added so far must lie in rows.
-  Lookup Find(const std::vector<Row>& rows, std::string_view name) const;
+  Lookup Find(const std::vector<Row>& rows, std::string_view name) const {
+    return Find(rows, name, HashOf(name));
+  }
+  // The same with hash = HashOf(name) worked out before.
+  Lookup Find(const std::vector<Row>& rows, std::string_view name, uint32_t hash) const;
+  uint32_t HashOf(std::string_view name) const { return hash_(name); }
+  // Asks the processor to fetch the first slot that a lookup of hash reads; only a hint.
+  void Prefetch(uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+  }
   // Records position as the row of the name that Find reported absent. Positions of
   // 2^32 - 1 and above throw std::length_error.
   void Add(const Lookup& absent, size_t position);
+  // Makes room for names more names without growing the table on the way.
+  void Reserve(size_t names);
 
  private:
   struct Slot {
     uint32_t hash;
     uint32_t positionPlusOne;  // 0: empty
   };
-  void Grow();
+  void Resize(size_t slots);
 
   Hash hash_;
   std::vector<Slot> slots_;  // a power of two in size, or empty

@@ -365,14 +365,15 @@ TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
 // ---------------------------------------------------------------------------
 
 TEST(RowDateCache, TwoDatesOfOneSlotInTurnKeepTheirTexts) {
-  // 4096 apart with the same upper half: the same slot of the table.
-  const uint32_t early = Dos(2005, 3, 14, 13, 45, 5);
-  const uint32_t late = early + 4096;
-  ASSERT_EQ(DateText(late), "03/14/05 15:45:10");
+  // The same bit flipped in both halves: the halves folded together are equal, so the
+  // two dates share a slot of the table whatever its size.
+  const uint32_t first = Dos(2005, 3, 14, 13, 45, 5);
+  const uint32_t second = first ^ 0x10001u;
+  ASSERT_EQ(second, Dos(2005, 3, 15, 13, 45, 4));
   DateTextCache cache;
   for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(cache.Text(early), "03/14/05 13:45:10");
-    EXPECT_EQ(cache.Text(late), "03/14/05 15:45:10");
+    EXPECT_EQ(cache.Text(first), "03/14/05 13:45:10");
+    EXPECT_EQ(cache.Text(second), "03/15/05 13:45:08");
     EXPECT_EQ(cache.Text(0), "unknown");
   }
 }

@@ -536,88 +536,80 @@ class ChainFinder {
   size_t shortcutCreditAt_ = 0;  // the position up to which credit has been given
 };
 
-// Finds the straightforward encoder's match in a small window through chains that run from
-// the newest position of a 3-byte hash back to the oldest: the chain of pos is collected up to
-// the window start and then tried oldest first, so no position ever has to leave a chain.
-// Inside long repeats the oldest few candidates are tried first, as in ChainFinder.
-template <size_t kMaxWindow, int kBucketBits>
-class NearChainFinder {
+// Finds the straightforward encoder's match in the 64-byte window through one 64-bit mask per
+// byte value: bit p mod 64 is set in the mask of src[p] for the positions p of the window.
+// The candidates that share pos's first three bytes come out of three masks at once, in the
+// order of their positions, without walking a chain. The two newest candidates, whose third
+// byte lies at or past pos, are tried apart.
+class MaskFinder {
  public:
-  static size_t WordsNeeded(size_t, size_t) {
-    return (kBuckets + kRing) * sizeof(size_t) / sizeof(uint16_t);
-  }
+  static constexpr size_t kWindow = 64;
 
-  NearChainFinder(const uint8_t* src, size_t n, size_t window, uint16_t* memory)
-      : src_(src),
-        n_(n),
-        window_(std::min(window, kMaxWindow)),
-        head_(reinterpret_cast<size_t*>(memory)),
-        previous_(head_ + kBuckets),
-        hashable_(n >= kMinMatch ? n - kMinMatch + 1 : 0) {
-    std::fill(head_, head_ + kBuckets, kNoPosition);
+  static size_t WordsNeeded(size_t, size_t) { return 256 * sizeof(uint64_t) / sizeof(uint16_t); }
+
+  MaskFinder(const uint8_t* src, size_t n, size_t window, uint16_t* memory)
+      : src_(src), n_(n), masks_(reinterpret_cast<uint64_t*>(memory)) {
+    (void)window;  // always kWindow
+    std::fill(masks_, masks_ + 256, uint64_t{0});
   }
 
   // The match at pos; every call must come with a pos greater than the one before.
   Match Find(size_t pos) {
     const size_t cap = std::min(kMaxMatch, n_ - pos);
     if (cap < kMinMatch) return Match{};
-    const size_t start = pos > window_ ? pos - window_ : 0;
+    const size_t start = pos > kWindow ? pos - kWindow : 0;
     if (inRepeat_) {
-      const Match m = ProbeOldest(start, pos, cap);
+      const Match m = ProbeOldestCandidates(src_, start, pos, cap, kProbeCount);
       if (m.length == cap) return m;
     }
-    for (size_t p = std::max(start, added_); p < std::min(pos, hashable_); ++p) Add(p);
-    added_ = pos;
-    const Match m = Search(start, pos, cap);
+    AddUpTo(start, pos);
+    const Match m = Search(pos, cap);
     inRepeat_ = m.length == kMaxMatch;
     return m;
   }
 
  private:
-  static constexpr size_t kBuckets = size_t{1} << kBucketBits;
-  static constexpr size_t kRing = 2 * kMaxWindow;  // more slots than the window has positions
-  static constexpr size_t kNoPosition = SIZE_MAX;
   static constexpr size_t kProbeCount = 8;
 
-  size_t BucketOf(size_t p) const { return HashPrefix<kMinMatch>(src_ + p, 64 - kBucketBits); }
-
-  void Add(size_t p) {
-    const size_t bucket = p == searchedAt_ ? searchedBucket_ : BucketOf(p);
-    previous_[p % kRing] = head_[bucket];
-    head_[bucket] = p;
-  }
-
-  Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
-    return ProbeOldestCandidates(src_, start, pos, cap, kProbeCount);
-  }
-
-  Match Search(size_t start, size_t pos, size_t cap) {
-    searchedAt_ = pos;
-    searchedBucket_ = BucketOf(pos);
-    std::array<size_t, kMaxWindow> newestFirst;
-    size_t count = 0;
-    for (size_t c = head_[searchedBucket_]; c != kNoPosition && c >= start;
-         c = previous_[c % kRing]) {
-      newestFirst[count++] = c;
+  // Brings the masks to the positions [start, pos). Each position takes its slot from the one
+  // 64 before it; after a gap of a whole window the masks start afresh.
+  void AddUpTo(size_t start, size_t pos) {
+    if (added_ < start) {
+      std::fill(masks_, masks_ + 256, uint64_t{0});
+      added_ = start;
     }
+    for (size_t p = added_; p < pos; ++p) {
+      const uint64_t bit = uint64_t{1} << (p % kWindow);
+      if (p >= kWindow) masks_[src_[p - kWindow]] &= ~bit;
+      masks_[src_[p]] |= bit;
+    }
+    added_ = pos;
+  }
+
+  Match Search(size_t pos, size_t cap) const {
     const uint8_t* here = src_ + pos;
+    // Bit c mod 64: src[c], src[c + 1] and src[c + 2] equal pos's first three bytes. The two
+    // newest slots hold no true answer: their later bytes are not in the window's masks.
+    uint64_t shared = masks_[here[0]] & std::rotr(masks_[here[1]], 1) &
+                      std::rotr(masks_[here[2]], 2) &
+                      ~std::rotl(uint64_t{3}, static_cast<int>((pos - 2) % kWindow));
     Match best{kMinMatch - 1, 0};
-    while (count > 0) {
-      const size_t c = newestFirst[--count];
-      if (TakeIfLonger(src_, c, here, cap, best)) break;
+    // Rotated so that bit i stands for position pos - 64 + i: ascending bits, oldest first.
+    for (shared = std::rotr(shared, static_cast<int>(pos % kWindow)); shared != 0;
+         shared &= shared - 1) {
+      const size_t c = pos + static_cast<size_t>(std::countr_zero(shared)) - kWindow;
+      if (TakeIfLonger(src_, c, here, cap, best)) return best;
     }
+    // The window starts at least 62 bytes before these two, or at 0.
+    if (pos >= 2 && TakeIfLonger(src_, pos - 2, here, cap, best)) return best;
+    if (pos >= 1) TakeIfLonger(src_, pos - 1, here, cap, best);
     return best;
   }
 
   const uint8_t* src_;
   size_t n_;
-  size_t window_;
-  size_t* head_;      // per bucket: the newest position added, or kNoPosition
-  size_t* previous_;  // per ring slot: the position added before it to the same bucket
-  size_t hashable_;
-  size_t added_ = 0;  // positions below this that lie in the window have been added
-  size_t searchedAt_ = kNoPosition;
-  size_t searchedBucket_ = 0;
+  uint64_t* masks_;   // per byte value: the slots of the window's positions holding it
+  size_t added_ = 0;  // the masks hold the positions of the window below this
   bool inRepeat_ = false;
 };
 
@@ -824,7 +816,7 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
   const size_t window = WindowOfLevel(level);
   if (level == 0) return CompressWith<ChainFinder<3, 8, 18>>(src, n, window, dst);
   if (level == 1) return CompressWith<ChainFinder<3, 8>>(src, n, window, dst);
-  return CompressWith<NearChainFinder<64, 8>>(src, n, window, dst);
+  return CompressWith<MaskFinder>(src, n, window, dst);
 }
 
 bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/Format.h"
@@ -74,6 +75,9 @@ class Row {
   std::array<uint32_t, kColumnCount - 1> ends_{};
 };
 
+// A growing vector of rows moves them instead of copying them.
+static_assert(std::is_nothrow_move_constructible_v<Row>);
+
 // The row of one index entry read from the archive at archivePath.
 Row BuildRow(const IndexEntry& entry, const std::string& archivePath);
 
@@ -89,7 +93,7 @@ class DateTextCache {
   struct Slot {
     uint32_t date;
     uint8_t length;  // 0: empty
-    char text[27];  // longer texts, as some locales write, are not kept
+    char text[27];   // longer texts, as some locales write, are not kept
   };
   static constexpr size_t kSlots = 8192;
 

@@ -47,7 +47,6 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 void FileListModel::ClearRows() {
   beginResetModel();
   rows_.clear();
-  rows_.shrink_to_fit();
   endResetModel();
 }
 
@@ -55,7 +54,9 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
   if (rows.empty()) return;
   const int first = static_cast<int>(rows_.size());
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  if (rows_.empty()) {
+  // The storage of earlier listings stays with the model (ClearRows keeps it): moving
+  // the rows into memory in use costs less than fresh pages for a new block.
+  if (rows_.empty() && rows.size() > rows_.capacity()) {
     rows_ = std::move(rows);
   } else {
     rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),

@@ -30,7 +30,7 @@ class FileListModel : public QAbstractTableModel {
   // Throws std::out_of_range for an index past the end.
   const Row& RowAt(size_t index) const { return rows_.at(index); }
 
-  // Removes every row with one model reset.
+  // Removes every row with one model reset. The storage is kept for the next listing.
   void ClearRows();
   // Appends the whole batch at the end with one row insertion; an empty batch signals
   // nothing.

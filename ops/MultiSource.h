@@ -57,12 +57,16 @@ class FoldedNameIndex {
   uint32_t HashOf(std::string_view name) const { return hash_(name); }
   // Asks the processor to fetch the first slot that a lookup of hash reads; only a hint.
   void Prefetch(uint32_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+    (void)hash;
+#endif
   }
   // Records position as the row of the name that Find reported absent. Positions of
   // 2^32 - 1 and above throw std::length_error.
   void Add(const Lookup& absent, size_t position);
-  // Makes room for names more names without growing the table on the way.
+  // Makes room for `names` more names, so that adding them does not grow the table.
   void Reserve(size_t names);
 
  private:

@@ -1,9 +1,16 @@
 // CompareRows for every kind of column, and header clicks through MemoryWindow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "core/Text.h"
 #include "ops/Listing.h"
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
@@ -136,37 +143,216 @@ int CompareRowsThroughAnotherAddress(const Row& a, const Row& b, int32_t code) {
   return CompareRows(a, b, code);
 }
 
-// Texts drawn from small pools, so that ties, case pairs, "none", blanks and bytes above
-// 127 meet often.
-Row RandomRow(std::mt19937& rng) {
+// How the randomised rows are made.
+enum class Shape {
+  Pools,     // every column from a small pool of edge texts: ties, case pairs, "none"
+  Prefixes,  // stems of 0 to 40 bytes with short tails: equal beginnings at every depth
+  Same,      // one text per column in every row, as Source and FullSourcePath in one archive
+  Paths,     // one long folder, its letters in either case, then a short file name
+};
+
+std::string Pick(std::mt19937& rng, const std::vector<std::string>& pool) {
+  return pool[rng() % pool.size()];
+}
+
+// A stem that reaches around the 8-byte steps of the keys, in either case, and a tail of
+// up to three bytes from an alphabet that holds case pairs, "_", a zero byte and bytes
+// above 127.
+std::string PrefixedText(std::mt19937& rng) {
+  static const std::string kStem = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO";  // 41 bytes
+  static const size_t kStemLengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40};
+  static const char kTail[] = {'a', 'A', 'z', 'Z', '_', '\0', '\xe9', '\xc9', '\xff', '0'};
+  std::string text = kStem.substr(0, kStemLengths[rng() % std::size(kStemLengths)]);
+  if (rng() % 2 != 0) text = UpperAscii(text);
+  for (size_t n = rng() % 4; n > 0; --n) text += kTail[rng() % std::size(kTail)];
+  return text;
+}
+
+// The same 37-byte folder in every text, each letter's case drawn anew, then a tail.
+std::string PathText(std::mt19937& rng) {
+  std::string text = "/games/giants/data/mods/textures/pak/";
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z' && rng() % 2 != 0) c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text + PrefixedText(rng).substr(0, 3);
+}
+
+Row RandomRow(std::mt19937& rng, Shape shape) {
+  using namespace std::string_literals;
   static const std::vector<std::string> kTexts = {
-      "a.tga", "A.TGA", "_x", "AB", "ABC", "abc", "\xe9t\xe9", "\xc9T\xc9", "", "z", "9", "10"};
-  static const std::vector<std::string> kNumbers = {"0", "9", "10", "100", "-5", "-5x", " 7", "x"};
-  static const std::vector<std::string> kPercents = {"none",    " 5.00 %",  "45.12 %", "45.99 %",
-                                                     "99.99 %", "100.00 %", "none ",   "%"};
-  const auto pick = [&rng](const std::vector<std::string>& pool) {
-    return pool[rng() % pool.size()];
-  };
+      "a.tga",     "A.TGA",     "_x",          "AB",        "ABC",
+      "abc",       "AB\0"s,     "\xe9t",       "\xc9T",     "",
+      "z",         "Z_",        "9",           "10",        "abcdefgh",
+      "ABCDEFGH1", "abcdefgh2", "ABCDEFGH\0"s, "abcdefgh_", "ABCDEFGHIJKLMNOPQ"};
+  static const std::vector<std::string> kNumbers = {"0",
+                                                    "9",
+                                                    "10",
+                                                    "100",
+                                                    "-5",
+                                                    "-5x",
+                                                    " 7",
+                                                    "x",
+                                                    "007",
+                                                    "-0",
+                                                    "+12",
+                                                    "  -3",
+                                                    "-3 ",
+                                                    "",
+                                                    "2147483647",
+                                                    "-2147483648",
+                                                    "9223372036854775807",
+                                                    "9223372036854775808",
+                                                    "-9223372036854775808",
+                                                    "99999999999999999999",
+                                                    "-99999999999999999999"};
+  static const std::vector<std::string> kPercents = {
+      "none", " 5.00 %", "45.12 %", "45.99 %", "99.99 %", "100.00 %", "none ",
+      "None", "%",       "",        " 0.50 %", "-5.00 %", "130.00 %", "99999999999999999999.00 %"};
   Row row;
   for (int column = 0; column < kColumnCount; ++column) {
     const bool number = column == kColSize || column == kColPackedSize || column == kColStartpos;
-    row.SetText(column, column == kColCompression ? pick(kPercents)
-                        : number                  ? pick(kNumbers)
-                                                  : pick(kTexts));
+    const std::vector<std::string>& pool = column == kColCompression ? kPercents
+                                           : number                  ? kNumbers
+                                                                     : kTexts;
+    if (shape == Shape::Same) {
+      row.SetText(column, pool[static_cast<size_t>(column) % pool.size()]);
+    } else if (shape != Shape::Pools && !number && column != kColCompression) {
+      row.SetText(column, shape == Shape::Paths ? PathText(rng) : PrefixedText(rng));
+    } else {
+      row.SetText(column, Pick(rng, pool));
+    }
   }
   return row;
 }
 
-TEST(SortedOrder, KeyedSortEqualsOneComparisonPerCall) {
+// One randomised list: its shape and its length, around the run length at which the
+// text sort stops comparing and keys another round.
+struct RandomCase {
+  Shape shape;
+  size_t rows;
+};
+
+// clang-format off
+const RandomCase kRandomCases[] = {
+    {Shape::Pools,    0},   {Shape::Pools,    1},   {Shape::Pools,    31},
+    {Shape::Pools,    32},  {Shape::Pools,    33},  {Shape::Pools,    3000},
+    {Shape::Prefixes, 31},  {Shape::Prefixes, 64},  {Shape::Prefixes, 3000},
+    {Shape::Same,     2},   {Shape::Same,     500},   {Shape::Paths,    40},
+    {Shape::Paths,    2000},
+};
+// clang-format on
+
+void PrintTo(const RandomCase& c, std::ostream* os) {
+  *os << "shape " << static_cast<int>(c.shape) << ", " << c.rows << " rows";
+}
+
+class KeyedSortTest : public ::testing::TestWithParam<RandomCase> {};
+
+// Every code of every column, both directions, and codes that compare nothing, against a
+// stable sort with one CompareRows call per comparison.
+TEST_P(KeyedSortTest, EqualsOneComparisonPerCall) {
   const uint32_t seed = std::random_device{}();
   std::cout << "seed " << seed << "\n";
   std::mt19937 rng(seed);
-  std::vector<Row> rows(600);
-  for (Row& row : rows) row = RandomRow(rng);
-  for (int32_t code : {-1, 0, 1, 2, 3, 7, 12, 13, 18, 19, 20, 21, 22, 100}) {
+  std::vector<Row> rows(GetParam().rows);
+  for (Row& row : rows) row = RandomRow(rng, GetParam().shape);
+  std::vector<int32_t> codes = {-3, -2, -1, 0, 1, 20, 21, 22, 1000, INT32_MIN, INT32_MAX};
+  for (int32_t code = 2; code <= 19; ++code) codes.push_back(code);
+  for (int32_t code : codes) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", code " + std::to_string(code));
     EXPECT_EQ(SortedOrder(rows, CompareRows, code),
               SortedOrder(rows, CompareRowsThroughAnotherAddress, code));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, KeyedSortTest, ::testing::ValuesIn(kRandomCases));
+
+// The texts of one column, top to bottom, and the order of a sort by it: the old
+// positions, ascending and descending. Rows that compare equal keep their order in both.
+struct OrderCase {
+  int column;
+  std::vector<std::string> texts;
+  std::vector<size_t> ascending;
+  std::vector<size_t> descending;
+};
+
+std::vector<OrderCase> OrderCases() {
+  using namespace std::string_literals;
+  // clang-format off
+  return {
+      {kColName,        {"b", "A", "a", "B"},                         {1, 2, 0, 3},    {0, 3, 1, 2}},
+      {kColName,        {"AB\0"s, "AB", "ab"},                        {1, 2, 0},       {0, 1, 2}},
+      {kColName,        {"ABCDEFGHI", "abcdefgh", "ABCDEFGH"},        {1, 2, 0},       {0, 1, 2}},
+      {kColName,        {"_a", "Za", "\xe9", "za"},                   {1, 3, 0, 2},    {2, 0, 1, 3}},
+      {kColType,        {"TGA", "wav", "tga", "WAV", "gb2"},          {4, 0, 2, 1, 3}, {1, 3, 0, 2, 4}},
+      {kColSize,        {"10", "9", "-5x", "007", "-0"},              {4, 2, 3, 1, 0}, {0, 1, 3, 2, 4}},
+      {kColStartpos,    {"99999999999999999999", "9223372036854775807",
+                         "-9223372036854775808", "-99999999999999999999"}, {2, 3, 0, 1}, {0, 1, 2, 3}},
+      {kColCompression, {"45.99 %", "none", " 5.00 %", "45.12 %", "none"},
+                                                                     {1, 4, 2, 0, 3}, {0, 3, 2, 1, 4}},
+  };
+  // clang-format on
+}
+
+TEST(SortedOrder, TiesKeepTheirOrderInBothDirections) {
+  for (const OrderCase& c : OrderCases()) {
+    std::vector<Row> rows(c.texts.size());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].SetText(c.column, c.texts[i]);
+    const int32_t ascending = 2 * c.column + 2;
+    EXPECT_EQ(SortedOrder(rows, CompareRows, ascending), c.ascending) << "column " << c.column;
+    EXPECT_EQ(SortedOrder(rows, CompareRows, ascending + 1), c.descending) << "column " << c.column;
+  }
+}
+
+// Rows whose Name is their old position, so that where each one went can be read back.
+std::vector<Row> NumberedRows(size_t count) {
+  std::vector<Row> rows(count);
+  for (size_t i = 0; i < count; ++i) rows[i].SetText(kColName, std::to_string(i));
+  return rows;
+}
+
+std::vector<std::string> Names(const std::vector<Row>& rows) {
+  std::vector<std::string> names;
+  for (const Row& row : rows) names.emplace_back(row.Name());
+  return names;
+}
+
+TEST(ApplyOrder, MovesEveryRowToItsPlace) {
+  const uint32_t seed = std::random_device{}();
+  std::cout << "seed " << seed << "\n";
+  std::mt19937 rng(seed);
+  std::vector<std::vector<size_t>> orders = {{}, {0}, {1, 0}, {0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
+  std::vector<size_t> reversed(1000), pairs(1000), shuffled(1000);
+  for (size_t i = 0; i < 1000; ++i) {
+    reversed[i] = 999 - i;
+    pairs[i] = i ^ 1;
+    shuffled[i] = i;
+  }
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  orders.insert(orders.end(), {reversed, pairs, shuffled});
+  for (const std::vector<size_t>& order : orders) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(order.size()) + " rows");
+    std::vector<Row> rows = NumberedRows(order.size());
+    // A long text in every row, so that moving one means handing over its buffer.
+    for (Row& row : rows)
+      row.SetText(kColFullSourcePath, std::string(100, 'p') + std::string(row.Name()));
+    std::vector<std::string> expected;
+    for (size_t from : order) expected.push_back(std::to_string(from));
+    ApplyOrder(rows, order);
+    EXPECT_EQ(Names(rows), expected);
+    for (size_t k = 0; k < rows.size(); ++k)
+      EXPECT_EQ(rows[k].FullSourcePath(), std::string(100, 'p') + expected[k]);
+  }
+}
+
+TEST(ApplyOrder, RefusesWhatIsNotAPermutationAndMovesNothing) {
+  // old positions: too few, too many, one twice, one past the end
+  const std::vector<std::vector<size_t>> orders = {
+      {0, 1}, {0, 1, 2, 3}, {2, 0, 2}, {0, 1, 3}, {1, 0, SIZE_MAX}};
+  for (const std::vector<size_t>& order : orders) {
+    std::vector<Row> rows = NumberedRows(3);
+    EXPECT_THROW(ApplyOrder(rows, order), std::invalid_argument);
+    EXPECT_EQ(Names(rows), (std::vector<std::string>{"0", "1", "2"}));
   }
 }
 

@@ -224,6 +224,7 @@ struct Tier {
   uint16_t* bucketOf = nullptr;  // per slot: the bucket it was added to
   size_t hashable = 0;           // positions below this have kLength bytes of source
   bool cleared = false;          // the buckets are set up only when the tier is first used
+  int shift = 64;                // of a 64-bit hash, to the bucket index
   size_t lo = 0;
   size_t hi = 0;
 };
@@ -248,17 +249,19 @@ class ChainFinder {
 
   // Working memory in 16-bit words for a source of n bytes with the given window.
   static size_t WordsNeeded(size_t n, size_t window) {
-    return kTierCount *
-           (kWordsPerBucket * (size_t{1} << BucketBits(n, window)) + kWordsPerSlot * kRingSize);
+    return ((kWordsPerBucket * (size_t{1} << BucketBits(n, window, kLengths)) +
+             kWordsPerSlot * kRingSize) +
+            ...);
   }
 
   ChainFinder(const uint8_t* src, size_t n, size_t window, uint16_t* memory)
-      : src_(src), n_(n), window_(window), shift_(64 - BucketBits(n, window)) {
-    const size_t buckets = size_t{1} << BucketBits(n, window);
+      : src_(src), n_(n), window_(window) {
     std::apply(
         [&](auto&... tier) {
-          ((tier.buckets = reinterpret_cast<Bucket*>(memory), memory += kWordsPerBucket * buckets,
-            tier.next = memory, memory += kRingSize, tier.bucketOf = memory, memory += kRingSize,
+          ((tier.shift = 64 - BucketBits(n, window, tier.kPrefix),
+            tier.buckets = reinterpret_cast<Bucket*>(memory),
+            memory += kWordsPerBucket * (size_t{1} << (64 - tier.shift)), tier.next = memory,
+            memory += kRingSize, tier.bucketOf = memory, memory += kRingSize,
             tier.hashable = n >= tier.kPrefix ? n - tier.kPrefix + 1 : 0),
            ...);
         },
@@ -292,9 +295,16 @@ class ChainFinder {
   static constexpr ptrdiff_t kShortcutPerByte = 4;
   static constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
 
-  static int BucketBits(size_t n, size_t window) {
+  // Twice as many buckets as the window has positions. The shortest tier of the largest
+  // window, which every position is looked up in, gets up to four times that on longer
+  // sources: in data that rarely repeats nearly every entry of its chains is a hash
+  // collision, and its table is past the first-level cache anyway (smaller windows keep
+  // theirs inside it, which counts for more).
+  static int BucketBits(size_t n, size_t window, size_t prefix) {
     const size_t span = std::min(n, window + 1);
-    return std::clamp(static_cast<int>(std::bit_width(span)) + 1, 6, 14);
+    const int bits = std::clamp(static_cast<int>(std::bit_width(span)) + 1, 6, 14);
+    if (prefix != kMinMatch || bits < 14) return bits;
+    return std::clamp(static_cast<int>(std::bit_width(n)) + 1, bits, 16);
   }
 
   Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
@@ -432,7 +442,7 @@ class ChainFinder {
   // the clearing nor the memory's first touch.
   template <typename T>
   void Clear(T& tier) {
-    const size_t buckets = size_t{1} << (64 - shift_);
+    const size_t buckets = size_t{1} << (64 - tier.shift);
     std::fill(tier.buckets, tier.buckets + buckets, Bucket{kNone, kNone, 0, 0});
     tier.cleared = true;
   }
@@ -522,14 +532,13 @@ class ChainFinder {
   }
 
   template <typename T>
-  uint16_t BucketIndex(const T&, size_t p) const {
-    return static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, shift_));
+  uint16_t BucketIndex(const T& tier, size_t p) const {
+    return static_cast<uint16_t>(HashPrefix<T::kPrefix>(src_ + p, tier.shift));
   }
 
   const uint8_t* src_;
   size_t n_;
   size_t window_;
-  int shift_;
   std::tuple<Tier<kLengths>...> tiers_;
   bool inRepeat_ = false;
   ptrdiff_t shortcutCredit_ = kShortcutMaxCredit;

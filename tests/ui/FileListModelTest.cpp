@@ -75,6 +75,31 @@ class FileListModelTest : public QObject {
     QCOMPARE(model.rowCount(), 0);
   }
 
+  // A listing after a clear, into the storage kept from a longer, an equal and a shorter
+  // one before it: only the new rows, in their order, with one insertion.
+  void aListingAfterAClearHoldsOnlyItsRows_data() {
+    QTest::addColumn<int>("earlier");
+    QTest::addColumn<int>("later");
+    //                                     rows listed before  rows listed after the clear
+    QTest::newRow("fewer than before") << 50 << 3;
+    QTest::newRow("as many as before") << 4 << 4;
+    QTest::newRow("more than before") << 3 << 50;
+  }
+
+  void aListingAfterAClearHoldsOnlyItsRows() {
+    QFETCH(int, earlier);
+    QFETCH(int, later);
+    FileListModel model;
+    model.AppendRows(MakeRows(earlier, "old"));
+    model.ClearRows();
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.AppendRows(MakeRows(later, "new"));
+    QCOMPARE(inserts.size(), 1);
+    QStringList expected;
+    for (int i = 0; i < later; ++i) expected.append(QStringLiteral("new%1").arg(i));
+    QCOMPARE(Names(model), expected);
+  }
+
   void aBatchIsInsertedOnce_data() {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("batch");

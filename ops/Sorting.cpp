@@ -189,14 +189,22 @@ size_t FoldedCommonLength(std::string_view a, std::string_view b, size_t n) {
   return i;
 }
 
-// The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end.
+// The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end. The
+// eight bytes are folded at once: a byte below 128 whose low seven bits lie from a to z
+// loses its 0x20 bit; the sums per byte stay below 256, so no carry reaches the next.
 uint64_t FoldedWord(std::string_view text, size_t depth) {
+  unsigned char bytes[8] = {};
+  if (depth < text.size())
+    std::memcpy(bytes, text.data() + depth, std::min<size_t>(8, text.size() - depth));
   uint64_t word = 0;
-  for (size_t i = depth; i < depth + 8; ++i) {
-    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-    word = word << 8 | FoldAscii(c);
-  }
-  return word;
+  for (unsigned char b : bytes) word = word << 8 | b;  // big-endian, whatever the machine
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x8080808080808080u;
+  const uint64_t low = word & ~kHigh;
+  const uint64_t fromA = low + (0x80 - 'a') * kOnes;      // high bit: low >= 'a'
+  const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // high bit: low > 'z'
+  const uint64_t lower = fromA & ~pastZ & ~word & kHigh;
+  return word ^ (lower >> 2);
 }
 
 // The first bytes of a text, folded into words while the rows are walked once: the

@@ -161,7 +161,9 @@ std::string Pick(std::mt19937& rng, const std::vector<std::string>& pool) {
 std::string PrefixedText(std::mt19937& rng) {
   static const std::string kStem = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNO";  // 41 bytes
   static const size_t kStemLengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40};
-  static const char kTail[] = {'a', 'A', 'z', 'Z', '_', '\0', '\xe9', '\xc9', '\xff', '0'};
+  // With the neighbours of a to z, and bytes above 127 whose low seven bits are a or z.
+  static const char kTail[] = {'a', 'A', 'z', 'Z', '_', '\0',   '\xe9', '\xc9',
+                               '0', '`', '{', '@', '[', '\xe1', '\xfa', '\xff'};
   std::string text = kStem.substr(0, kStemLengths[rng() % std::size(kStemLengths)]);
   if (rng() % 2 != 0) text = UpperAscii(text);
   for (size_t n = rng() % 4; n > 0; --n) text += kTail[rng() % std::size(kTail)];

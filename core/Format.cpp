@@ -45,22 +45,27 @@ IndexHeader ReadIndexHeader(File& file, int32_t indexOffset) {
 }
 
 IndexEntry ReadIndexEntry(File& file) {
+  IndexEntry e;
+  ReadIndexEntry(file, e);
+  return e;
+}
+
+void ReadIndexEntry(File& file, IndexEntry& e) {
   uint8_t raw[kEntryFixedSize];
   file.Read(raw, sizeof raw);
-  IndexEntry e;
   e.packedSize = LoadI32(raw);
   e.originalSize = LoadI32(raw + 4);
   e.fileDate = static_cast<uint32_t>(LoadI32(raw + 8));
   e.startOffset = LoadI32(raw + 12);
   e.method = raw[16];
   const uint8_t nameLength = raw[17];
+  e.name.clear();
   if (nameLength > 0) {
     // The last stored byte is taken as the terminator without being looked at.
     uint8_t name[255];
     file.Read(name, nameLength);
     e.name.assign(reinterpret_cast<const char*>(name), nameLength - 1u);
   }
-  return e;
 }
 
 size_t EntriesToReserve(const File& file, int32_t entryCount) {

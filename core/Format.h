@@ -57,6 +57,9 @@ inline bool HasValidSignature(const ArchiveHeader& h) {
 IndexHeader ReadIndexHeader(File& file, int32_t indexOffset);
 // Reads one entry at the current position: 18 fixed bytes, then nameLength name bytes.
 IndexEntry ReadIndexEntry(File& file);
+// The same into entry, whose name keeps its storage between calls, so that reading many
+// entries does not allocate for each name. After a throw entry's fields are unspecified.
+void ReadIndexEntry(File& file, IndexEntry& entry);
 // The whole index. Never allocates for more entries than the file can hold, so a
 // huge entryCount in a small file fails with "Read beyond end of file".
 std::vector<IndexEntry> ReadIndex(File& file, const IndexHeader& header);

@@ -38,9 +38,12 @@ void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
   std::vector<Row> rows;
   rows.reserve(EntriesToReserve(file, header.entryCount));
   RowBuilder builder(archivePath);
+  IndexEntry entry;  // its name keeps its storage from entry to entry
   try {
-    for (int32_t i = 0; i < header.entryCount; ++i)
-      rows.push_back(builder.Build(ReadIndexEntry(file)));
+    for (int32_t i = 0; i < header.entryCount; ++i) {
+      ReadIndexEntry(file, entry);
+      rows.push_back(builder.Build(entry));
+    }
   } catch (...) {
     window.AppendRows(std::move(rows));
     throw;

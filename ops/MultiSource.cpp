@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -45,7 +46,7 @@ class MergedRows {
 
   // Adds the entries in order. Their hashes are worked out first and the table's slots
   // fetched ahead, so that the lookups do not wait for memory one after the other.
-  void AddBatch(const std::vector<IndexEntry>& batch) {
+  void AddBatch(std::span<const IndexEntry> batch) {
     hashes_.resize(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
       hashes_[i] = index_.HashOf(batch[i].name);
@@ -81,17 +82,16 @@ class MergedRows {
 // failure are merged before it propagates.
 void MergeEntries(File& file, int32_t count, MergedRows& merged) {
   constexpr size_t kBatch = 32;
-  std::vector<IndexEntry> batch;
-  batch.reserve(kBatch);
+  std::vector<IndexEntry> batch(kBatch);  // the names keep their storage
   for (int32_t left = count; left > 0;) {
-    batch.clear();
+    size_t read = 0;
     try {
-      for (; left > 0 && batch.size() < kBatch; --left) batch.push_back(ReadIndexEntry(file));
+      for (; left > 0 && read < kBatch; --left, ++read) ReadIndexEntry(file, batch[read]);
     } catch (...) {
-      merged.AddBatch(batch);
+      merged.AddBatch({batch.data(), read});
       throw;
     }
-    merged.AddBatch(batch);
+    merged.AddBatch({batch.data(), read});
   }
 }
 

@@ -194,6 +194,36 @@ TEST_F(FormatTest, ReadsEveryFieldOfAnArchive) {
   EXPECT_EQ(ReadBlockPayload(f, b), (Bytes{'h', 'i'}));
 }
 
+// Entries read one after the other into the same record: a long name, a name length of
+// 0 (no name bytes at all), a short name and a name length of 1 (only the terminator).
+// Nothing of an earlier entry may remain.
+TEST_F(FormatTest, ReadingIntoOneEntryKeepsNothingOfTheEntryBefore) {
+  const Bytes bytes = RawBytes{}
+                          .Entry(30, 14, 0x12345678, 8, 1, 10)
+                          .Text("LONGNAME.")
+                          .U8(0)
+                          .Entry(16, 0, 0, 38, 2, 0)
+                          .Entry(17, 1, 5, 54, 2, 3)
+                          .Text("AB")
+                          .U8(0)
+                          .Entry(18, 2, 6, 71, 2, 1)
+                          .U8(0)
+                          .bytes;
+  File f = File::Open(Write(bytes), OpenMode::ReadOnly);
+  const char* names[] = {"LONGNAME.", "", "AB", ""};
+  const int32_t starts[] = {8, 38, 54, 71};
+  IndexEntry e;
+  for (int i = 0; i < 4; ++i) {
+    ReadIndexEntry(f, e);
+    EXPECT_EQ(e.name, names[i]) << "entry " << i;
+    EXPECT_EQ(e.startOffset, starts[i]) << "entry " << i;
+  }
+  EXPECT_EQ(e.packedSize, 18);
+  EXPECT_EQ(e.originalSize, 2);
+  EXPECT_EQ(e.fileDate, 6u);
+  EXPECT_EQ(e.method, kMethodStored);
+}
+
 // The rewrite's end: index at the current position, the file cut after it, the header last.
 TEST_F(FormatTest, FinishRewritePlacesTheIndexAndWritesTheHeaderLast) {
   const Bytes old = RawBytes{}.I32(kSignature).I32(8).Fill(200, 0xAA).bytes;

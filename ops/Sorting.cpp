@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <numeric>
@@ -189,15 +190,26 @@ size_t FoldedCommonLength(std::string_view a, std::string_view b, size_t n) {
   return i;
 }
 
+uint64_t ByteSwap(uint64_t x) {
+  x = (x & 0x00000000FFFFFFFFu) << 32 | (x & 0xFFFFFFFF00000000u) >> 32;
+  x = (x & 0x0000FFFF0000FFFFu) << 16 | (x & 0xFFFF0000FFFF0000u) >> 16;
+  return (x & 0x00FF00FF00FF00FFu) << 8 | (x & 0xFF00FF00FF00FF00u) >> 8;
+}
+
 // The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end. The
 // eight bytes are folded at once: a byte below 128 whose low seven bits lie from a to z
 // loses its 0x20 bit; the sums per byte stay below 256, so no carry reaches the next.
 uint64_t FoldedWord(std::string_view text, size_t depth) {
-  unsigned char bytes[8] = {};
-  if (depth < text.size())
-    std::memcpy(bytes, text.data() + depth, std::min<size_t>(8, text.size() - depth));
+  const size_t have = depth < text.size() ? text.size() - depth : 0;
+  const char* bytes = text.data() + (have > 0 ? depth : 0);
   uint64_t word = 0;
-  for (unsigned char b : bytes) word = word << 8 | b;  // big-endian, whatever the machine
+  if (have >= 8) {
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) word = ByteSwap(word);
+  } else {
+    for (size_t i = 0; i < have; ++i)
+      word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (56 - 8 * i);
+  }
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x8080808080808080u;
   const uint64_t low = word & ~kHigh;
@@ -408,9 +420,11 @@ std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare
 
 namespace {
 
+// Every cache line of the row: the list's rows need not start on a line.
 void PrefetchRow(const Row& row) {
   const char* bytes = reinterpret_cast<const char*>(&row);
   for (size_t offset = 0; offset < sizeof(Row); offset += 64) Prefetch(bytes + offset);
+  Prefetch(bytes + sizeof(Row) - 1);
 }
 
 // Moves the rows of the cycle through start one place along it; start's row goes last.

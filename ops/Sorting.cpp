@@ -164,8 +164,18 @@ std::vector<size_t> NumberOrder(const std::vector<Row>& rows, int column, bool d
     const uint64_t bits = OrderedBits(percentage ? WholePercent(text) : ReadNumber(text));
     items.push_back({descending ? ~bits : bits, 0, static_cast<uint32_t>(i)});
   }
+  // Rows already in order (Startpos after a listing, or a second click the same way)
+  // are left as they are.
+  const bool inOrder =
+      std::is_sorted(items.begin(), items.end(),
+                     [](const SortItem& a, const SortItem& b) { return a.key < b.key; });
+  if (inOrder && (nones.empty() || items.empty())) {
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    return order;
+  }
   std::vector<SortItem> scratch;
-  RadixSort(items.data(), items.size(), scratch);
+  if (!inOrder) RadixSort(items.data(), items.size(), scratch);
   std::vector<size_t> order = Indexes(items);
   order.insert(descending ? order.end() : order.begin(), nones.begin(), nones.end());
   return order;

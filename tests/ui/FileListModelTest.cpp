@@ -1,13 +1,20 @@
 // The file list model as a Qt model: QAbstractItemModelTester through every change, one
 // reset per clear, one insertion per batch, a stable sort that hands the code to every
-// comparison and moves persistent indexes, and the decoding of the byte texts.
+// comparison and moves persistent indexes (CompareRows too, with a selection), and the
+// decoding of the byte texts.
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/Row.h"
+#include "core/Text.h"
+#include "ops/Sorting.h"
 #include "ui/FileListModel.h"
 
 using quarvel::Row;
@@ -160,6 +167,50 @@ class FileListModelTest : public QObject {
     QCOMPARE(hundred.row(), 3);
     QCOMPARE(hundred.column(), int(quarvel::kColDate));
     QCOMPARE(secondNine.row(), 1);
+  }
+
+  // CompareRows through the model: 2,000 rows with many equal names, a whole-row selection
+  // and a persistent index; each row carries its old position as its Startpos.
+  void keyedSortMovesTheSelectionAndPersistentIndexes() {
+    const uint32_t seed = 20261222;
+    qInfo("seed %u", seed);
+    std::mt19937 rng(seed);
+    std::vector<std::string> pool(300);
+    for (std::string& name : pool) {
+      for (size_t n = 1 + rng() % 12; n > 0; --n) name += "aAbB_z\xe9"[rng() % 7];
+    }
+    const int count = 2000;
+    std::vector<Row> rows;
+    std::vector<std::string> folded;  // the a-z upper-case names, the order's reference
+    for (int i = 0; i < count; ++i) {
+      Row row = MakeRow(pool[rng() % pool.size()]);
+      row.SetText(quarvel::kColStartpos, std::to_string(i));
+      folded.push_back(quarvel::UpperAscii(row.Name()));
+      rows.push_back(std::move(row));
+    }
+    FileListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.AppendRows(std::move(rows));
+    QItemSelectionModel selection(&model);
+    for (int i = 0; i < count; i += 7)
+      selection.select(model.index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QPersistentModelIndex fifth = model.index(5, quarvel::kColDate);
+    QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+
+    model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColName + 3);  // descending
+
+    std::vector<int> expected(count);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return folded[size_t(a)] > folded[size_t(b)]; });
+    QCOMPARE(layouts.size(), 1);
+    for (int row = 0; row < count; ++row) {
+      const int old = std::stoi(std::string(model.RowAt(size_t(row)).Startpos()));
+      QCOMPARE(old, expected[size_t(row)]);
+      QCOMPARE(selection.isRowSelected(row), old % 7 == 0);
+      if (old == 5) QCOMPARE(fifth.row(), row);
+    }
+    QCOMPARE(fifth.column(), int(quarvel::kColDate));
   }
 
   void textsAreDecodedForDisplayOnly() {

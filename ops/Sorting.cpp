@@ -263,17 +263,21 @@ class TextOrder {
     }
   }
 
-  // Every range on the stack has its items keyed for its depth.
+  // Every range on the stack has its items keyed for its depth and at least kSmallRun
+  // of them.
   std::vector<size_t> Sorted() {
     if (allEqual_) return Indexes(items_);
-    for (SortItem& item : items_) SetKey(item, 0);
-    std::vector<Range> pending = {{0, items_.size(), 0}};
+    const Range all = {0, items_.size(), 0};
+    SetKeys(all);
+    if (all.end < kSmallRun) {
+      InsertionSort(all);
+      return Indexes(items_);
+    }
+    std::vector<Range> pending = {all};
     while (!pending.empty()) {
       Range range = pending.back();
       pending.pop_back();
-      if (range.end - range.begin < kSmallRun) {
-        InsertionSort(range);
-      } else if (range.depth < kPrefixBytes) {
+      if (range.depth < kPrefixBytes) {
         RadixRound(range, pending);
       } else if (SkipCommonBytes(range)) {
         SetKeys(range);
@@ -336,28 +340,26 @@ class TextOrder {
     }
   }
 
-  // Sorts the range by the keys of its depth and queues, keyed, the runs that need more
-  // bytes.
+  // Sorts the range by the keys of its depth, then each run of equal keys that needs
+  // more bytes by the next eight: a small run at once, by insertion, while the walk is
+  // there, a large one queued. The prefixes of the rows ahead are fetched on the way.
   void RadixRound(const Range& range, std::vector<Range>& pending) {
     RadixSort(&items_[range.begin], range.end - range.begin, scratch_);
-    const size_t queued = pending.size();
-    for (size_t first = range.begin; first < range.end;) {
-      size_t last = first + 1;
-      while (last < range.end && items_[last].key == items_[first].key &&
-             items_[last].tail == items_[first].tail) {
-        ++last;
+    size_t first = range.begin;
+    for (size_t i = range.begin; i < range.end; ++i) {
+      if (i + kFetchAhead < range.end) Prefetch(&prefixes_[items_[i + kFetchAhead].index]);
+      const bool runGoesOn = i + 1 < range.end && items_[i + 1].key == items_[i].key &&
+                             items_[i + 1].tail == items_[i].tail;
+      if (runGoesOn) continue;
+      const Range run = {first, i + 1, range.depth + 8};
+      first = i + 1;
+      if (run.end - run.begin < 2 || !HasLongTail(items_[run.begin])) continue;
+      SetKeys(run);
+      if (run.end - run.begin < kSmallRun) {
+        InsertionSort(run);
+      } else {
+        pending.push_back(run);
       }
-      if (last - first > 1 && HasLongTail(items_[first]))
-        pending.push_back({first, last, range.depth + 8});
-      first = last;
-    }
-    if (pending.size() == queued) return;
-    if (range.depth + 8 < kPrefixBytes) {
-      // One walk over the whole range keys the runs with the prefetch running ahead; the
-      // keys of items outside the runs are no longer looked at.
-      SetKeys({range.begin, range.end, range.depth + 8});
-    } else {
-      for (size_t r = queued; r < pending.size(); ++r) SetKeys(pending[r]);
     }
   }
 

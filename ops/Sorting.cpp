@@ -164,18 +164,8 @@ std::vector<size_t> NumberOrder(const std::vector<Row>& rows, int column, bool d
     const uint64_t bits = OrderedBits(percentage ? WholePercent(text) : ReadNumber(text));
     items.push_back({descending ? ~bits : bits, 0, static_cast<uint32_t>(i)});
   }
-  // Rows already in order (Startpos after a listing, or a second click the same way)
-  // are left as they are.
-  const bool inOrder =
-      std::is_sorted(items.begin(), items.end(),
-                     [](const SortItem& a, const SortItem& b) { return a.key < b.key; });
-  if (inOrder && (nones.empty() || items.empty())) {
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    return order;
-  }
   std::vector<SortItem> scratch;
-  if (!inOrder) RadixSort(items.data(), items.size(), scratch);
+  RadixSort(items.data(), items.size(), scratch);
   std::vector<size_t> order = Indexes(items);
   order.insert(descending ? order.end() : order.begin(), nones.begin(), nones.end());
   return order;
@@ -252,13 +242,11 @@ class TextOrder {
         descending_(descending),
         prefixes_(rows.size()),
         items_(rows.size()) {
-    const std::string_view first = rows.empty() ? std::string_view() : rows[0].Text(column);
     for (size_t i = 0; i < rows.size(); ++i) {
       if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
       const std::string_view text = rows[i].Text(column);
       for (size_t w = 0; w < kPrefixWords; ++w) prefixes_[i].words[w] = FoldedWord(text, 8 * w);
       prefixes_[i].length = text.size();
-      allEqual_ = allEqual_ && text == first;
       items_[i].index = static_cast<uint32_t>(i);
     }
   }
@@ -266,7 +254,6 @@ class TextOrder {
   // Every range on the stack has its items keyed for its depth and at least kSmallRun
   // of them.
   std::vector<size_t> Sorted() {
-    if (allEqual_) return Indexes(items_);
     const Range all = {0, items_.size(), 0};
     SetKeys(all);
     if (all.end < kSmallRun) {
@@ -401,11 +388,30 @@ class TextOrder {
   const std::vector<Row>& rows_;
   int column_;
   bool descending_;
-  bool allEqual_ = true;
   std::vector<TextPrefix> prefixes_;
   std::vector<SortItem> items_;
   std::vector<SortItem> scratch_;
 };
+
+// True when no two neighbouring rows are out of order for the column, so that the stable
+// order is the rows' own: one text throughout (Source and FullSourcePath of one archive),
+// Startpos after a listing. Stops at the first pair out of order, which in a list that
+// needs sorting comes within a few rows.
+bool AlreadyInOrder(const std::vector<Row>& rows, int column, bool descending) {
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
+    if (rows[i - 1].Text(column) == rows[i].Text(column)) continue;
+    const int order = CompareColumn(rows[i - 1], rows[i], column);
+    if (descending ? order < 0 : order > 0) return false;
+  }
+  return true;
+}
+
+std::vector<size_t> Identity(size_t n) {
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), size_t{0});
+  return order;
+}
 
 }  // namespace
 
@@ -418,14 +424,14 @@ std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare
   const bool keyed = compare == &CompareRows && k >= 1 && k <= kColumnCount &&
                      rows.size() <= std::numeric_limits<uint32_t>::max();
   if (!keyed) {
-    std::vector<size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+    std::vector<size_t> order = Identity(rows.size());
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
     return order;
   }
   const int column = k - 1;
   const bool descending = code % 2 != 0;
+  if (AlreadyInOrder(rows, column, descending)) return Identity(rows.size());
   if (kKinds[column] == Kind::Text) return TextOrder(rows, column, descending).Sorted();
   return NumberOrder(rows, column, descending);
 }

@@ -438,6 +438,10 @@ std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare
 
 namespace {
 
+// Places a cycle walk fetches its rows ahead: each step waits on the last, so it looks
+// further than a walk down the list.
+constexpr size_t kCycleAhead = 16;
+
 // Every cache line of the row: the list's rows need not start on a line.
 void PrefetchRow(const Row& row) {
   const char* bytes = reinterpret_cast<const char*>(&row);
@@ -445,23 +449,30 @@ void PrefetchRow(const Row& row) {
   Prefetch(bytes + sizeof(Row) - 1);
 }
 
-// Moves the rows of the cycle through start one place along it; start's row goes last.
-void RotateCycle(std::vector<Row>& rows, const std::vector<size_t>& order, size_t start,
-                 std::vector<bool>& pending) {
-  size_t ahead = order[start];
-  for (size_t step = 0; step < kFetchAhead && ahead != start; ++step) ahead = order[ahead];
-  Row held = std::move(rows[start]);
-  size_t to = start;
-  for (size_t from = order[to]; from != start; from = order[from]) {
-    if (ahead != start) {
-      PrefetchRow(rows[ahead]);
-      ahead = order[ahead];
+// Moves every row to its place along the cycles of next (next[k]: the old position of the
+// row that goes to k), marking each place done by pointing it at itself. The walk chases
+// next from place to place, so next is kept as small as the row count allows: at 100,000
+// rows it stays in a core's own cache.
+template <typename Index>
+void RotateCycles(std::vector<Row>& rows, std::vector<Index>& next) {
+  for (size_t start = 0; start < next.size(); ++start) {
+    if (next[start] == start) continue;
+    size_t ahead = next[start];
+    for (size_t step = 0; step < kCycleAhead && ahead != start; ++step) ahead = next[ahead];
+    Row held = std::move(rows[start]);
+    size_t to = start;
+    for (size_t from = next[to]; from != start; from = next[from]) {
+      if (ahead != start) {
+        PrefetchRow(rows[ahead]);
+        ahead = next[ahead];
+      }
+      rows[to] = std::move(rows[from]);
+      next[to] = static_cast<Index>(to);
+      to = from;
     }
-    rows[to] = std::move(rows[from]);
-    pending[from] = false;
-    to = from;
+    rows[to] = std::move(held);
+    next[to] = static_cast<Index>(to);
   }
-  rows[to] = std::move(held);
 }
 
 }  // namespace
@@ -469,16 +480,17 @@ void RotateCycle(std::vector<Row>& rows, const std::vector<size_t>& order, size_
 void ApplyOrder(std::vector<Row>& rows, const std::vector<size_t>& order) {
   const size_t n = rows.size();
   if (order.size() != n) throw std::invalid_argument("order does not match the rows");
-  // pending[i]: row i is yet to move. Filled, and checked, before anything moves.
-  std::vector<bool> pending(n, false);
+  std::vector<bool> seen(n, false);
   for (size_t from : order) {
-    if (from >= n || pending[from]) throw std::invalid_argument("order is not a permutation");
-    pending[from] = true;
+    if (from >= n || seen[from]) throw std::invalid_argument("order is not a permutation");
+    seen[from] = true;
   }
-  for (size_t start = 0; start < n; ++start) {
-    if (!pending[start]) continue;
-    pending[start] = false;
-    if (order[start] != start) RotateCycle(rows, order, start, pending);
+  if (n <= std::numeric_limits<uint32_t>::max()) {
+    std::vector<uint32_t> next(order.begin(), order.end());
+    RotateCycles(rows, next);
+  } else {
+    std::vector<size_t> next = order;
+    RotateCycles(rows, next);
   }
 }
 

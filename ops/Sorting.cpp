@@ -174,8 +174,8 @@ std::vector<size_t> NumberOrder(const std::vector<Row>& rows, int column, bool d
 // The tail of a text key when more than the key's eight bytes remain.
 constexpr uint32_t kLongTail = 9;
 
-// Runs shorter than this are sorted by insertion on their texts instead of another radix
-// round.
+// Runs of equal keys shorter than this are sorted by insertion, on the next keys and then
+// the prefixes and texts, instead of by another radix round.
 constexpr size_t kSmallRun = 32;
 
 // The length of the common beginning of a and b after the a-z fold, at most n bytes (n

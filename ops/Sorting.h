@@ -19,9 +19,10 @@ int CompareRows(const Row& a, const Row& b, int32_t code);
 // The stable order of rows by compare with code: element k is the old position of the
 // row that goes to position k; rows that compare equal keep their order, in both
 // directions. compare gets code on every comparison. For CompareRows the order is exactly
-// that of a stable sort by CompareRows, reached without calling it: the keys are read
-// out of the rows once and radix sorted, so the cost grows linearly with the rows (text
-// columns: with the bytes that equal texts share, eight at a time).
+// that of a stable sort by CompareRows, reached without calling it: rows already in order
+// are left so, others have their keys read out once and radix sorted, so the cost grows
+// linearly with the rows (text columns: with the bytes that equal texts share, eight at a
+// time). Holds at most 72 bytes per row of working memory while it runs.
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
 
 // Moves the row at old position order[k] to position k, for every k, in place: each row

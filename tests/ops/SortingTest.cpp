@@ -1,4 +1,5 @@
-// CompareRows for every kind of column, and header clicks through MemoryWindow.
+// CompareRows for every kind of column, the keyed SortedOrder against one comparison per
+// call, ApplyOrder, and header clicks through MemoryWindow.
 #include <gtest/gtest.h>
 
 #include <algorithm>

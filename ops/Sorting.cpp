@@ -90,6 +90,19 @@ void Prefetch(const void* address) {
 #endif
 }
 
+// The rows in the order they are shown: position i shows rows[shown[i]], or rows[i] when
+// there is no such order.
+class ShownRows {
+ public:
+  ShownRows(const std::vector<Row>& rows, const uint32_t* shown) : rows_(rows), shown_(shown) {}
+  size_t size() const { return rows_.size(); }
+  const Row& operator[](size_t i) const { return rows_[shown_ != nullptr ? shown_[i] : i]; }
+
+ private:
+  const std::vector<Row>& rows_;
+  const uint32_t* shown_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Stable radix sort of keys
 // ---------------------------------------------------------------------------------------------
@@ -149,7 +162,7 @@ uint64_t OrderedBits(int64_t value) {
 
 // Whole numbers and percentages: the number is the whole key. "none" rows of the
 // Compression column stand apart, in their own order, first ascending and last descending.
-std::vector<size_t> NumberOrder(const std::vector<Row>& rows, int column, bool descending) {
+std::vector<size_t> NumberOrder(const ShownRows& rows, int column, bool descending) {
   const bool percentage = kKinds[column] == Kind::Percentage;
   std::vector<SortItem> items;
   items.reserve(rows.size());
@@ -236,7 +249,7 @@ struct TextPrefix {
 // go on to the next eight bytes.
 class TextOrder {
  public:
-  TextOrder(const std::vector<Row>& rows, int column, bool descending)
+  TextOrder(const ShownRows& rows, int column, bool descending)
       : rows_(rows),
         column_(column),
         descending_(descending),
@@ -385,7 +398,7 @@ class TextOrder {
     }
   }
 
-  const std::vector<Row>& rows_;
+  const ShownRows rows_;
   int column_;
   bool descending_;
   std::vector<TextPrefix> prefixes_;
@@ -397,7 +410,7 @@ class TextOrder {
 // order is the rows' own: one text throughout (Source and FullSourcePath of one archive),
 // Startpos after a listing. Stops at the first pair out of order, which in a list that
 // needs sorting comes within a few rows.
-bool AlreadyInOrder(const std::vector<Row>& rows, int column, bool descending) {
+bool AlreadyInOrder(const ShownRows& rows, int column, bool descending) {
   for (size_t i = 1; i < rows.size(); ++i) {
     if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
     if (rows[i - 1].Text(column) == rows[i].Text(column)) continue;
@@ -419,7 +432,9 @@ std::vector<size_t> Identity(size_t n) {
 // Sorting and applying an order
 // ---------------------------------------------------------------------------------------------
 
-std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code) {
+namespace {
+
+std::vector<size_t> SortedOrderOf(const ShownRows& rows, RowCompare compare, int32_t code) {
   const int32_t k = code / 2;
   const bool keyed = compare == &CompareRows && k >= 1 && k <= kColumnCount &&
                      rows.size() <= std::numeric_limits<uint32_t>::max();
@@ -434,6 +449,18 @@ std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare
   if (AlreadyInOrder(rows, column, descending)) return Identity(rows.size());
   if (kKinds[column] == Kind::Text) return TextOrder(rows, column, descending).Sorted();
   return NumberOrder(rows, column, descending);
+}
+
+}  // namespace
+
+std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code) {
+  return SortedOrderOf(ShownRows(rows, nullptr), compare, code);
+}
+
+std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
+                                RowCompare compare, int32_t code) {
+  if (shown.size() != rows.size()) throw std::invalid_argument("shown order of another list");
+  return SortedOrderOf(ShownRows(rows, shown.data()), compare, code);
 }
 
 namespace {

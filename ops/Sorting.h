@@ -24,6 +24,12 @@ int CompareRows(const Row& a, const Row& b, int32_t code);
 // linearly with the rows (text columns: with the bytes that equal texts share, eight at a
 // time). Holds at most 72 bytes per row of working memory while it runs.
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
+// The same for rows shown in another order than they are stored: position i of the list
+// shows rows[shown[i]], and element k of the result is the position whose row goes to
+// position k. No row moves. Throws std::invalid_argument unless shown has one element per
+// row (each row is meant to be shown once).
+std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
+                                RowCompare compare, int32_t code);
 
 // Moves the row at old position order[k] to position k, for every k, in place: each row
 // moves once, and no second set of rows is allocated. Throws std::invalid_argument, with

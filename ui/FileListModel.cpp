@@ -20,7 +20,7 @@ bool IsNameText(int column) {
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int FileListModel::columnCount(const QModelIndex& parent) const {
@@ -29,7 +29,8 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
-  const std::string_view text = rows_[static_cast<size_t>(index.row())].Text(index.column());
+  const std::string_view text =
+      rows_[shown_[static_cast<size_t>(index.row())]].Text(index.column());
   return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
 }
 
@@ -47,12 +48,14 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 void FileListModel::ClearRows() {
   beginResetModel();
   rows_.clear();
+  shown_.clear();
   endResetModel();
 }
 
 void FileListModel::AppendRows(std::vector<Row> rows) {
   if (rows.empty()) return;
   const int first = static_cast<int>(rows_.size());
+  shown_.reserve(rows_.size() + rows.size());  // so that no step below can fail halfway
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
   // The storage of earlier listings stays with the model (ClearRows keeps it): moving
   // the rows into memory in use costs less than fresh pages for a new block.
@@ -62,19 +65,24 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
     rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                  std::make_move_iterator(rows.end()));
   }
+  shown_.resize(rows_.size());
+  std::iota(shown_.begin() + first, shown_.end(), static_cast<uint32_t>(first));
   endInsertRows();
 }
 
 void FileListModel::SetRowText(size_t index, int column, std::string text) {
-  rows_.at(index).SetText(column, text);
+  rows_[shown_.at(index)].SetText(column, text);
   const QModelIndex cell = this->index(static_cast<int>(index), column);
   emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {
   // The order is found before the layout change begins, so a failure leaves the model as
-  // it was; moving the rows into it cannot fail.
-  const std::vector<size_t> order = SortedOrder(rows_, compare, code);
+  // it was. Only the shown order changes: the rows stay where they are, which in a list
+  // larger than the caches costs far less than moving each of them.
+  const std::vector<size_t> order = SortedOrder(rows_, shown_, compare, code);
+  std::vector<uint32_t> shown(order.size());
+  for (size_t k = 0; k < order.size(); ++k) shown[k] = shown_[order[k]];
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
@@ -86,7 +94,7 @@ void FileListModel::SortRows(RowCompare compare, int32_t code) {
     for (const QModelIndex& old : before)
       after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
   }
-  ApplyOrder(rows_, order);
+  shown_ = std::move(shown);
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -26,9 +26,9 @@ class FileListModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  size_t RowCount() const { return rows_.size(); }
+  size_t RowCount() const { return shown_.size(); }
   // Throws std::out_of_range for an index past the end.
-  const Row& RowAt(size_t index) const { return rows_.at(index); }
+  const Row& RowAt(size_t index) const { return rows_[shown_.at(index)]; }
 
   // Removes every row with one model reset. The storage is kept for the next listing.
   void ClearRows();
@@ -44,7 +44,8 @@ class FileListModel : public QAbstractTableModel {
   void SortRows(RowCompare compare, int32_t code);
 
  private:
-  std::vector<Row> rows_;
+  std::vector<Row> rows_;        // in the order they came
+  std::vector<uint32_t> shown_;  // per list position: the row shown there
 };
 
 }  // namespace quarvel::ui

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <iterator>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -261,10 +262,17 @@ TEST_P(KeyedSortTest, EqualsOneComparisonPerCall) {
   for (Row& row : rows) row = RandomRow(rng, GetParam().shape);
   std::vector<int32_t> codes = {-3, -2, -1, 0, 1, 20, 21, 22, 1000, INT32_MIN, INT32_MAX};
   for (int32_t code = 2; code <= 19; ++code) codes.push_back(code);
+  // The same rows stored in a shuffled order and shown through it.
+  std::vector<uint32_t> shown(rows.size());
+  std::iota(shown.begin(), shown.end(), 0u);
+  std::shuffle(shown.begin(), shown.end(), rng);
+  std::vector<Row> stored(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) stored[shown[i]] = rows[i];
   for (int32_t code : codes) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", code " + std::to_string(code));
-    EXPECT_EQ(SortedOrder(rows, CompareRows, code),
-              SortedOrder(rows, CompareRowsThroughAnotherAddress, code));
+    const std::vector<size_t> expected = SortedOrder(rows, CompareRowsThroughAnotherAddress, code);
+    EXPECT_EQ(SortedOrder(rows, CompareRows, code), expected);
+    EXPECT_EQ(SortedOrder(stored, shown, CompareRows, code), expected);
   }
 }
 

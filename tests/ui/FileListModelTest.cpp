@@ -213,6 +213,32 @@ class FileListModelTest : public QObject {
     QCOMPARE(fifth.column(), int(quarvel::kColDate));
   }
 
+  // The model keeps its rows where they came and sorts only the order it shows them in:
+  // a second sort starts from the first one's order, a text set after a sort lands in the
+  // row shown at that place, and rows appended after a sort come below the sorted ones.
+  void sortsBuildOnTheOrderShown() {
+    FileListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.AppendRows({MakeRow("b", "2"), MakeRow("a", "1"), MakeRow("c", "2"), MakeRow("d", "1")});
+    model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColName + 3);  // d c b a
+    model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColSize + 2);  // ties keep d c b a
+    QCOMPARE(Names(model), QStringList({"d", "a", "c", "b"}));
+    QCOMPARE(model.RowAt(1).Name(), "a");
+
+    model.SetRowText(0, quarvel::kColName, "e");
+    QCOMPARE(Names(model), QStringList({"e", "a", "c", "b"}));
+    QCOMPARE(model.RowAt(0).Name(), "e");
+
+    model.AppendRows({MakeRow("f", "0")});
+    QCOMPARE(Names(model), QStringList({"e", "a", "c", "b", "f"}));
+    model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColName + 2);
+    QCOMPARE(Names(model), QStringList({"a", "b", "c", "e", "f"}));
+    model.ClearRows();
+    model.AppendRows({MakeRow("g")});
+    QCOMPARE(Names(model), QStringList({"g"}));
+    QCOMPARE(model.RowAt(0).Name(), "g");
+  }
+
   void textsAreDecodedForDisplayOnly() {
     FileListModel model;
     Row row = MakeRow("\xE9t\xE9\x80.txt");

@@ -1,8 +1,7 @@
 // The operations whose cost grows with the archive: listing into the window, merging ten
-// archives, sorting by every column, extracting and deleting; each at two sizes ten times
-// apart, and extraction and deletion beside `cp` of the same bytes in the same folder.
-// After the runs one table gives the seconds, the growth from the small size to the large
-// one, and the speed against cp.
+// archives and sorting by every column at three sizes ten times apart, extracting and
+// deleting at two, beside `cp` of the same bytes in the same folder. After the runs one
+// table gives the seconds, the growth from each size to the next, and the speed against cp.
 //
 // Run: bench/run, or ops_bench [--benchmark_filter=...]. QUARVEL_BENCH_DIR names the folder
 // for the archives (default: a folder below the current one); it should be on the disk to
@@ -11,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -306,7 +306,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
 std::string SecondsCell(double s) {
   char text[32];
   if (s < 0) return "-";
-  std::snprintf(text, sizeof text, "%.4f s", s);
+  std::snprintf(text, sizeof text, "%.5f s", s);  // the small sizes take tenths of a millisecond
   return text;
 }
 
@@ -317,12 +317,17 @@ std::string RatioCell(double r) {
   return text;
 }
 
-void GrowthRow(const TableReporter& r, const std::string& what, const std::string& small,
-               const std::string& large) {
-  const double a = r.Get(small);
-  const double b = r.Get(large);
-  std::printf("%-40s %12s %12s %10s\n", what.c_str(), SecondsCell(a).c_str(),
-              SecondsCell(b).c_str(), RatioCell(a > 0 && b > 0 ? b / a : -1).c_str());
+// Seconds at three sizes, each ten times the one before, and the growth of each step: the
+// first step also shows a list leaving the processor's caches, the second what ten times the
+// stated sizes costs.
+void GrowthRow(const TableReporter& r, const std::string& what, const std::string& prefix,
+               const std::array<size_t, 3>& sizes) {
+  double s[3];
+  for (size_t i = 0; i < 3; ++i) s[i] = r.Get(prefix + std::to_string(sizes[i]));
+  auto growth = [](double a, double b) { return RatioCell(a > 0 && b > 0 ? b / a : -1); };
+  std::printf("%-34s %11s %11s %11s %9s %9s\n", what.c_str(), SecondsCell(s[0]).c_str(),
+              SecondsCell(s[1]).c_str(), SecondsCell(s[2]).c_str(), growth(s[0], s[1]).c_str(),
+              growth(s[1], s[2]).c_str());
 }
 
 void CpRow(const TableReporter& r, const std::string& what, const std::string& op,
@@ -340,17 +345,22 @@ void CpRow(const TableReporter& r, const std::string& what, const std::string& o
   std::puts(text);
 }
 
+// Entries of the listed and sorted archive; entries of each of the ten merged archives.
+constexpr std::array<size_t, 3> kListSizes = {10000, 100000, 1000000};
+constexpr std::array<size_t, 3> kMergeSizes = {2000, 20000, 200000};
+constexpr const char* kColumns[] = {"Name", "Type",           "Source",
+                                    "Size", "Packed Size",    "Compression",
+                                    "Date", "FullSourcePath", "Startpos"};
+
 void PrintTable(const TableReporter& r) {
   std::printf("\nOperations (window: %s; folder %s)\n", WindowKind(), WorkFolder().c_str());
-  std::printf("%-40s %12s %12s %10s\n", "", "small", "large", "growth");
-  GrowthRow(r, "list 10,000 / 100,000 entries", "list/10000", "list/100000");
-  GrowthRow(r, "merge 10 x 2,000 / 10 x 20,000", "merge/2000", "merge/20000");
-  static const char* columns[] = {"Name",        "Type", "Source",         "Size",    "Packed Size",
-                                  "Compression", "Date", "FullSourcePath", "Startpos"};
+  std::printf("%-34s %11s %11s %11s %9s %9s\n", "", "10,000", "100,000", "1,000,000", "growth",
+              "growth");
+  GrowthRow(r, "list entries", "list/", kListSizes);
+  GrowthRow(r, "merge 10 archives of a tenth each", "merge/", kMergeSizes);
   for (int c = 0; c < 9; ++c) {
-    GrowthRow(r, std::string("sort 10,000 / 100,000 by ") + columns[c],
-              "sort/" + std::string(columns[c]) + "/10000",
-              "sort/" + std::string(columns[c]) + "/100000");
+    GrowthRow(r, std::string("sort rows by ") + kColumns[c],
+              "sort/" + std::string(kColumns[c]) + "/", kListSizes);
   }
   for (size_t mb : {20, 200}) {
     CpRow(r, "extract all, " + std::to_string(mb) + " MB", "extract", mb);
@@ -372,20 +382,18 @@ int main(int argc, char** argv) {
   g_mainWindow = std::make_unique<ui::TGZPMainWindow>();
 #endif
   benchmark::Initialize(&argc, argv);
-  for (size_t n : {10000, 100000}) {
+  for (size_t n : kListSizes) {
     Register(
         "list/" + std::to_string(n), [n](benchmark::State& s) { List(s, n); }, 5);
   }
-  for (size_t n : {2000, 20000}) {
+  for (size_t n : kMergeSizes) {
     Register(
         "merge/" + std::to_string(n), [n](benchmark::State& s) { Merge(s, n); }, 5);
   }
-  static const char* columns[] = {"Name",        "Type", "Source",         "Size",    "Packed Size",
-                                  "Compression", "Date", "FullSourcePath", "Startpos"};
   for (int c = 0; c < 9; ++c) {
-    for (size_t n : {10000, 100000}) {
+    for (size_t n : kListSizes) {
       Register(
-          "sort/" + std::string(columns[c]) + "/" + std::to_string(n),
+          "sort/" + std::string(kColumns[c]) + "/" + std::to_string(n),
           [n, c](benchmark::State& s) { Sort(s, n, c); }, 3);
     }
   }

@@ -296,15 +296,14 @@ class ChainFinder {
   static constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
 
   // Twice as many buckets as the window has positions. The shortest tier of the largest
-  // window, which every position is looked up in, gets up to four times that on longer
-  // sources: in data that rarely repeats nearly every entry of its chains is a hash
-  // collision, and its table is past the first-level cache anyway (smaller windows keep
-  // theirs inside it, which counts for more).
+  // window, which every position is looked up in, gets up to twice that on longer sources: in data
+  // that rarely repeats nearly every entry of its chains is a hash collision, and its table is past
+  // the first-level cache anyway (smaller windows keep theirs inside it, which counts for more).
   static int BucketBits(size_t n, size_t window, size_t prefix) {
     const size_t span = std::min(n, window + 1);
     const int bits = std::clamp(static_cast<int>(std::bit_width(span)) + 1, 6, 14);
     if (prefix != kMinMatch || bits < 14) return bits;
-    return std::clamp(static_cast<int>(std::bit_width(n)) + 1, bits, 16);
+    return std::clamp(static_cast<int>(std::bit_width(n)) + 1, bits, 15);
   }
 
   Match ProbeOldest(size_t start, size_t pos, size_t cap) const {
@@ -689,6 +688,12 @@ class RunCoder {
       writer.Reference(start, kMaxMatch);
       pos += kMaxMatch;
     }
+    // A run to the end of the source ends in one shorter match, capped by the end.
+    if (to_ == n_ && n_ - pos >= kMinMatch && n_ - pos < kMaxMatch && writer.out() < n_ &&
+        WindowStart(pos) >= from_) {
+      writer.Reference(WindowStart(pos), n_ - pos);
+      pos = n_;
+    }
     return pos;
   }
 
@@ -740,6 +745,13 @@ size_t Encode(const uint8_t* src, size_t n, size_t window, uint8_t* dst, FindMat
   StreamWriter writer(dst);
   RunCoder runs(src, n, window);
   size_t pos = 0;
+  if (n > 1) {
+    // The first byte has no candidate; a run from it needs no search at all, and so no
+    // working memory set up.
+    writer.Literal(src[0]);
+    pos = 1;
+    if (runs.MayBeInRun(pos)) pos = runs.CodeRun(pos, writer);
+  }
   while (pos < n && writer.out() < n) {
     const Match m = find(pos);
     if (m.length >= kMinMatch) {

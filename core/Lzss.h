@@ -18,7 +18,7 @@ namespace quarvel {
 // the longest match (capped at 18 and at the end of the data), the leftmost on a tie.
 // Never reads outside src nor writes outside dst[0, n + 2). Cannot fail.
 // Working memory: one block allocated per call and freed before it returns, bounded
-// independently of n (at most 816 KiB at level 0, 64 KiB at 1, 2 KiB at 2); should it not
+// independently of n (at most 560 KiB at level 0, 64 KiB at 1, 2 KiB at 2); should it not
 // be available, the exhaustive search runs without it, slowly.
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 

@@ -36,7 +36,7 @@ namespace {
 
 // The largest block Compress asks for, at each level, on sources of growing size.
 TEST(CompressMemory, BoundedIndependentlyOfTheSourceSize) {
-  const size_t bound[] = {816 * 1024, 64 * 1024, 2 * 1024};
+  const size_t bound[] = {560 * 1024, 64 * 1024, 2 * 1024};
   for (size_t n : {0u, 100u, 5000u, 300000u, 3000000u}) {
     const CodecBytes source = RandomTwoLetterText(n, 5);
     std::vector<uint8_t> dst(n + 2);

@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
       if (op.once) {
         b->Iterations(1)->Repetitions(2);
       } else {
-        b->MinTime(0.2)->Repetitions(3);
+        b->MinTime(0.2)->Repetitions(5);  // short runs: more chances to miss others' load
       }
     }
   }

@@ -1,7 +1,8 @@
 // The LZSS codec. The encoder writes exactly the stream of the exhaustive greedy search (the
 // game and every archive written so far rely on it) but finds each match through hash chains
-// instead of comparing every earlier position, and codes runs of one byte value without a
-// search; the decoder copies whole groups of literals and non-overlapping matches in one move.
+// (levels 0 and 1) or bit masks of the window (level 2) instead of comparing every earlier
+// position, and codes runs of one byte value without a search; the decoder copies whole
+// groups of literals and non-overlapping matches in one move.
 #include "core/Lzss.h"
 
 #include <algorithm>

@@ -145,15 +145,36 @@ void RadixSort(SortItem* items, size_t n, std::vector<SortItem>& scratch) {
   if (from != items) std::copy(from, from + n, items);
 }
 
-std::vector<size_t> Indexes(const std::vector<SortItem>& items) {
-  std::vector<size_t> order(items.size());
+void Indexes(const std::vector<SortItem>& items, std::vector<size_t>& order) {
+  order.resize(items.size());
   for (size_t k = 0; k < items.size(); ++k) order[k] = items[k].index;
-  return order;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keyed orders of the three kinds
 // ---------------------------------------------------------------------------------------------
+
+// The first bytes of a text, folded into words while the rows are walked once: the
+// rounds, and the comparisons inside small runs, reach a row's text only past them.
+constexpr size_t kPrefixWords = 3;
+constexpr size_t kPrefixBytes = 8 * kPrefixWords;
+
+struct TextPrefix {
+  std::array<uint64_t, kPrefixWords> words;
+  uint64_t length;
+};
+
+}  // namespace
+
+// The working memory of the keyed sorts, kept between sorts by a SortScratch.
+struct SortBuffers {
+  std::vector<TextPrefix> prefixes;
+  std::vector<SortItem> items;
+  std::vector<SortItem> radix;
+  std::vector<size_t> nones;
+};
+
+namespace {
 
 // An int64 as unsigned bits in the same order.
 uint64_t OrderedBits(int64_t value) {
@@ -162,11 +183,14 @@ uint64_t OrderedBits(int64_t value) {
 
 // Whole numbers and percentages: the number is the whole key. "none" rows of the
 // Compression column stand apart, in their own order, first ascending and last descending.
-std::vector<size_t> NumberOrder(const ShownRows& rows, int column, bool descending) {
+void NumberOrder(const ShownRows& rows, int column, bool descending, SortBuffers& buffers,
+                 std::vector<size_t>& order) {
   const bool percentage = kKinds[column] == Kind::Percentage;
-  std::vector<SortItem> items;
+  std::vector<SortItem>& items = buffers.items;
+  items.clear();
   items.reserve(rows.size());
-  std::vector<size_t> nones;
+  std::vector<size_t>& nones = buffers.nones;
+  nones.clear();
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
     const std::string_view text = rows[i].Text(column);
@@ -177,11 +201,9 @@ std::vector<size_t> NumberOrder(const ShownRows& rows, int column, bool descendi
     const uint64_t bits = OrderedBits(percentage ? WholePercent(text) : ReadNumber(text));
     items.push_back({descending ? ~bits : bits, 0, static_cast<uint32_t>(i)});
   }
-  std::vector<SortItem> scratch;
-  RadixSort(items.data(), items.size(), scratch);
-  std::vector<size_t> order = Indexes(items);
+  RadixSort(items.data(), items.size(), buffers.radix);
+  Indexes(items, order);
   order.insert(descending ? order.end() : order.begin(), nones.begin(), nones.end());
-  return order;
 }
 
 // The tail of a text key when more than the key's eight bytes remain.
@@ -232,16 +254,6 @@ uint64_t FoldedWord(std::string_view text, size_t depth) {
   return word ^ (lower >> 2);
 }
 
-// The first bytes of a text, folded into words while the rows are walked once: the
-// rounds, and the comparisons inside small runs, reach a row's text only past them.
-constexpr size_t kPrefixWords = 3;
-constexpr size_t kPrefixBytes = 8 * kPrefixWords;
-
-struct TextPrefix {
-  std::array<uint64_t, kPrefixWords> words;
-  uint64_t length;
-};
-
 // Text columns, most significant bytes first. Each round keys the folded bytes from depth
 // to depth + 8 and the count of bytes left, capped at 9. Equal keys with fewer than 9
 // bytes left are equal texts, and a shorter text whose key equals a longer one's is its
@@ -249,12 +261,15 @@ struct TextPrefix {
 // go on to the next eight bytes.
 class TextOrder {
  public:
-  TextOrder(const ShownRows& rows, int column, bool descending)
+  TextOrder(const ShownRows& rows, int column, bool descending, SortBuffers& buffers)
       : rows_(rows),
         column_(column),
         descending_(descending),
-        prefixes_(rows.size()),
-        items_(rows.size()) {
+        prefixes_(buffers.prefixes),
+        items_(buffers.items),
+        scratch_(buffers.radix) {
+    prefixes_.resize(rows.size());
+    items_.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
       if (i + kFetchAhead < rows.size()) Prefetch(rows[i + kFetchAhead].Text(column).data());
       const std::string_view text = rows[i].Text(column);
@@ -266,12 +281,13 @@ class TextOrder {
 
   // Every range on the stack has its items keyed for its depth and at least kSmallRun
   // of them.
-  std::vector<size_t> Sorted() {
+  void Sorted(std::vector<size_t>& order) {
     const Range all = {0, items_.size(), 0};
     SetKeys(all);
     if (all.end < kSmallRun) {
       InsertionSort(all);
-      return Indexes(items_);
+      Indexes(items_, order);
+      return;
     }
     std::vector<Range> pending = {all};
     while (!pending.empty()) {
@@ -284,7 +300,7 @@ class TextOrder {
         RadixRound(range, pending);
       }
     }
-    return Indexes(items_);
+    Indexes(items_, order);
   }
 
  private:
@@ -401,9 +417,9 @@ class TextOrder {
   const ShownRows rows_;
   int column_;
   bool descending_;
-  std::vector<TextPrefix> prefixes_;
-  std::vector<SortItem> items_;
-  std::vector<SortItem> scratch_;
+  std::vector<TextPrefix>& prefixes_;
+  std::vector<SortItem>& items_;
+  std::vector<SortItem>& scratch_;
 };
 
 // True when no two neighbouring rows are out of order for the column, so that the stable
@@ -420,10 +436,9 @@ bool AlreadyInOrder(const ShownRows& rows, int column, bool descending) {
   return true;
 }
 
-std::vector<size_t> Identity(size_t n) {
-  std::vector<size_t> order(n);
+void Identity(size_t n, std::vector<size_t>& order) {
+  order.resize(n);
   std::iota(order.begin(), order.end(), size_t{0});
-  return order;
 }
 
 }  // namespace
@@ -434,33 +449,53 @@ std::vector<size_t> Identity(size_t n) {
 
 namespace {
 
-std::vector<size_t> SortedOrderOf(const ShownRows& rows, RowCompare compare, int32_t code) {
+void SortedOrderOf(const ShownRows& rows, RowCompare compare, int32_t code, SortBuffers& buffers,
+                   std::vector<size_t>& order) {
   const int32_t k = code / 2;
   const bool keyed = compare == &CompareRows && k >= 1 && k <= kColumnCount &&
                      rows.size() <= std::numeric_limits<uint32_t>::max();
   if (!keyed) {
-    std::vector<size_t> order = Identity(rows.size());
+    Identity(rows.size(), order);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
-    return order;
+    return;
   }
   const int column = k - 1;
   const bool descending = code % 2 != 0;
-  if (AlreadyInOrder(rows, column, descending)) return Identity(rows.size());
-  if (kKinds[column] == Kind::Text) return TextOrder(rows, column, descending).Sorted();
-  return NumberOrder(rows, column, descending);
+  if (AlreadyInOrder(rows, column, descending)) {
+    Identity(rows.size(), order);
+  } else if (kKinds[column] == Kind::Text) {
+    TextOrder(rows, column, descending, buffers).Sorted(order);
+  } else {
+    NumberOrder(rows, column, descending, buffers, order);
+  }
 }
 
 }  // namespace
 
+SortScratch::SortScratch() : buffers_(std::make_unique<SortBuffers>()) {}
+SortScratch::~SortScratch() = default;
+
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code) {
-  return SortedOrderOf(ShownRows(rows, nullptr), compare, code);
+  SortBuffers buffers;
+  std::vector<size_t> order;
+  SortedOrderOf(ShownRows(rows, nullptr), compare, code, buffers, order);
+  return order;
 }
 
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
                                 RowCompare compare, int32_t code) {
+  SortScratch scratch;
+  std::vector<size_t> order;
+  SortedOrder(rows, shown, compare, code, scratch, order);
+  return order;
+}
+
+void SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
+                 RowCompare compare, int32_t code, SortScratch& scratch,
+                 std::vector<size_t>& order) {
   if (shown.size() != rows.size()) throw std::invalid_argument("shown order of another list");
-  return SortedOrderOf(ShownRows(rows, shown.data()), compare, code);
+  SortedOrderOf(ShownRows(rows, shown.data()), compare, code, *scratch.buffers_, order);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "ops/Window.h"
@@ -30,6 +31,28 @@ std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare
 // row (each row is meant to be shown once).
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
                                 RowCompare compare, int32_t code);
+
+struct SortBuffers;
+
+// The working memory of SortedOrder, kept by a window between its sorts: a long list sorted
+// again finds its memory ready instead of fresh pages. Holds what the longest sort needed.
+class SortScratch {
+ public:
+  SortScratch();
+  ~SortScratch();
+  SortScratch(const SortScratch&) = delete;
+  SortScratch& operator=(const SortScratch&) = delete;
+
+ private:
+  friend void SortedOrder(const std::vector<Row>&, const std::vector<uint32_t>&, RowCompare,
+                          int32_t, SortScratch&, std::vector<size_t>&);
+  std::unique_ptr<SortBuffers> buffers_;
+};
+
+// As above, working in scratch and writing the order into order (its memory reused).
+void SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
+                 RowCompare compare, int32_t code, SortScratch& scratch,
+                 std::vector<size_t>& order);
 
 // Moves the row at old position order[k] to position k, for every k, in place: each row
 // moves once, and no second set of rows is allocated. Throws std::invalid_argument, with

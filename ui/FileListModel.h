@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Row.h"
+#include "ops/Sorting.h"
 #include "ops/Window.h"
 
 namespace quarvel::ui {
@@ -46,6 +47,11 @@ class FileListModel : public QAbstractTableModel {
  private:
   std::vector<Row> rows_;        // in the order they came
   std::vector<uint32_t> shown_;  // per list position: the row shown there
+  // What a sort works in, kept for the next one.
+  SortScratch sortScratch_;
+  std::vector<size_t> order_;
+  std::vector<uint32_t> nextShown_;
+  std::vector<int> newRowOf_;
 };
 
 }  // namespace quarvel::ui

@@ -188,14 +188,21 @@ TEST(RowDate, TextUsesTheLocaleFormats) {
   for (const DateTextCase& c : kDateTextCases) EXPECT_EQ(DateText(c.value), c.text);
 }
 
-TEST(RowBuild, FillsAllNineTextsInOrder) {
+// A compressed entry dated 2005-03-14 13:45:10.
+IndexEntry CompressedEntry(const std::string& name, int32_t packed, int32_t original,
+                           int32_t offset) {
   IndexEntry e;
-  e.name = "DATA.GB2";
-  e.packedSize = 50;
-  e.originalSize = 100;
+  e.name = name;
+  e.packedSize = packed;
+  e.originalSize = original;
   e.fileDate = Dos(2005, 3, 14, 13, 45, 5);
-  e.startOffset = 1234;
+  e.startOffset = offset;
   e.method = kMethodCompressed;
+  return e;
+}
+
+TEST(RowBuild, FillsAllNineTextsInOrder) {
+  const IndexEntry e = CompressedEntry("DATA.GB2", 50, 100, 1234);
   const Row row = BuildRow(e, "/home/user/bin/Maps.gzp");
   const std::string expected[kColumnCount] = {
       "DATA.GB2", "GB2",     "Maps.gzp",          "100",
@@ -401,13 +408,7 @@ TEST(RowDateCache, GivesDateTextForManyDates) {
 }
 
 TEST(RowBuilder, BuildsTheRowsOfBuildRowArchiveByArchive) {
-  IndexEntry e;
-  e.name = "TREE.TGA";
-  e.packedSize = 20;
-  e.originalSize = 40;
-  e.fileDate = Dos(2005, 3, 14, 13, 45, 5);
-  e.startOffset = 8;
-  e.method = kMethodCompressed;
+  IndexEntry e = CompressedEntry("TREE.TGA", 20, 40, 8);
   RowBuilder builder("/games/Maps.gzp");
   EXPECT_EQ(builder.SourceName(), "Maps.gzp");
   for (const char* path : {"/games/Maps.gzp", "Bare.gzp", "/games/Maps.gzp"}) {

@@ -11,6 +11,24 @@ namespace quarvel {
 // is unchanged. No locale is consulted.
 std::string UpperAscii(std::string_view text);
 
+// One byte as UpperAscii turns it.
+constexpr unsigned char UpperAsciiByte(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
+}
+
+// Eight bytes at once, each as UpperAsciiByte turns it, in whatever order they are packed.
+// A byte below 128 whose low seven bits lie from a to z loses its 0x20 bit; the sums per
+// byte stay below 256, so no carry reaches the next.
+constexpr uint64_t UpperAsciiWord(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = 0x80 * kOnes;
+  const uint64_t low = word & ~kHigh;
+  const uint64_t fromA = low + (0x80 - 'a') * kOnes;      // high bit: low >= 'a'
+  const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // high bit: low > 'z'
+  const uint64_t lower = fromA & ~pastZ & ~word & kHigh;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the 0x20 between a and A
+}
+
 // Leading blanks skipped, an optional sign, then decimal digits up to the first
 // non-digit; the value read so far is the result. No failure: no digits give 0, and
 // a leading "-" applies only when the digits run to the end of the text.

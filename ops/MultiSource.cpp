@@ -120,26 +120,13 @@ bool MergeArchive(Window& window, Session& session, const std::string& path, Mer
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
-
-// Eight bytes at once with a to z turned into A to Z, the others unchanged.
-uint64_t FoldWord(uint64_t word) {
-  const uint64_t low7 = word & (0x7F * kOnes);
-  const uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;    // bit 7 set where low7 >= 'a'
-  const uint64_t aboveZ = low7 + (0x80 - 'z' - 1) * kOnes;  // bit 7 set where low7 > 'z'
-  const uint64_t isLower = atLeastA & ~aboveZ & ~word & (0x80 * kOnes);
-  return word - (isLower >> 2);  // 0x80 >> 2 is the 0x20 between a and A
-}
-
-unsigned char FoldByte(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
 
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldByte(static_cast<unsigned char>(a[i])) != FoldByte(static_cast<unsigned char>(b[i])))
+    if (UpperAsciiByte(static_cast<unsigned char>(a[i])) !=
+        UpperAsciiByte(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -152,7 +139,7 @@ uint32_t FoldedNameHash(std::string_view name) {
   for (size_t at = 0; at < name.size(); at += 8) {
     uint64_t word = 0;  // the last word is filled up with zeros
     std::memcpy(&word, name.data() + at, std::min<size_t>(8, name.size() - at));
-    h = (h ^ FoldWord(word)) * kMix;
+    h = (h ^ UpperAsciiWord(word)) * kMix;
     h ^= h >> 32;
   }
   return static_cast<uint32_t>(h);

@@ -29,10 +29,6 @@ constexpr Kind kKinds[kColumnCount] = {Kind::Text,   Kind::Text,   Kind::Text,
                                        Kind::Number, Kind::Number, Kind::Percentage,
                                        Kind::Text,   Kind::Text,   Kind::Number};
 
-constexpr unsigned char FoldAscii(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
-}
-
 int Sign(int64_t a, int64_t b) {
   return a < b ? -1 : (a == b ? 0 : 1);
 }
@@ -41,8 +37,8 @@ int Sign(int64_t a, int64_t b) {
 int CompareText(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    const unsigned char ca = FoldAscii(static_cast<unsigned char>(a[i]));
-    const unsigned char cb = FoldAscii(static_cast<unsigned char>(b[i]));
+    const unsigned char ca = UpperAsciiByte(static_cast<unsigned char>(a[i]));
+    const unsigned char cb = UpperAsciiByte(static_cast<unsigned char>(b[i]));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return Sign(static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size()));
@@ -218,8 +214,8 @@ constexpr size_t kSmallRun = 32;
 size_t FoldedCommonLength(std::string_view a, std::string_view b, size_t n) {
   if (std::memcmp(a.data(), b.data(), n) == 0) return n;
   size_t i = 0;
-  while (i < n && FoldAscii(static_cast<unsigned char>(a[i])) ==
-                      FoldAscii(static_cast<unsigned char>(b[i]))) {
+  while (i < n && UpperAsciiByte(static_cast<unsigned char>(a[i])) ==
+                      UpperAsciiByte(static_cast<unsigned char>(b[i]))) {
     ++i;
   }
   return i;
@@ -231,9 +227,8 @@ uint64_t ByteSwap(uint64_t x) {
   return (x & 0x00FF00FF00FF00FFu) << 8 | (x & 0xFF00FF00FF00FF00u) >> 8;
 }
 
-// The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end. The
-// eight bytes are folded at once: a byte below 128 whose low seven bits lie from a to z
-// loses its 0x20 bit; the sums per byte stay below 256, so no carry reaches the next.
+// The a-z folded bytes depth to depth + 8 of text, big-endian, zero past its end, folded
+// all eight at once.
 uint64_t FoldedWord(std::string_view text, size_t depth) {
   const size_t have = depth < text.size() ? text.size() - depth : 0;
   const char* bytes = text.data() + (have > 0 ? depth : 0);
@@ -245,13 +240,7 @@ uint64_t FoldedWord(std::string_view text, size_t depth) {
     for (size_t i = 0; i < have; ++i)
       word |= uint64_t{static_cast<unsigned char>(bytes[i])} << (56 - 8 * i);
   }
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = 0x8080808080808080u;
-  const uint64_t low = word & ~kHigh;
-  const uint64_t fromA = low + (0x80 - 'a') * kOnes;      // high bit: low >= 'a'
-  const uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;  // high bit: low > 'z'
-  const uint64_t lower = fromA & ~pastZ & ~word & kHigh;
-  return word ^ (lower >> 2);
+  return UpperAsciiWord(word);
 }
 
 // Text columns, most significant bytes first. Each round keys the folded bytes from depth

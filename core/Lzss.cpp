@@ -116,9 +116,9 @@ class StreamWriter {
   }
 
   void Reference(size_t candidate, size_t length) {
-    const size_t r = (candidate + kRingStart) & kRingMask;
-    dst_[out_] = static_cast<uint8_t>(r & 0xFF);
-    dst_[out_ + 1] = static_cast<uint8_t>((r >> 8) << 4 | (length - kMinMatch));
+    const uint64_t token = ReferenceToken(candidate, length);
+    dst_[out_] = static_cast<uint8_t>(token & 0xFF);
+    dst_[out_ + 1] = static_cast<uint8_t>(token >> 8);
     out_ += 2;
     EndToken();
   }
@@ -132,8 +132,7 @@ class StreamWriter {
     for (size_t half = 0; half < 2; ++half) {
       uint64_t word = 0;  // four tokens, built in a register: no byte stores to merge
       for (size_t k = 0; k < 4; ++k) {
-        const uint64_t r = (first + (4 * half + k) * step + kRingStart) & kRingMask;
-        const uint64_t token = (r & 0xFF) | ((r >> 8) << 12) | (kMaxMatch - kMinMatch) << 8;
+        const uint64_t token = ReferenceToken(first + (4 * half + k) * step, kMaxMatch);
         word |= token << (16 * k);
       }
       StoreLittle64(to + 8 * half, word);
@@ -150,6 +149,13 @@ class StreamWriter {
   }
 
  private:
+  // The two bytes of a reference in the low 16 bits, the first lowest: the ring position's low
+  // byte, then its high four bits over the length less three.
+  static uint64_t ReferenceToken(size_t candidate, size_t length) {
+    const uint64_t r = (candidate + kRingStart) & kRingMask;
+    return (r & 0xFF) | ((r >> 8) << 12) | (length - kMinMatch) << 8;
+  }
+
   void EndToken() {
     if (++count_ < 8) return;
     dst_[flagAt_] = flags_;

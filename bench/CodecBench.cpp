@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/SecondsTable.h"
 #include "core/Lzss.h"
 #include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
@@ -130,32 +130,6 @@ const std::vector<Operation>& Operations() {
 // The table
 // ---------------------------------------------------------------------------------------------
 
-// Collects the seconds per iteration of every run by "column/input", the least of its
-// repetitions, and prints progress.
-class TableReporter : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations == 0 || run.run_type == Run::RT_Aggregate) continue;
-      // Processor time: the machine may be shared, and every run is one thread.
-      const double seconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-      // The least of the repetitions: others' load on a shared machine only adds time.
-      const auto [it, first] = seconds_.try_emplace(run.run_name.function_name, seconds);
-      if (!first) it->second = std::min(it->second, seconds);
-      std::fprintf(stderr, "  %-40s %10.4f s\n", run.run_name.function_name.c_str(), seconds);
-    }
-  }
-  // Seconds per run of the operation on the input, or a negative value when it did not run.
-  double Seconds(const std::string& column, const std::string& input) const {
-    const auto it = seconds_.find(column + "/" + input);
-    return it == seconds_.end() ? -1.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 std::string Cell(double megabytesPerSecond) {
   char text[32];
   if (megabytesPerSecond < 0) return "-";
@@ -199,7 +173,7 @@ std::vector<double> BytesOf(const Input& input) {
   return bytes;
 }
 
-void PrintTable(const TableReporter& reporter, const std::vector<Input>& inputs) {
+void PrintTable(const quarvel::bench::SecondsTable& reporter, const std::vector<Input>& inputs) {
   const auto& ops = Operations();
   std::printf(
       "\nLZSS codec, MB/s of source bytes (decoders: of the level-0 stream, on the inputs "
@@ -215,7 +189,7 @@ void PrintTable(const TableReporter& reporter, const std::vector<Input>& inputs)
       std::vector<double> seconds(ops.size());
       const std::vector<double> bytes = BytesOf(input);
       for (size_t i = 0; i < ops.size(); ++i) {
-        seconds[i] = reporter.Seconds(ops[i].column, input.name);
+        seconds[i] = reporter.Get(ops[i].column + "/" + input.name);
         if (input.corpus && bytes[i] > 0) {
           // A missing run leaves the total out.
           totalSeconds[i] =
@@ -256,7 +230,7 @@ int main(int argc, char** argv) {
       }
     }
   }
-  TableReporter reporter;
+  quarvel::bench::SecondsTable reporter(quarvel::bench::SecondsTable::Clock::Processor);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter, inputs);
   benchmark::Shutdown();

@@ -18,12 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench/SecondsTable.h"
 #include "core/Format.h"
 #include "ops/Deleting.h"
 #include "ops/Extracting.h"
@@ -283,26 +283,6 @@ void Cp(benchmark::State& state, size_t megabytes, bool sync) {
 // The table
 // ---------------------------------------------------------------------------------------------
 
-class TableReporter : public benchmark::BenchmarkReporter {
- public:
-  bool ReportContext(const Context&) override { return true; }
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations == 0 || run.error_occurred) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      seconds_[run.run_name.function_name] = seconds;
-      std::fprintf(stderr, "  %-40s %10.4f s\n", run.run_name.function_name.c_str(), seconds);
-    }
-  }
-  double Get(const std::string& name) const {
-    const auto it = seconds_.find(name);
-    return it == seconds_.end() ? -1.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> seconds_;
-};
-
 std::string SecondsCell(double s) {
   char text[32];
   if (s < 0) return "-";
@@ -320,7 +300,7 @@ std::string RatioCell(double r) {
 // Seconds at three sizes, each ten times the one before, and the growth of each step: the
 // first step also shows a list leaving the processor's caches, the second what ten times the
 // stated sizes costs.
-void GrowthRow(const TableReporter& r, const std::string& what, const std::string& prefix,
+void GrowthRow(const bench::SecondsTable& r, const std::string& what, const std::string& prefix,
                const std::array<size_t, 3>& sizes) {
   double s[3];
   for (size_t i = 0; i < 3; ++i) s[i] = r.Get(prefix + std::to_string(sizes[i]));
@@ -330,7 +310,7 @@ void GrowthRow(const TableReporter& r, const std::string& what, const std::strin
               growth(s[1], s[2]).c_str());
 }
 
-void CpRow(const TableReporter& r, const std::string& what, const std::string& op,
+void CpRow(const bench::SecondsTable& r, const std::string& what, const std::string& op,
            size_t megabytes) {
   const std::string size = std::to_string(megabytes) + "MB";
   const double t = r.Get(op + "/" + size);
@@ -352,7 +332,7 @@ constexpr const char* kColumns[] = {"Name", "Type",           "Source",
                                     "Size", "Packed Size",    "Compression",
                                     "Date", "FullSourcePath", "Startpos"};
 
-void PrintTable(const TableReporter& r) {
+void PrintTable(const bench::SecondsTable& r) {
   std::printf("\nOperations (window: %s; folder %s)\n", WindowKind(), WorkFolder().c_str());
   std::printf("%-34s %11s %11s %11s %9s %9s\n", "", "10,000", "100,000", "1,000,000", "growth",
               "growth");
@@ -410,7 +390,7 @@ int main(int argc, char** argv) {
     Register(
         "delete" + suffix, [mb](benchmark::State& s) { Delete(s, mb); }, 3);
   }
-  TableReporter reporter;
+  bench::SecondsTable reporter(bench::SecondsTable::Clock::Real);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTable(reporter);
   benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "core/File.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,11 +133,28 @@ void RefuseFolder(int fd) {
   }
 }
 
+// A FIFO, socket or device would block a read for ever or deliver endless bytes.
+// Opened without blocking (a FIFO's open waits for a writer otherwise), and refused
+// unless regular; O_NONBLOCK does nothing to a regular file's reads and writes.
+void RefuseNonRegular(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ThrowIoError(err);
+  }
+  if (S_ISREG(st.st_mode)) return;
+  ::close(fd);
+  if (S_ISDIR(st.st_mode)) ThrowIoError(EISDIR);
+  throw IoError(path + " is not a regular file", 0);
+}
+
 }  // namespace
 
 File File::Open(const std::string& path, OpenMode mode) {
-  const int fd = OpenDescriptor(path, mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR);
-  RefuseFolder(fd);
+  const int access = mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR;
+  const int fd = OpenDescriptor(path, access | O_NONBLOCK);
+  RefuseNonRegular(fd, path);
   return File(fd, path);
 }
 
@@ -243,6 +261,24 @@ void File::Read(void* dst, size_t n) {
   }
 }
 
+size_t File::ReadUpTo(void* dst, size_t n) {
+  CountRead();
+  DropReadAhead();
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, position_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError(errno);
+    }
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+    position_ += got;
+  }
+  return done;
+}
+
 void File::Write(const void* src, size_t n) {
   DropReadAhead();
   if (!CountWrite()) {
@@ -274,6 +310,29 @@ void File::Truncate() {
 void File::Sync() {
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
+    if (errno != EINTR) ThrowIoError(errno);
+  }
+}
+
+void File::Reserve(int64_t offset, int64_t length) {
+  DropReadAhead();
+  if (offset < 0 || length < 0) ThrowIoError(EINVAL);
+  if (!CountWrite() || length == 0) return;
+  int err;
+  do err = ::posix_fallocate(fd_, offset, length);
+  while (err == EINTR);
+  // Some file systems cannot reserve; their writes then find out about space as usual.
+  if (err == 0 || err == EOPNOTSUPP || err == EINVAL) return;
+  ThrowIoError(err);
+}
+
+void File::Lock(LockKind kind) {
+  const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (::flock(fd_, operation) != 0) {
+    if (errno == EWOULDBLOCK) throw Error(path_ + " is in use by another program");
+    // A file system without locks cannot be shared safely either way; it is used as
+    // before rather than refused.
+    if (errno == ENOLCK || errno == EOPNOTSUPP) return;
     if (errno != EINTR) ThrowIoError(errno);
   }
 }

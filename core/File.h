@@ -11,11 +11,16 @@ namespace quarvel {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 
-// One open file (RAII). Files are opened without locks, so other programs keep
-// read and write access. Positions are byte offsets from the start.
+// Advisory locks (flock): readers share one, a rewrite holds the only one.
+enum class LockKind { Shared, Exclusive };
+
+// One open file (RAII). Opening takes no lock, so other programs keep read and write
+// access; Lock() takes an advisory one. Positions are byte offsets from the start.
 class File {
  public:
-  // Opens an existing file. A folder is refused with "File access denied".
+  // Opens an existing regular file. Opening never waits on a FIFO or a device: a
+  // folder is refused with "File access denied", any other file that is not regular
+  // with "P is not a regular file".
   static File Open(const std::string& path, OpenMode mode);
   // Creates the file, or empties an existing one; open for reading and writing.
   static File Create(const std::string& path);
@@ -33,12 +38,23 @@ class File {
 
   // Reads exactly n bytes or throws "Read beyond end of file".
   void Read(void* dst, size_t n);
+  // Reads up to n bytes; fewer only at the end of the file. Returns how many.
+  size_t ReadUpTo(void* dst, size_t n);
   // Writes exactly n bytes or throws ("Disk full" when the device is full).
   void Write(const void* src, size_t n);
   // Cuts the file off at the current position.
   void Truncate();
   // Flushes written data to the device (fsync).
   void Sync();
+  // Makes the device hold room for the bytes [offset, offset + length), so that later
+  // writes there cannot run out of space; the file grows to offset + length when it is
+  // shorter. Counts as a write of the fault seam. A no-op where the file system cannot
+  // reserve room.
+  void Reserve(int64_t offset, int64_t length);
+  // Takes the lock for as long as the file stays open, without waiting: a conflicting
+  // lock of another open file (of any program) throws Error "P is in use by another
+  // program", P being the path as given.
+  void Lock(LockKind kind);
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -192,12 +193,73 @@ TEST_F(FileTest, CreateEmptiesAnExistingFile) {
   EXPECT_EQ(ReadFileBytes(path), ToBytes("new"));
 }
 
-TEST_F(FileTest, FullDeviceIsDiskFull) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this machine";
-  File f = File::Open("/dev/full", OpenMode::ReadWrite);
-  int code = 0;
-  EXPECT_EQ(IoMessageOf([&] { f.Write("x", 1); }, &code), "Disk full");
-  EXPECT_EQ(code, ENOSPC);
+// Anything but a regular file is refused at once: a FIFO's open would wait for a
+// writer for ever, a device would give endless or no bytes.
+TEST_F(FileTest, FifosAndDevicesAreRefusedWithoutWaiting) {
+  const std::string fifo = dir_.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    for (const OpenMode mode : {OpenMode::ReadOnly, OpenMode::ReadWrite}) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(IoMessageOf([&] { File::Open(path, mode); }), path + " is not a regular file");
+    }
+  }
+}
+
+TEST_F(FileTest, ReadUpToStopsAtTheEnd) {
+  File f = File::Open(dir_.File("six.bin"), OpenMode::ReadOnly);
+  f.Seek(2);
+  char buffer[16] = {};
+  EXPECT_EQ(f.ReadUpTo(buffer, sizeof buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "cdef");
+  EXPECT_EQ(f.ReadUpTo(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(FileTest, ReserveGrowsTheFileAndKeepsItsBytes) {
+  File f = File::Open(dir_.File("six.bin"), OpenMode::ReadWrite);
+  f.Reserve(4, 100);
+  EXPECT_EQ(f.Size(), 104);
+  f.Reserve(0, 3);  // inside: nothing changes
+  EXPECT_EQ(f.Size(), 104);
+  f.Close();
+  const Bytes bytes = ReadFileBytes(dir_.File("six.bin"));
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 6), ToBytes("abcdef"));
+}
+
+// One exclusive holder or any number of shared ones, across open files of one process
+// as across programs; the refusal names the path and waits for nothing.
+TEST_F(FileTest, LocksConflictAcrossOpenFiles) {
+  struct Case {
+    LockKind held, wanted;
+    bool refused;
+  };
+  // clang-format off
+  constexpr Case kCases[] = {
+      // held               wanted               refused
+      {LockKind::Shared,    LockKind::Shared,    false},
+      {LockKind::Shared,    LockKind::Exclusive, true},
+      {LockKind::Exclusive, LockKind::Shared,    true},
+      {LockKind::Exclusive, LockKind::Exclusive, true},
+  };
+  // clang-format on
+  const std::string path = dir_.File("six.bin");
+  for (const Case& c : kCases) {
+    File holder = File::Open(path, OpenMode::ReadWrite);
+    holder.Lock(c.held);
+    File other = File::Open(path, OpenMode::ReadWrite);
+    if (c.refused) {
+      try {
+        other.Lock(c.wanted);
+        ADD_FAILURE() << "not refused";
+      } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), path + " is in use by another program");
+      }
+    } else {
+      EXPECT_NO_THROW(other.Lock(c.wanted));
+    }
+    holder.Close();  // closing lets go
+    EXPECT_NO_THROW(other.Lock(LockKind::Exclusive));
+  }
 }
 
 TEST_F(FileTest, WriteOnAReadOnlyHandleFails) {

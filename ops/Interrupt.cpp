@@ -1,0 +1,59 @@
+#include "ops/Interrupt.h"
+
+#include <signal.h>
+
+#include <atomic>
+#include <string>
+
+namespace quarvel {
+
+namespace {
+
+std::atomic<int> gSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+
+extern "C" void OnInterruptSignal(int signal) {
+  if (gSignal.load() != 0) {
+    // Asked twice: the user will not wait for the safe point.
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    return;
+  }
+  gSignal.store(signal);
+}
+
+std::string InterruptedText(int signal) {
+  return signal == SIGTERM ? "Stopped by a termination request" : "Interrupted";
+}
+
+}  // namespace
+
+Interrupted::Interrupted(int signal) : Error(InterruptedText(signal)), signal_(signal) {}
+
+void InstallInterruptHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnInterruptSignal;
+  sigemptyset(&action.sa_mask);
+  // System calls go on after the handler: the safe points decide when to stop.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptSignal() noexcept {
+  return gSignal.load();
+}
+
+void RequestInterrupt(int signal) noexcept {
+  gSignal.store(signal);
+}
+
+void ClearInterrupt() noexcept {
+  gSignal.store(0);
+}
+
+void StopIfInterrupted() {
+  if (const int signal = gSignal.load()) throw Interrupted(signal);
+}
+
+}  // namespace quarvel

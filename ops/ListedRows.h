@@ -1,0 +1,51 @@
+// Rows are listed at one moment and used later, and another program may rewrite the
+// archive in between: a row's Startpos may then point into another entry's block.
+// Before anything is read or removed through a row, the archive is checked to still
+// hold what the row says.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Error.h"
+#include "core/File.h"
+#include "core/Format.h"
+#include "core/Row.h"
+
+namespace quarvel {
+
+// The archive no longer matches the rows listed from it; nothing was done through them.
+class ArchiveChanged : public Error {
+ public:
+  explicit ArchiveChanged(std::string archive);
+  const std::string& archive() const noexcept { return archive_; }
+
+ private:
+  std::string archive_;
+};
+
+// The index of one open archive as it is now.
+class CurrentIndex {
+ public:
+  // Reads the archive header and the whole index of file. A wrong signature or an index
+  // that cannot be read means the archive changed: ArchiveChanged.
+  explicit CurrentIndex(File& file);
+
+  // The entry that row was listed from. Throws ArchiveChanged unless the index holds an
+  // entry of the row's Name at its Startpos whose Size, Packed Size and Compression
+  // texts are the row's. Throws Error naming the archive and the entry when the block
+  // header at that offset disagrees with the entry (packedSize, originalSize, method).
+  const IndexEntry& EntryOf(const Row& row);
+
+  const std::vector<IndexEntry>& entries() const { return entries_; }
+
+ private:
+  const IndexEntry& CheckedBlock(const IndexEntry& entry);
+
+  File& file_;
+  std::vector<IndexEntry> entries_;
+  std::unordered_multimap<int32_t, size_t> byStart_;
+};
+
+}  // namespace quarvel

@@ -32,6 +32,7 @@ int VerifyOne(const std::string& path, Console& console) {
     return 1;
   }
   return RunReportingFailures(console, [&] {
+    file->Lock(LockKind::Shared);
     const VerifyReport report = VerifyArchive(*file);
     for (const VerifyProblem& problem : report.problems) {
       WriteProblem(console.out, path, problem);

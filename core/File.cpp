@@ -164,6 +164,15 @@ File File::Create(const std::string& path) {
   return File(fd, path);
 }
 
+File File::CreateLocked(const std::string& path) {
+  const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_NONBLOCK);
+  RefuseNonRegular(fd, path);
+  File file(fd, path);
+  file.Lock(LockKind::Exclusive);
+  file.Truncate();
+  return file;
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),

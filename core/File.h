@@ -24,6 +24,9 @@ class File {
   static File Open(const std::string& path, OpenMode mode);
   // Creates the file, or empties an existing one; open for reading and writing.
   static File Create(const std::string& path);
+  // As Create, but takes the exclusive lock before an existing file is emptied, and
+  // refuses what Open refuses, so that neither a file in use nor a FIFO is touched.
+  static File CreateLocked(const std::string& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

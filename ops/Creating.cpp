@@ -17,8 +17,8 @@ void GZPNewExecute(Window& window, Session& session, const std::optional<std::st
   session.ArchivePath = *chosen;
   std::optional<File> file;
   try {
-    file.emplace(File::Create(session.ArchivePath));
-  } catch (const Error&) {
+    file.emplace(File::CreateLocked(session.ArchivePath));
+  } catch (const IoError&) {
     window.SetStatusText("Unable to create archive \"" + session.ArchivePath + "\"");
     return;
   }

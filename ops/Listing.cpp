@@ -62,6 +62,8 @@ void GZPOpenMain(Window& window, Session& session, const std::string& path) {
     window.SetStatusText("Unable to open archive " + Quoted(path));
     return;
   }
+  // A rewrite in progress would be read half-way.
+  file->Lock(LockKind::Shared);
   window.SetStatusText(readOnly ? path + " (read only)" : Quoted(path));
   session.ArchivePath = path;
   const ArchiveHeader header = ReadArchiveHeader(*file);

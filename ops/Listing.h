@@ -13,7 +13,9 @@ namespace quarvel {
 // status text and ArchivePath, tests the signature and appends one row per entry.
 // Expected conditions end quietly with a status text: a path that cannot be opened at
 // all ("Unable to open archive \"P\"", ArchivePath unchanged) and a wrong signature
-// ("Error: invalid signature in file", ArchivePath = path). A read cut short or a failed
+// ("Error: invalid signature in file", ArchivePath = path). The shared lock is held while
+// the index is read: an archive that another program is rewriting throws Error "P is
+// in use by another program", the list cleared. A read cut short or a failed
 // seek throws IoError; the rows read before it are in the list when it propagates. A huge
 // entryCount costs no memory beyond what the file holds. The file is closed on return.
 void GZPOpenMain(Window& window, Session& session, const std::string& path);

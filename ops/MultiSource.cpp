@@ -99,6 +99,7 @@ void MergeEntries(File& file, int32_t count, MergedRows& merged) {
 bool MergeArchive(Window& window, Session& session, const std::string& path, MergedRows& merged) {
   session.ArchivePath = path;
   File file = File::Open(path, OpenMode::ReadOnly);
+  file.Lock(LockKind::Shared);
   window.SetStatusText(path);
   const ArchiveHeader header = ReadArchiveHeader(file);
   if (!HasValidSignature(header)) {

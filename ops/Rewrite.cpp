@@ -38,6 +38,8 @@ RewriteTuning& Tuning() {
 
 std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path) {
   File file = File::Open(path, OpenMode::ReadWrite);
+  // Two rewrites at once would each write blocks where the other's index points.
+  file.Lock(LockKind::Exclusive);
   Stats() = RewriteStats{};
   const ArchiveHeader header = ReadArchiveHeader(file);
   if (!HasValidSignature(header)) {

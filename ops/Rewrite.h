@@ -59,7 +59,9 @@ struct OpenedArchive {
   int64_t size = 0;  // of the file when it was opened
 };
 
-// Opens path for reading and writing (an open failure throws IoError), reads the
+// Opens path for reading and writing (an open failure throws IoError), takes the
+// exclusive lock (another program's lock throws Error "P is in use by another
+// program"; nothing is written), reads the
 // archive header and the whole index. A wrong signature sets the status text
 // "Error: invalid signature in file", closes the file and gives nullopt. A negative
 // entryCount throws "Range check error". Nothing is written.

@@ -241,6 +241,7 @@ VerifyReport VerifyArchive(File& file) {
 
 VerifyReport VerifyArchive(const std::string& path) {
   File file = File::Open(path, OpenMode::ReadOnly);
+  file.Lock(LockKind::Shared);
   return VerifyArchive(file);
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/RowOutput.h"
 #include "core/Error.h"
+#include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 
@@ -20,6 +21,9 @@ std::string FailureText(const std::exception& failure) {
 int RunReportingFailures(Console& console, const std::function<int()>& body) {
   try {
     return body();
+  } catch (const Interrupted& stopped) {
+    console.err << FailureText(stopped) << '\n';
+    return stopped.ExitStatus();
   } catch (const std::exception& failure) {
     console.err << FailureText(failure) << '\n';
     return 1;

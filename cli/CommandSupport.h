@@ -21,7 +21,7 @@ inline constexpr std::string_view kInvalidSignature = "Error: invalid signature 
 std::string FailureText(const std::exception& failure);
 
 // Runs body and returns its exit status. A failure that body throws is written to
-// console.err as FailureText and gives 1.
+// console.err as FailureText and gives 1; Interrupted gives 128 + the signal's number.
 int RunReportingFailures(Console& console, const std::function<int()>& body);
 
 // True for the status texts with which GZPOpenMain reports that path was opened: the

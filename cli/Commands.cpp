@@ -72,13 +72,15 @@ const std::vector<Command>& AllCommands() {
        "gzp add [--level best|medium|fast|none|0|1|2|3] ARCHIVE FILE...",
        kAddHelp,
        {{}, {"--level"}},
-       RunAdd},
-      {"delete", "gzp delete ARCHIVE NAME...", kDeleteHelp, {{}, {}}, RunDelete},
+       RunAdd,
+       true},
+      {"delete", "gzp delete ARCHIVE NAME...", kDeleteHelp, {{}, {}}, RunDelete, true},
       {"extract",
        "gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
        kExtractHelp,
        {{"--overwrite"}, {"-C"}, true},
-       RunExtract},
+       RunExtract,
+       true},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},
   };
   return kCommands;

@@ -2,6 +2,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
+#include "ops/Interrupt.h"
 
 #ifndef QUARVEL_VERSION
 #define QUARVEL_VERSION "unknown"
@@ -46,7 +47,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
       console.out << "usage: " << command.synopsis << "\n\n" << command.help;
       return 0;
     }
-    return command.run(args, console);
+    if (!command.changesFiles) return command.run(args, console);
+    // Stopped half-way by the default action, a rewrite would leave its new blocks
+    // behind and an extraction a partial file; the commands stop at a safe point instead.
+    const InterruptScope interruptible;
+    const int status = command.run(args, console);
+    const int signal = InterruptSignal();
+    return signal != 0 && status == 0 ? 128 + signal : status;
   } catch (const UsageError& error) {
     return WrongUsage(console, prefix, error.what(), command.synopsis);
   }

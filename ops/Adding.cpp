@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/Error.h"
 #include "core/Lzss.h"
 #include "core/Text.h"
+#include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/Rewrite.h"
 
@@ -24,10 +26,41 @@ struct ChosenFile {
   std::string name;  // as the index will store it
   int64_t size = 0;
   bool isArchive = false;  // the archive being written, under this or another name
+  // The bytes of a file that reports no size (those under /proc do), read when sized:
+  // its size is known only once it has been read, and it may differ at a second read.
+  std::optional<std::vector<uint8_t>> contents;
 };
 
-// Every chosen file named, opened and sized before the archive changes, so that a
-// file that is missing, unreadable or unnameable fails the command with nothing written.
+constexpr int64_t kMaxChosenSize = std::numeric_limits<int32_t>::max() - kBlockHeaderSize;
+
+[[noreturn]] void FailTooLarge(const std::string& path) {
+  throw Error("Cannot add \"" + path +
+              "\": it is 2 GiB or larger, more than an archive "
+              "can store");
+}
+
+[[noreturn]] void FailChanged(const std::string& path) {
+  throw Error("\"" + path + "\" changed while it was being added");
+}
+
+// The file's bytes from the current position to its end, behind room for the block
+// header.
+std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
+  std::vector<uint8_t> block(kBlockHeaderSize);
+  constexpr size_t kStep = size_t{1} << 16;
+  for (;;) {
+    const size_t had = block.size();
+    block.resize(had + kStep);
+    const size_t got = file.ReadUpTo(block.data() + had, kStep);
+    block.resize(had + got);
+    if (got == 0) return block;
+    if (static_cast<int64_t>(block.size() - kBlockHeaderSize) > kMaxChosenSize) FailTooLarge(path);
+  }
+}
+
+// Every chosen file named, opened and sized before the archive changes, so that a file
+// that is missing, unreadable, unnameable or not a regular file (a FIFO, a device)
+// fails the command with nothing written.
 std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
                                         const std::string& archivePath) {
   std::vector<ChosenFile> files;
@@ -35,36 +68,37 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     std::error_code unknown;
     ChosenFile chosen{path, FileNameOfPath(path), 0,
-                      std::filesystem::equivalent(path, archivePath, unknown)};
+                      std::filesystem::equivalent(path, archivePath, unknown), std::nullopt};
     if (chosen.name.size() > kMaxNameLength) {
       throw Error("Cannot add \"" + path + "\": its file name is longer than " +
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
     }
     File file = File::Open(path, OpenMode::ReadOnly);
     chosen.size = file.Size();
-    file.Close();
-    if (chosen.size > std::numeric_limits<int32_t>::max() - kBlockHeaderSize) {
-      throw Error("Cannot add \"" + path +
-                  "\": it is 2 GiB or larger, more than an archive "
-                  "can store");
+    if (chosen.size == 0 && !chosen.isArchive) {
+      chosen.contents = ReadToEnd(file, path);
+      chosen.size = static_cast<int64_t>(chosen.contents->size()) - kBlockHeaderSize;
     }
+    file.Close();
+    if (chosen.size > kMaxChosenSize) FailTooLarge(path);
     files.push_back(std::move(chosen));
   }
   return files;
 }
 
-[[noreturn]] void FailChanged(const ChosenFile& chosen) {
-  throw Error("\"" + chosen.path + "\" changed while it was being added");
-}
-
-// The chosen file's bytes behind room for the block header.
-std::vector<uint8_t> ReadChosenFile(const ChosenFile& chosen) {
+// The chosen file's bytes behind room for the block header. The layout was planned with
+// the sizes taken before the first write, so a file that is now longer or shorter fails.
+std::vector<uint8_t> ReadChosenFile(ChosenFile& chosen) {
+  if (chosen.contents) return std::exchange(chosen.contents, std::nullopt).value();
   File file = File::Open(chosen.path, OpenMode::ReadOnly);
-  // The layout was planned with the sizes taken before the first write.
-  if (file.Size() != chosen.size) FailChanged(chosen);
+  if (file.Size() != chosen.size) FailChanged(chosen.path);
   const size_t n = static_cast<size_t>(chosen.size);
   std::vector<uint8_t> block(kBlockHeaderSize + n);
-  if (n > 0) file.Read(block.data() + kBlockHeaderSize, n);
+  uint8_t past = 0;
+  if (file.ReadUpTo(block.data() + kBlockHeaderSize, n) != n || file.ReadUpTo(&past, 1) != 0 ||
+      file.Size() != chosen.size) {
+    FailChanged(chosen.path);
+  }
   file.Close();
   return block;
 }
@@ -215,7 +249,8 @@ class AddRun {
     uint64_t done = 0;
     uint64_t total = 0;
     for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
-    for (const ChosenFile& f : files_) {
+    for (ChosenFile& f : files_) {
+      StopIfInterrupted();
       IndexEntry entry;
       const std::vector<uint8_t> block =
           MakeBlock(f.isArchive ? ReadArchiveAsItWas(f) : ReadChosenFile(f), f.name,
@@ -227,6 +262,7 @@ class AddRun {
       done += static_cast<uint64_t>(f.size);
       if (progress_) progress_(done, total);
     }
+    StopIfInterrupted();
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
     writer_.WriteAt(position, index);
     return Written{position, position + static_cast<int64_t>(index.size())};
@@ -235,7 +271,7 @@ class AddRun {
   // The archive chosen as a file is added as it was before the command: the header may
   // name the copy of the old index by now, and new blocks may lie over the old index.
   std::vector<uint8_t> ReadArchiveAsItWas(const ChosenFile& chosen) {
-    if (chosen.size != archive_.size) FailChanged(chosen);
+    if (chosen.size != archive_.size) FailChanged(chosen.path);
     std::vector<uint8_t> block(kBlockHeaderSize + static_cast<size_t>(chosen.size));
     uint8_t* bytes = block.data() + kBlockHeaderSize;
     archive_.file.Seek(0);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "ops/Interrupt.h"
+#include "ops/ListedRows.h"
 #include "ops/Listing.h"
 #include "ops/Rewrite.h"
 
@@ -329,6 +331,16 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
   }
 }
 
+// Another program may have rewritten the archive since it was listed; the names of the
+// selected rows would then be taken from a list that no longer describes it.
+void CheckSelectedRowsStillListed(const Window& window, File& file, const std::string& path) {
+  CurrentIndex current(file);
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    const Row& row = window.RowAt(i);
+    if (window.IsSelected(i) && row.FullSourcePath() == path) current.EntryOf(row);
+  }
+}
+
 }  // namespace
 
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
@@ -337,6 +349,14 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
   const std::string path(window.RowAt(last).FullSourcePath());
   std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
   if (!archive) return;
+  try {
+    CheckSelectedRowsStillListed(window, archive->file, path);
+  } catch (const ArchiveChanged&) {
+    archive.reset();
+    ListAgainAfterFailure(window, session, path);
+    throw;
+  }
+  StopIfInterrupted();
   std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));
   CheckBlocksInsideFile(remaining, archive->size);
   DeleteRun run(*archive, std::move(remaining), progress);

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <iterator>
 #include <string>
 
 namespace quarvel {
@@ -30,14 +31,36 @@ std::string InterruptedText(int signal) {
 
 Interrupted::Interrupted(int signal) : Error(InterruptedText(signal)), signal_(signal) {}
 
-void InstallInterruptHandlers() {
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+void Install(struct ::sigaction* saved) {
   struct sigaction action {};
   action.sa_handler = OnInterruptSignal;
   sigemptyset(&action.sa_mask);
   // System calls go on after the handler: the safe points decide when to stop.
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    ::sigaction(kSignals[i], &action, saved ? &saved[i] : nullptr);
+  }
+}
+
+}  // namespace
+
+void InstallInterruptHandlers() {
+  Install(nullptr);
+}
+
+static_assert(std::size(kSignals) == 2, "one saved action per signal");
+
+InterruptScope::InterruptScope() {
+  ClearInterrupt();
+  Install(saved_);
+}
+
+InterruptScope::~InterruptScope() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
 }
 
 int InterruptSignal() noexcept {

@@ -6,6 +6,8 @@
 // default action, for a user who will not wait.
 #pragma once
 
+#include <signal.h>
+
 #include "core/Error.h"
 
 namespace quarvel {
@@ -24,6 +26,19 @@ class Interrupted : public Error {
 
 // Installs the handlers for SIGINT and SIGTERM. Safe to call more than once.
 void InstallInterruptHandlers();
+
+// The handlers for the life of one command that changes files, the previous ones back
+// afterwards: a command that only reads is best stopped at once. Starts with no request.
+class InterruptScope {
+ public:
+  InterruptScope();
+  ~InterruptScope();
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  struct ::sigaction saved_[2];  // SIGINT, SIGTERM
+};
 
 // The signal that asked the running command to stop, or 0.
 int InterruptSignal() noexcept;

@@ -90,6 +90,12 @@ void ArchiveWriter::TruncateAt(int64_t size) {
   Observe(RewriteStep::Kind::Truncate, size);
 }
 
+void ArchiveWriter::Reserve(int64_t position, int64_t n) {
+  ++Stats().writes;
+  file_.Reserve(position, n);
+  Observe(RewriteStep::Kind::Reserve, position, nullptr, static_cast<size_t>(n));
+}
+
 void ArchiveWriter::Sync() {
   ++Stats().syncs;
   file_.Sync();

@@ -22,7 +22,7 @@ namespace quarvel {
 // What the last rewrite of this process did to its archive. Reset when a rewrite
 // opens its archive; the benchmark and the tests read it.
 struct RewriteStats {
-  uint64_t writes = 0;        // writes and truncations
+  uint64_t writes = 0;        // writes, reservations and truncations
   uint64_t bytesWritten = 0;  // bytes handed to the writes
   uint64_t syncs = 0;
   uint64_t indexSwitches = 0;  // header writes
@@ -30,9 +30,10 @@ struct RewriteStats {
 const RewriteStats& LastRewriteStats();
 
 // One change an ArchiveWriter made to its file: data is the bytes written (Write only),
-// position the place written or the size cut to.
+// position the place written, reserved from or the size cut to; size the bytes written
+// or reserved.
 struct RewriteStep {
-  enum class Kind { Write, Truncate, Sync };
+  enum class Kind { Write, Truncate, Sync, Reserve };
   Kind kind = Kind::Write;
   int64_t position = 0;
   const uint8_t* data = nullptr;
@@ -86,6 +87,9 @@ class ArchiveWriter {
   // then the header pointing at indexOffset does.
   void SyncAndPointHeaderAt(int32_t signature, int64_t indexOffset);
   void TruncateAt(int64_t size);
+  // Room on the device for [position, position + n), so that writes there cannot find
+  // the disk full; the file grows to its end. A no-op where the file system cannot.
+  void Reserve(int64_t position, int64_t n);
   void Sync();
   // Copies n bytes from one place of the archive to another, at most
   // Tuning().chunkBytes at a time. The two ranges must not overlap.

@@ -36,31 +36,31 @@ bool Describes(const Row& row, const IndexEntry& entry) {
 
 }  // namespace
 
-const IndexEntry& CurrentIndex::EntryOf(const Row& row) {
+const IndexEntry& CurrentIndex::IndexEntryOf(const Row& row) {
   const int64_t start = ReadNumber(row.Startpos());
   const auto [first, last] = byStart_.equal_range(static_cast<int32_t>(start));
   for (auto it = first; it != last; ++it) {
     const IndexEntry& entry = entries_[it->second];
-    if (Describes(row, entry)) return CheckedBlock(entry);
+    if (Describes(row, entry)) return entry;
   }
   throw ArchiveChanged(file_.Path());
 }
 
+const IndexEntry& CurrentIndex::EntryOf(const Row& row) {
+  const IndexEntry& entry = IndexEntryOf(row);
+  CheckBlockHeader(entry);
+  return entry;
+}
+
 // An index that still matches the list but a block header that disagrees with it is
 // damage, not a change: listing again would not help.
-const IndexEntry& CurrentIndex::CheckedBlock(const IndexEntry& entry) {
-  BlockHeader block;
-  try {
-    block = ReadBlockHeader(file_, entry.startOffset);
-  } catch (const IoError&) {
-    throw ArchiveChanged(file_.Path());
-  }
+void CurrentIndex::CheckBlockHeader(const IndexEntry& entry) {
+  const BlockHeader block = ReadBlockHeader(file_, entry.startOffset);
   if (block.packedSize != entry.packedSize || block.originalSize != entry.originalSize ||
       block.method != entry.method) {
     throw Error(file_.Path() + ": the block header of \"" + entry.name +
                 "\" disagrees with its index entry; the archive is damaged");
   }
-  return entry;
 }
 
 }  // namespace quarvel

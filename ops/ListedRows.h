@@ -32,16 +32,21 @@ class CurrentIndex {
   // that cannot be read means the archive changed: ArchiveChanged.
   explicit CurrentIndex(File& file);
 
-  // The entry that row was listed from. Throws ArchiveChanged unless the index holds an
-  // entry of the row's Name at its Startpos whose Size, Packed Size and Compression
-  // texts are the row's. Throws Error naming the archive and the entry when the block
-  // header at that offset disagrees with the entry (packedSize, originalSize, method).
+  // The entry that row was listed from, by the index alone. Throws ArchiveChanged unless
+  // the index holds an entry of the row's Name at its Startpos whose Size, Packed Size
+  // and Compression texts are the row's. Enough to remove an entry, whose block may be
+  // damaged (removing it is how such an archive is mended).
+  const IndexEntry& IndexEntryOf(const Row& row);
+  // The same, and the block header at the entry's offset must agree with it
+  // (packedSize, originalSize, method): a disagreement is damage, not a change, and
+  // throws Error naming the archive and the entry; a block header beyond the end of the
+  // file throws the read's IoError.
   const IndexEntry& EntryOf(const Row& row);
 
   const std::vector<IndexEntry>& entries() const { return entries_; }
 
  private:
-  const IndexEntry& CheckedBlock(const IndexEntry& entry);
+  void CheckBlockHeader(const IndexEntry& entry);
 
   File& file_;
   std::vector<IndexEntry> entries_;

@@ -66,6 +66,8 @@ void GZPOpenMain(Window& window, Session& session, const std::string& path) {
   file->Lock(LockKind::Shared);
   window.SetStatusText(readOnly ? path + " (read only)" : Quoted(path));
   session.ArchivePath = path;
+  session.ListedSources = {path};
+  session.ListedMerged = false;
   const ArchiveHeader header = ReadArchiveHeader(*file);
   if (!HasValidSignature(header)) {
     window.SetStatusText("Error: invalid signature in file");

@@ -10,6 +10,7 @@
 #include "core/Format.h"
 #include "core/Row.h"
 #include "core/Text.h"
+#include "ops/Listing.h"
 
 namespace quarvel {
 
@@ -186,6 +187,15 @@ void FoldedNameIndex::Resize(size_t slots) {
   }
 }
 
+void ListAgain(Window& window, Session& session) {
+  const std::vector<std::string> sources = session.ListedSources;
+  if (session.ListedMerged) {
+    GZPMultiSourceExecute(window, session, sources);
+  } else if (!sources.empty()) {
+    GZPOpenMain(window, session, sources.front());
+  }
+}
+
 void GZPMultiSourceExecute(Window& window, Session& session,
                            const std::optional<std::vector<std::string>>& chosen) {
   if (!chosen) {
@@ -195,6 +205,8 @@ void GZPMultiSourceExecute(Window& window, Session& session,
   window.SetStatusText("Multiple Sources selected");
   window.SetAddingEnabled(false);
   window.ClearRows();
+  session.ListedSources = *chosen;
+  session.ListedMerged = true;
   std::vector<std::string> paths = *chosen;
   std::stable_sort(paths.begin(), paths.end(),
                    [&window](const std::string& a, const std::string& b) {

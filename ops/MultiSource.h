@@ -24,6 +24,11 @@ namespace quarvel {
 void GZPMultiSourceExecute(Window& window, Session& session,
                            const std::optional<std::vector<std::string>>& chosen);
 
+// Lists again what the list was last made from (Session::ListedSources), as it now is
+// on disk: after another program changed an archive under the list. Nothing listed
+// yet: nothing happens.
+void ListAgain(Window& window, Session& session);
+
 // A hash of name in which a to z count as A to Z and every other byte as itself: names
 // that UpperAscii makes equal hash equal.
 uint32_t FoldedNameHash(std::string_view name);

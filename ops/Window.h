@@ -49,6 +49,9 @@ class Window {
 struct Session {
   std::string ArchivePath;  // the archive of the single-archive view; adding writes to it
   int32_t SortCode = 0;     // the last sort request: 2c+2 ascending, 2c+3 descending
+  // What the list was last made from: one archive, or the archives merged.
+  std::vector<std::string> ListedSources;
+  bool ListedMerged = false;
 };
 
 }  // namespace quarvel

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -31,6 +32,7 @@
 #include "ops/Adding.h"
 #include "ops/Creating.h"
 #include "ops/Deleting.h"
+#include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Sorting.h"
@@ -52,6 +54,8 @@ namespace {
 // ---------------------------------------------------------------------------------------
 
 constexpr QPoint kWindowPlace(266, 285);
+// How often the window looks for a SIGINT or SIGTERM.
+constexpr int kInterruptWatchMs = 200;
 constexpr QSize kWindowSize(583, 526);
 constexpr int kStripHeight = 57;
 constexpr int kStatusHeight = 19;
@@ -195,6 +199,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildStatusBar();
   BuildFileDialogs();
   SetTabOrder();
+  WatchForInterrupts();
 
   move(kWindowPlace);
   resize(kWindowSize);
@@ -202,6 +207,17 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 TGZPMainWindow::~TGZPMainWindow() = default;
+
+// SIGINT and SIGTERM only ask (ops/Interrupt.h): a command running in this thread stops at
+// its next safe point, and the window closes once the event loop is back.
+void TGZPMainWindow::WatchForInterrupts() {
+  auto* watch = new QTimer(this);
+  watch->setObjectName(QStringLiteral("InterruptWatch"));
+  connect(watch, &QTimer::timeout, this, [this] {
+    if (quarvel::InterruptSignal() != 0) close();
+  });
+  watch->start(kInterruptWatchMs);
+}
 
 QAction* TGZPMainWindow::MakeAction(const char* name, const QString& text) {
   auto* action = new QAction(text, this);
@@ -630,7 +646,7 @@ void TGZPMainWindow::GZPAddExecute() {
 }
 
 void TGZPMainWindow::GZPExtractExecute() {
-  TExtractForm form(this, *this);
+  TExtractForm form(this, *this, [this] { quarvel::ListAgain(*this, session_); });
   ExecModal(form);
 }
 

@@ -119,6 +119,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void BuildActions();
   void BuildFileDialogs();
   void SetTabOrder();
+  void WatchForInterrupts();
   void LayoutControls();
   void FitOuterSize();
 

@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "ops/Interrupt.h"
+#include "ops/ListedRows.h"
 #include "ui/DisplayText.h"
 
 namespace quarvel::ui {
@@ -37,30 +39,43 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The command's failure message, or an empty optional when it succeeded.
-std::optional<std::string> RunCatching(const std::function<void()>& command) {
+struct Failure {
+  std::string message;
+  bool archiveChanged = false;
+  bool interrupted = false;
+};
+
+// The command's failure, or an empty optional when it succeeded.
+std::optional<Failure> RunCatching(const std::function<void()>& command) {
   BusyCursor busy;
   try {
     command();
+  } catch (const Interrupted& error) {
+    return Failure{error.what(), false, true};
+  } catch (const ArchiveChanged& error) {
+    return Failure{error.what(), true, false};
   } catch (const Error& error) {
-    return error.what();
+    return Failure{error.what()};
   } catch (const std::bad_alloc&) {
-    return std::string(msg::kOutOfMemory);
+    return Failure{std::string(msg::kOutOfMemory)};
   } catch (const std::exception& error) {
-    return error.what();
+    return Failure{error.what()};
   } catch (...) {
     // Nothing may unwind through the event loop; say at least that it failed.
-    return std::string("Unexpected failure");
+    return Failure{"Unexpected failure"};
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-void RunCommand(QWidget* parent, const std::function<void()>& command) {
+void RunCommand(QWidget* parent, const std::function<void()>& command,
+                const std::function<void()>& listAgain) {
   // The cursor is back to normal before the box opens.
-  if (std::optional<std::string> failure = RunCatching(command))
-    ShowErrorBox(parent, DisplayPath(*failure));
+  const std::optional<Failure> failure = RunCatching(command);
+  if (!failure || failure->interrupted) return;
+  ShowErrorBox(parent, DisplayPath(failure->message));
+  if (failure->archiveChanged && listAgain) RunCommand(parent, listAgain);
 }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {

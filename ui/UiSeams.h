@@ -14,7 +14,11 @@ namespace quarvel::ui {
 // Runs one command under the busy cursor. A failure it throws (quarvel::Error, bad_alloc,
 // any std::exception) ends it and is shown in the error box; the window stays usable.
 // The cursor is restored on every way out, before the box appears. Nothing escapes.
-void RunCommand(QWidget* parent, const std::function<void()>& command);
+// When the failure is that an archive changed under the list (quarvel::ArchiveChanged),
+// listAgain, if given, runs after the box, the same way. A command stopped on request
+// (quarvel::Interrupted) shows no box: the window is about to close.
+void RunCommand(QWidget* parent, const std::function<void()>& command,
+                const std::function<void()>& listAgain = {});
 
 // The modal error box: error icon, one OK button, the application's title, and the
 // message with a full stop appended by the display rule.

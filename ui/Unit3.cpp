@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
+#include <utility>
 
 #include "ops/Extracting.h"
 #include "ui/UiSeams.h"
@@ -48,8 +49,9 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TExtractForm::TExtractForm(QWidget* owner, const quarvel::Window& list)
-    : QDialog(owner), list_(list) {
+TExtractForm::TExtractForm(QWidget* owner, const quarvel::Window& list,
+                           std::function<void()> listAgain)
+    : QDialog(owner), list_(list), listAgain_(std::move(listAgain)) {
   setWindowTitle("Extract to...");
   BuildPanel();
   BuildTree();
@@ -165,7 +167,8 @@ void TExtractForm::ExtractClick() {
   setResult(QDialog::Accepted);
   const ExtractOptions options{QFile::encodeName(Edit1->text()).toStdString(),
                                AllFilesRadio->isChecked(), OverwriteCheckbox->isChecked()};
-  RunCommand(this, [&] { ExtractRows(list_, options); });
+  RunCommand(
+      this, [&] { ExtractRows(list_, options); }, listAgain_);
   accept();  // also after a failure, once its box has been shown
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QFileSystemModel;
@@ -26,7 +27,8 @@ class TExtractForm : public QDialog {
   // Builds the dialog in its designed state for the rows of list, which must outlive it.
   // The folder tree starts at "/" with the user's home folder selected, so Edit1 starts
   // with the home folder's path.
-  TExtractForm(QWidget* owner, const quarvel::Window& list);
+  // listAgain, if given, lists the rows again after an archive changed under them.
+  TExtractForm(QWidget* owner, const quarvel::Window& list, std::function<void()> listAgain = {});
 
  protected:
   // Enter and Escape press no button.
@@ -46,6 +48,7 @@ class TExtractForm : public QDialog {
   void UpdateRadioFocus();
 
   const quarvel::Window& list_;
+  std::function<void()> listAgain_;
   QFrame* Panel1 = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/Interrupt.h"
 #include "ui/GZPMain.h"
 
 namespace {
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  quarvel::InstallInterruptHandlers();
   // Qt has already taken the user's locale for LC_ALL; restated so that the dates of the
   // list follow LC_TIME whatever Qt does. Numbers stay "C": the compression texts use a
   // full stop whatever the regional settings say.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/Error.h"
+#include "ops/ListedRows.h"
 #include "tests/rewrite/RewriteFixture.h"
 
 namespace quarvel::testing {
@@ -120,21 +121,49 @@ TEST_F(DeleteRules, EveryEntryGoneLeaves16BytesWithThePreservedWord) {
   EXPECT_EQ(window.RowCount(), 0u);
 }
 
-// An index that begins inside the archive header: its header words are header bytes,
-// and the rewrite leaves the 16-byte archive with that preservedWord.
-TEST_F(DeleteRules, IndexInsideTheHeaderGivesTheEmptyArchive) {
+// Another writer deletes b1 between the listing and the delete of b2: every later block
+// has moved, so the old rows' Startpos texts point into other blocks. Deleting through
+// them would remove by a list that no longer describes the file.
+TEST_F(DeleteRules, AnArchiveRewrittenSinceTheListingIsListedAgainUntouched) {
+  ArchiveBuilder()
+      .Stored("b1", "first")
+      .Stored("b2", "second")
+      .Stored("b3", "third")
+      .WriteTo(archive);
+  List();
+  {
+    MemoryWindow other;
+    Session otherSession;
+    GZPOpenMain(other, otherSession, archive);
+    other.SetSelected(0, true);
+    Delete1Click(other, otherSession);
+  }
+  const Bytes afterOther = ArchiveBytes();
+  window.SetSelected(1, true);  // b2, as listed before
+
+  EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
+
+  EXPECT_EQ(ArchiveBytes(), afterOther);
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"b2", "b3"}));
+  EXPECT_EQ(window.RowAt(0).Startpos(), "8");
+}
+
+// A selected row that no entry of the archive matches was listed before another program
+// rewrote the archive: nothing is written, and the list shows the archive as it is. Here
+// the index begins inside the archive header and holds no entry at all.
+TEST_F(DeleteRules, ARowOfAnEmptyIndexInsideTheHeaderIsAChangedArchive) {
   for (int32_t indexAt : {0, 4}) {
     SCOPED_TRACE("index at " + std::to_string(indexAt));
     Bytes file = RawHeader(indexAt);
     file.resize(size_t(indexAt) + 8, 0);  // entryCount 0 ends the file
     WriteFileBytes(archive, file);
     SelectOnlyRowNamed("x");
+    const long writes = faults::WritesSoFar();
 
-    Delete1Click(window, session);
+    EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
 
-    Bytes expected = RawHeader(8);
-    Put(expected, 8, RawIndex(LoadI32At(file, indexAt), {}));
-    EXPECT_EQ(ArchiveBytes(), expected);
+    EXPECT_EQ(faults::WritesSoFar(), writes);
+    EXPECT_EQ(ArchiveBytes(), file);
     EXPECT_EQ(window.RowCount(), 0u);
   }
 }
@@ -194,9 +223,9 @@ TEST_F(DeleteRules, LastSelectedRowNamesTheArchive) {
   EXPECT_EQ(session.ArchivePath, archive);
 }
 
-// A selected row whose name the archive does not hold removes nothing, but the archive
-// is still rewritten: here a gap and a stray tail disappear.
-TEST_F(DeleteRules, NoMatchStillCompacts) {
+// A selected row whose name the archive does not hold was listed before the archive
+// changed: nothing is rewritten, not even the gap and the stray tail.
+TEST_F(DeleteRules, ARowNoEntryMatchesIsAChangedArchive) {
   const Bytes blockA = StoredBlock("aaaa"), blockB = StoredBlock("bbbbbb");
   const int32_t bAt = int32_t(8 + blockA.size() + 30);
   const int32_t indexAt = bAt + int32_t(blockB.size());
@@ -207,9 +236,8 @@ TEST_F(DeleteRules, NoMatchStillCompacts) {
   Put(file, int64_t(file.size()), Bytes(17, 0x55));
   WriteFileBytes(archive, file);
   SelectOnlyRowNamed("not there");
-  Delete1Click(window, session);
-  EXPECT_EQ(ArchiveBytes(),
-            ArchiveBuilder().PreservedWord(3).Stored("a", "aaaa").Stored("b", "bbbbbb").Build());
+  EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
+  EXPECT_EQ(ArchiveBytes(), file);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"a", "b"}));
 }
 
@@ -390,7 +418,8 @@ TEST_P(DeleteOutside, RefusesAndLeavesTheArchiveUntouched) {
   bad.packedSize = c.packedSize;
   Put(file, 60, RawIndex(0, {StoredEntry("first", "first data", 8), bad}));
   WriteFileBytes(archive, file);
-  SelectOnlyRowNamed("first");
+  List();
+  window.SetSelected(0, true);  // "first"
   const long writes = faults::WritesSoFar();
   try {
     Delete1Click(window, session);
@@ -400,7 +429,7 @@ TEST_P(DeleteOutside, RefusesAndLeavesTheArchiveUntouched) {
   }
   EXPECT_EQ(faults::WritesSoFar(), writes);
   EXPECT_EQ(ArchiveBytes(), file);
-  EXPECT_EQ(window.RowCount(), 1u);
+  EXPECT_EQ(window.RowCount(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeleteOutside, ::testing::ValuesIn(kOutsideCases),

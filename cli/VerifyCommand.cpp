@@ -33,13 +33,12 @@ int VerifyOne(const std::string& path, Console& console) {
   }
   return RunReportingFailures(console, [&] {
     file->Lock(LockKind::Shared);
-    const VerifyReport report = VerifyArchive(*file);
-    for (const VerifyProblem& problem : report.problems) {
-      WriteProblem(console.out, path, problem);
-    }
-    console.out << EscapeForPeople(path) << ": " << Counted(report.entries, "entry", "entries")
-                << ", " << Counted(report.problems.size(), "problem", "problems") << '\n';
-    return report.problems.empty() ? 0 : 1;
+    // Written as found: a damaged index can bring about more problems than memory holds.
+    const VerifyCounts counts = VerifyArchive(
+        *file, [&](const VerifyProblem& problem) { WriteProblem(console.out, path, problem); });
+    console.out << EscapeForPeople(path) << ": " << Counted(counts.entries, "entry", "entries")
+                << ", " << Counted(counts.problems, "problem", "problems") << '\n';
+    return counts.problems == 0 ? 0 : 1;
   });
 }
 

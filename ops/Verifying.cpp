@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <utility>
 
 #include "core/Format.h"
@@ -20,21 +21,41 @@ struct Span {
   bool Overlaps(const Span& other) const { return begin < other.end && other.begin < end; }
 };
 
+// An index entry as the check needs it: 20 bytes, its name kept apart with the others.
+struct HeldEntry {
+  int32_t packedSize = 0;
+  int32_t originalSize = 0;
+  int32_t startOffset = 0;
+  uint32_t nameAt = 0;  // in Checker::names_
+  uint8_t nameLength = 0;
+  uint8_t method = 0;
+
+  Span Block() const { return {startOffset, int64_t{startOffset} + packedSize}; }
+};
+
 class Checker {
  public:
-  explicit Checker(File& file) : file_(file), size_(file.Size()) {}
+  Checker(File& file, const ProblemSink& sink) : file_(file), size_(file.Size()), sink_(sink) {}
 
-  VerifyReport Run() {
+  VerifyCounts Run() {
     if (ReadHeader()) ReadEntries();
+    placed_.reserve(entries_.size());
     for (size_t i = 0; i < entries_.size(); ++i) CheckEntry(i);
     CheckOverlaps();
-    return VerifyReport{entries_.size(), std::move(problems_)};
+    return {entries_.size(), problems_};
   }
 
  private:
-  void Archive(std::string text) { problems_.push_back({VerifyProblem::kWholeArchive, {}, text}); }
+  void Report(const VerifyProblem& problem) {
+    ++problems_;
+    sink_(problem);
+  }
+  void Archive(std::string text) { Report({VerifyProblem::kWholeArchive, {}, std::move(text)}); }
   void Entry(size_t i, std::string text) {
-    problems_.push_back({static_cast<int64_t>(i), entries_[i].name, std::move(text)});
+    Report({static_cast<int64_t>(i), std::string(NameOf(i)), std::move(text)});
+  }
+  std::string_view NameOf(size_t i) const {
+    return std::string_view(names_).substr(entries_[i].nameAt, entries_[i].nameLength);
   }
 
   // ---- Archive header and index ----
@@ -70,7 +91,11 @@ class Checker {
       Archive("negative entry count " + to_string(index.entryCount));
       return;
     }
-    entries_.reserve(EntriesToReserve(file_, index.entryCount));
+    // A held entry takes hardly more than its 18 bytes on disk, so room for as many as
+    // the rest of the file can hold costs no more than that rest, and spares the copies
+    // and the spare room of a growing vector. Pages are used only as entries are read.
+    const int64_t fit = (size_ - index_.end) / kEntryFixedSize;
+    entries_.reserve(static_cast<size_t>(std::min<int64_t>(index.entryCount, fit)));
     for (int32_t i = 0; i < index.entryCount; ++i) {
       if (!ReadEntry()) {
         Archive("index runs past the end of the file: " + to_string(i) + " of " +
@@ -88,16 +113,17 @@ class Checker {
     file_.Read(fixed.data(), fixed.size());
     const uint8_t nameLength = fixed[17];
     if (index_.end + kEntryFixedSize + nameLength > size_) return false;
-    std::string stored(nameLength, '\0');
+    std::array<char, 255> stored{};
     if (nameLength > 0) file_.Read(stored.data(), nameLength);
-    IndexEntry e;
+    HeldEntry e;
     e.packedSize = LoadI32(&fixed[0]);
     e.originalSize = LoadI32(&fixed[4]);
-    e.fileDate = static_cast<uint32_t>(LoadI32(&fixed[8]));
     e.startOffset = LoadI32(&fixed[12]);
     e.method = fixed[16];
-    e.name = nameLength > 1 ? stored.substr(0, nameLength - 1u) : std::string();
-    entries_.push_back(std::move(e));
+    e.nameAt = static_cast<uint32_t>(names_.size());
+    e.nameLength = nameLength > 1 ? nameLength - 1 : 0;
+    names_.append(stored.data(), e.nameLength);
+    entries_.push_back(e);
     index_.end += kEntryFixedSize + nameLength;
     return true;
   }
@@ -105,7 +131,7 @@ class Checker {
   // ---- One entry and its block ----
 
   void CheckEntry(size_t i) {
-    const IndexEntry& e = entries_[i];
+    const HeldEntry& e = entries_[i];
     const int64_t start = e.startOffset;
     if (!CheckPlacement(i)) {
       // The header may still be readable even when the whole block is not.
@@ -118,8 +144,8 @@ class Checker {
 
   // True when the index entry's block lies inside the file.
   bool CheckPlacement(size_t i) {
-    const IndexEntry& e = entries_[i];
-    const Span block{e.startOffset, int64_t{e.startOffset} + e.packedSize};
+    const HeldEntry& e = entries_[i];
+    const Span block = e.Block();
     if (e.packedSize < kBlockHeaderSize) {
       Entry(i, "packed size " + to_string(e.packedSize) + " is below the 16-byte block header");
       return false;
@@ -133,12 +159,12 @@ class Checker {
       Entry(i, "block at offset " + to_string(block.begin) + " overlaps the archive header");
     }
     if (block.Overlaps(index_)) Entry(i, "block overlaps the index");
-    blocks_.push_back({block, i});
+    placed_.push_back(static_cast<uint32_t>(i));
     return true;
   }
 
   void CheckAgreement(size_t i, const BlockHeader& h) {
-    const IndexEntry& e = entries_[i];
+    const HeldEntry& e = entries_[i];
     Differ(i, "packed size", h.packedSize, e.packedSize);
     Differ(i, "original size", h.originalSize, e.originalSize);
     Differ(i, "method", h.method, e.method);
@@ -161,7 +187,7 @@ class Checker {
       return;
     }
     if (h.packedSize < kBlockHeaderSize) return;  // reported as a disagreement
-    const IndexEntry& e = entries_[i];
+    const HeldEntry& e = entries_[i];
     if (int64_t{e.startOffset} + h.packedSize > size_) {
       // The same size in the index has been reported as lying outside the file.
       if (h.packedSize != e.packedSize) {
@@ -202,29 +228,30 @@ class Checker {
   // Sweeps the blocks in order of position; each block that starts before the furthest
   // end seen so far overlaps the block that reaches there.
   void CheckOverlaps() {
-    std::stable_sort(blocks_.begin(), blocks_.end(),
-                     [](const Placed& a, const Placed& b) { return a.span.begin < b.span.begin; });
-    const Placed* reach = nullptr;
-    for (const Placed& b : blocks_) {
-      if (reach != nullptr && b.span.begin < reach->span.end) {
-        Entry(b.entry, "block overlaps the block of entry " + to_string(reach->entry));
+    std::stable_sort(placed_.begin(), placed_.end(), [this](uint32_t a, uint32_t b) {
+      return entries_[a].startOffset < entries_[b].startOffset;
+    });
+    bool seen = false;
+    uint32_t reach = 0;  // the entry whose block ends furthest so far
+    for (const uint32_t i : placed_) {
+      const Span block = entries_[i].Block();
+      if (seen && block.begin < entries_[reach].Block().end) {
+        Entry(i, "block overlaps the block of entry " + to_string(reach));
       }
-      if (reach == nullptr || b.span.end > reach->span.end) reach = &b;
+      if (!seen || block.end > entries_[reach].Block().end) reach = i;
+      seen = true;
     }
   }
 
-  struct Placed {
-    Span span;
-    size_t entry = 0;
-  };
-
   File& file_;
   const int64_t size_;
+  const ProblemSink& sink_;
+  size_t problems_ = 0;
   ArchiveHeader header_;
   Span index_;
-  std::vector<IndexEntry> entries_;
-  std::vector<Placed> blocks_;
-  std::vector<VerifyProblem> problems_;
+  std::vector<HeldEntry> entries_;
+  std::string names_;             // the names of entries_, back to back
+  std::vector<uint32_t> placed_;  // the entries whose block lies inside the file
 };
 
 }  // namespace
@@ -235,8 +262,18 @@ int64_t MaxExpandedSize(int64_t payloadSize) {
   return payloadSize / 17 * 144 + tail / 2 * 18 + tail % 2;
 }
 
+VerifyCounts VerifyArchive(File& file, const ProblemSink& sink) {
+  return Checker(file, sink).Run();
+}
+
 VerifyReport VerifyArchive(File& file) {
-  return Checker(file).Run();
+  VerifyReport report;
+  const VerifyCounts counts = VerifyArchive(file, [&report](const VerifyProblem& problem) {
+    if (report.problems.size() < VerifyReport::kHeldProblems) report.problems.push_back(problem);
+  });
+  report.entries = counts.entries;
+  report.problemCount = counts.problems;
+  return report;
 }
 
 VerifyReport VerifyArchive(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,21 @@ struct VerifyProblem {
   std::string text;  // one line, without the entry and without a full stop
 };
 
+// Receives each problem as soon as it is found.
+using ProblemSink = std::function<void(const VerifyProblem&)>;
+
+struct VerifyCounts {
+  size_t entries = 0;   // index entries that could be read
+  size_t problems = 0;  // problems found
+};
+
 struct VerifyReport {
-  size_t entries = 0;  // index entries that could be read
-  std::vector<VerifyProblem> problems;
+  // A damaged index can bring about several problems per 18 bytes of file; only the
+  // first ones are kept, the rest only counted.
+  static constexpr size_t kHeldProblems = 1000;
+  size_t entries = 0;                   // index entries that could be read
+  size_t problemCount = 0;              // all problems found, held or not
+  std::vector<VerifyProblem> problems;  // the first kHeldProblems of them
 };
 
 // Checks the open archive: the signature; the index header and every entry inside the
@@ -30,11 +43,15 @@ struct VerifyReport {
 // the index, its block header agreeing with the entry (packedSize, originalSize,
 // method), a known method, a stored block's packedSize = originalSize + 16, and a
 // compressed block decoding to exactly originalSize bytes; and no two blocks sharing
-// bytes. Problems come in index order, overlaps last.
-// Never writes. Holds the index and one block (payload and decoded bytes) at a time, and
-// never allocates more than the file size for a payload nor more than the payload can
-// expand to for decoded bytes, whatever the archive says. Read failures of an archive
-// that changes while it is checked are thrown as IoError.
+// bytes. Problems go to sink as they are found, in index order, overlaps last.
+// Never writes. Holds the entries read (at most 24 bytes each and the name, whatever
+// entryCount says) and one block (payload and decoded bytes) at a time, never the
+// problems; never allocates more than the file size for a payload nor more than the
+// payload can expand to for decoded bytes. Read failures of an archive that changes
+// while it is checked are thrown as IoError, after the problems found before them.
+VerifyCounts VerifyArchive(File& file, const ProblemSink& sink);
+
+// The same, holding the first problems in the report.
 VerifyReport VerifyArchive(File& file);
 
 // Opens path for reading only and checks it; an archive that cannot be opened throws

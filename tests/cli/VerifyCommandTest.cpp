@@ -1,6 +1,7 @@
 // gzp verify: one fixture per kind of problem, each with the exact report expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/cli/GzpProcess.h"
@@ -191,6 +192,25 @@ TEST(VerifyCommand, MissingArchiveAloneFails) {
   const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.path());
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "Unable to open archive \"missing.gzp\"\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// Zero bytes behind a count of 2^31 - 1: 3,000 empty-named entries with five problems
+// each, and the index running past the end. Every problem is written, none held back.
+TEST(VerifyCommand, WritesEveryProblemOfAFloodedIndex) {
+  TempDir dir;
+  Bytes bytes = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  bytes.resize(bytes.size() + 18 * 3000);
+  WriteFileBytes(dir.File("a.gzp"), bytes);
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  const std::string last = "a.gzp: 3000 entries, 15001 problems\n";
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 15002);
+  ASSERT_GE(r.out.size(), last.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
+  const std::string first =
+      "a.gzp: index runs past the end of the file: 3000 of 2147483647 entries read\n"
+      "a.gzp: entry 0 \"\": packed size 0 is below the 16-byte block header\n";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
   EXPECT_EQ(r.status, 1);
 }
 

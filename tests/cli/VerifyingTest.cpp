@@ -2,6 +2,7 @@
 // never fails a read, since it checks every offset and size against the file first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -36,6 +37,7 @@ TEST(Verifying, SampleIsClean) {
   WriteFileBytes(dir.File("a.gzp"), Sample());
   const VerifyReport report = VerifyArchive(dir.File("a.gzp"));
   EXPECT_EQ(report.entries, 3u);
+  EXPECT_EQ(report.problemCount, 0u);
   EXPECT_TRUE(report.problems.empty());
 }
 
@@ -51,6 +53,7 @@ TEST(Verifying, DamagedArchivesNeverFailARead) {
     WriteFileBytes(path, bytes);
     VerifyReport report;
     ASSERT_NO_THROW(report = VerifyArchive(path)) << "seed " << seed << " round " << round;
+    ASSERT_EQ(report.problems.size(), std::min(report.problemCount, VerifyReport::kHeldProblems));
     for (const VerifyProblem& p : report.problems) {
       ASSERT_LT(p.entry, static_cast<int64_t>(report.entries)) << p.text;
       ASSERT_FALSE(p.text.empty());
@@ -58,6 +61,61 @@ TEST(Verifying, DamagedArchivesNeverFailARead) {
     if (bytes == sample) {
       EXPECT_TRUE(report.problems.empty());
     }
+  }
+}
+
+// The archive header with indexOffset 8, an index header counting 2^31 - 1 entries, then
+// 18 zero bytes for each entry it really holds.
+Bytes ZeroEntries(size_t entries) {
+  Bytes bytes = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  bytes.resize(bytes.size() + 18 * entries);
+  return bytes;
+}
+
+// Each zero entry has five problems: its packed size of 0, and the archive header read as
+// its block header (packed size, original size and method differing, the method unknown).
+// The index running past the end of the file is one more.
+struct FloodCase {
+  size_t entries;
+  size_t problems;
+  size_t held;
+};
+// clang-format off
+constexpr FloodCase kFloodCases[] = {
+    // entries  problems  held
+    {0,         1,        1},
+    {10,        51,       51},
+    {199,       996,      996},
+    {200,       1001,     1000},
+    {5000,      25001,    1000},
+};
+// clang-format on
+
+TEST(Verifying, HoldsTheFirstProblemsAndCountsThemAll) {
+  TempDir dir;
+  const std::string path = dir.File("zeros.gzp");
+  for (const FloodCase& c : kFloodCases) {
+    SCOPED_TRACE(c.entries);
+    WriteFileBytes(path, ZeroEntries(c.entries));
+    const VerifyReport report = VerifyArchive(path);
+    EXPECT_EQ(report.entries, c.entries);
+    EXPECT_EQ(report.problemCount, c.problems);
+    ASSERT_EQ(report.problems.size(), c.held);
+
+    std::vector<VerifyProblem> streamed;
+    File file = File::Open(path, OpenMode::ReadOnly);
+    const VerifyCounts counts =
+        VerifyArchive(file, [&](const VerifyProblem& p) { streamed.push_back(p); });
+    EXPECT_EQ(counts.entries, c.entries);
+    EXPECT_EQ(counts.problems, c.problems);
+    ASSERT_EQ(streamed.size(), c.problems);
+    for (size_t i = 0; i < c.held; ++i) {
+      EXPECT_EQ(report.problems[i].entry, streamed[i].entry) << i;
+      EXPECT_EQ(report.problems[i].text, streamed[i].text) << i;
+    }
+    // The index problem comes first, then the entries' in index order.
+    EXPECT_EQ(streamed.front().entry, VerifyProblem::kWholeArchive);
+    EXPECT_EQ(streamed.back().entry, static_cast<int64_t>(c.entries) - 1);
   }
 }
 

@@ -1,9 +1,15 @@
 // Add: the bytes it writes, the layouts it must not damage and the failures that must
 // leave the archive as it was.
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "core/Error.h"
+#include "core/Text.h"
+#include "ops/Interrupt.h"
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/ReferenceLzss.h"
 
@@ -277,35 +283,114 @@ TEST_P(AddRefused, BeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(Cases, AddRefused, ::testing::ValuesIn(kRefusedCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// The window gives the level right before each chosen file is read; this one makes the
-// second chosen file grow there, after the layout was planned on its old size.
-class GrowingFileWindow : public MemoryWindow {
+// The window gives the level right before each chosen file is read; this one runs a
+// step there for the second chosen file, after the layout was planned.
+class SecondFileWindow : public MemoryWindow {
  public:
-  explicit GrowingFileWindow(std::string path) : path_(std::move(path)) {}
+  explicit SecondFileWindow(std::function<void()> step) : step_(std::move(step)) {}
   int CompressionLevel() const override {
-    if (++calls_ == 2) WriteFileText(path_, "now a good deal longer than before");
+    if (++calls_ == 2) step_();
     return 3;
   }
 
  private:
-  std::string path_;
+  std::function<void()> step_;
   mutable int calls_ = 0;
 };
 
 TEST_F(AddRules, ChosenFileThatChangesSizeLeavesTheArchiveByteForByte) {
-  TwoEntryArchive().WriteTo(archive);
-  const Bytes before = ArchiveBytes();
-  const std::string growing = MakeFile("growing.txt", "short");
-  GrowingFileWindow changing(growing);
-  session.ArchivePath = archive;
-  try {
-    GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), growing});
-    ADD_FAILURE() << "no failure";
-  } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("growing.txt\" changed"), std::string::npos) << e.what();
+  // clang-format off
+  const struct { const char* label; const char* contents; } kChanges[] = {
+      // label     contents when it is read
+      {"grows",    "now a good deal longer than before"},
+      {"shrinks",  "sh"},
+      {"empties",  ""},
+  };
+  // clang-format on
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.label);
+    TwoEntryArchive().WriteTo(archive);
+    const Bytes before = ArchiveBytes();
+    const std::string changed = MakeFile("changing.txt", "short");
+    SecondFileWindow changing([&] { WriteFileText(changed, change.contents); });
+    session.ArchivePath = archive;
+    try {
+      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed});
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("changing.txt\" changed"), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(ArchiveBytes(), before);
+    EXPECT_EQ(changing.RowCount(), 0u);
   }
-  EXPECT_EQ(ArchiveBytes(), before);
-  EXPECT_EQ(changing.RowCount(), 0u);
+}
+
+// A FIFO would hang the command for ever, a device give endless or no bytes: each is
+// refused by name before anything is written.
+TEST_F(AddRules, FilesThatAreNotRegularAreRefusedWithNothingWritten) {
+  const std::string fifo = dir.File("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/dev/null")}) {
+    SCOPED_TRACE(special);
+    TwoEntryArchive().WriteTo(archive);
+    const Bytes before = ArchiveBytes();
+    const long writes = faults::WritesSoFar();
+    try {
+      Add({MakeFile("fine.txt", "fine"), special});
+      ADD_FAILURE() << "no failure";
+    } catch (const IoError& e) {
+      EXPECT_EQ(std::string(e.what()), special + " is not a regular file");
+    }
+    EXPECT_EQ(faults::WritesSoFar(), writes);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
+}
+
+// Files under /proc report a size of 0 but have contents: they are read to their end.
+TEST_F(AddRules, AFileThatReportsNoSizeIsAddedWithItsContents) {
+  if (!std::filesystem::exists("/proc/self/status")) GTEST_SKIP() << "no /proc";
+  ArchiveBuilder().WriteTo(archive);
+  Add({"/proc/self/status"});
+  List();
+  ASSERT_EQ(RowNames(), std::vector<std::string>{"status"});
+  EXPECT_GT(ReadNumber(window.RowAt(0).Text(kColSize)), 20);
+  const Bytes bytes = ArchiveBytes();
+  EXPECT_EQ(std::string(bytes.begin() + 8 + 16, bytes.begin() + 8 + 16 + 5), "Name:");
+}
+
+// A stop asked for while a file is added: the old archive comes back byte for byte, in
+// place or appended, and nothing is listed.
+TEST_F(AddRules, AStopAskedForDuringAnAddPutsTheOldArchiveBack) {
+  // clang-format off
+  const struct { const char* label; bool appended; } kLayouts[] = {
+      // label              new blocks after the end of the file
+      {"over_the_index",    false},
+      {"after_the_end",     true},
+  };
+  // clang-format on
+  for (const auto& layout : kLayouts) {
+    SCOPED_TRACE(layout.label);
+    TwoEntryArchive().WriteTo(archive);
+    if (layout.appended) {
+      Bytes file = ArchiveBytes();
+      file.resize(file.size() + (2 << 20), 0x5A);  // a long tail is not written over
+      WriteFileBytes(archive, file);
+    }
+    const Bytes before = ArchiveBytes();
+    SecondFileWindow stopping([] { RequestInterrupt(SIGINT); });
+    session.ArchivePath = archive;
+    try {
+      GZPAddExecute(stopping, session,
+                    std::vector<std::string>{MakeFile("a", Repetitive(5000)), MakeFile("b", "b")});
+      ADD_FAILURE() << "no stop";
+    } catch (const Interrupted& e) {
+      EXPECT_EQ(e.ExitStatus(), 130);
+    }
+    ClearInterrupt();
+    EXPECT_EQ(ArchiveBytes(), before);
+    EXPECT_EQ(stopping.RowCount(), 0u);
+  }
 }
 
 TEST_F(AddRules, NameOf254BytesIsStoredWithNameLength255) {

@@ -16,11 +16,17 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Row.h"
+#include "ops/Deleting.h"
+#include "ops/Interrupt.h"
+#include "ops/Listing.h"
+#include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
@@ -51,6 +57,15 @@ std::string ThreeFileArchive(const TempDir& dir, const std::string& name = "thre
       .Stored("bravo.wav", std::string(10, 'b'))
       .WriteTo(path);
   return path;
+}
+
+// What another program does: a listing and a delete of its own.
+void DeleteFromAnotherWindow(const std::string& path, const std::string& name) {
+  quarvel::MemoryWindow other;
+  quarvel::Session session;
+  quarvel::GZPOpenMain(other, session, path);
+  for (size_t i = 0; i < other.RowCount(); ++i) other.SetSelected(i, other.RowAt(i).Name() == name);
+  quarvel::Delete1Click(other, session);
 }
 
 std::string OneFileArchive(const TempDir& dir, const std::string& name, const std::string& entry) {
@@ -589,6 +604,76 @@ class MainWindowTest : public QObject {
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
     ui.ClickHeader(quarvel::kColName);
     QCOMPARE(ui.Column(quarvel::kColName).first(), QStringLiteral("alpha.tga"));
+  }
+
+  // ---- other programs on the same archive ----
+
+  // Another program removes charlie.txt after the window listed the archive: the rows
+  // of alpha.tga and bravo.wav now point into other bytes. Neither Extract nor Delete
+  // goes through them; each says so, naming the archive, and lists it again.
+  void anArchiveChangedUnderTheListIsListedAgainAndNothingIsDone() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    const fs::path out = dir.path() / "out";
+    fs::create_directory(out);
+    for (const char* command : {"ExtractGZP", "Delete1"}) {
+      ArchiveBuilder()
+          .Stored("charlie.txt", std::string(100, 'c'))
+          .Stored("alpha.tga", std::string(9, 'a'))
+          .Stored("bravo.wav", std::string(10, 'b'))
+          .WriteTo(path);
+      WindowDriver ui({path});
+      DeleteFromAnotherWindow(path, "charlie.txt");
+      const Bytes changed = ReadFileBytes(path);
+      ui.ClickRow(1);  // alpha.tga, listed at 108
+      quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText(QString::fromStdString(out.string()));
+        dialog.findChild<QPushButton*>("Extract")->click();
+      });
+      if (std::string(command) == "Delete1")
+        ui.Choose(command);
+      else
+        ui.Click(command);
+      quarvel::ui::seams::SetModalHook({});
+      QCOMPARE(ui.TakeErrorBoxes(),
+               QStringList{WindowDriver::Q(path) +
+                           " was changed by another program after it was listed; nothing was "
+                           "done through the old list."});
+      QVERIFY(fs::is_empty(out));
+      QCOMPARE(ReadFileBytes(path), changed);
+      QCOMPARE(ui.Column(quarvel::kColName), QStringList({"alpha.tga", "bravo.wav"}));
+      QCOMPARE(ui.Column(quarvel::kColStartpos).first(), QStringLiteral("8"));
+    }
+  }
+
+  // While another program rewrites the archive, Add and Delete refuse at once and change
+  // nothing; the box names the archive.
+  void aWriterElsewhereMakesAddAndDeleteRefuse() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    const std::string loose = dir.File("delta.txt");
+    WriteFileText(loose, "a loose file to add");
+    WindowDriver ui({path});
+    const Bytes before = ReadFileBytes(path);
+    quarvel::File other = quarvel::File::Open(path, quarvel::OpenMode::ReadWrite);
+    other.Lock(quarvel::LockKind::Exclusive);
+    ui.AnswerFileDialog(loose);
+    ui.Click("AddGZP");
+    ui.ClickRow(0);
+    ui.Choose("Delete1");
+    const QString inUse = WindowDriver::Q(path) + " is in use by another program.";
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList({inUse, inUse}));
+    QCOMPARE(ReadFileBytes(path), before);
+    QCOMPARE(ui.RowCount(), 3);
+  }
+
+  // SIGINT and SIGTERM close the window once the event loop runs again.
+  void aTerminationRequestClosesTheWindow() {
+    WindowDriver ui;
+    QVERIFY(ui.window().isVisible());
+    quarvel::RequestInterrupt(SIGTERM);
+    QTRY_VERIFY(!ui.window().isVisible());
+    quarvel::ClearInterrupt();
   }
 
   // ---- the file dialogs ----

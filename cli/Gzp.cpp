@@ -22,7 +22,8 @@ void WriteMainHelp(std::ostream& out) {
       << "  --help      show this help; after a command, that command's help\n"
       << "  --version   show the version\n\n"
       << "Standard output carries the listing, the check and the help; messages go to\n"
-      << "standard error. Exit status: 0 success, 1 failure, 2 wrong usage.\n"
+      << "standard error. Exit status: 0 success, 1 failure, 2 wrong usage,\n"
+      << "130 or 143 when stopped by SIGINT or SIGTERM.\n"
       << "Run \"gzp COMMAND --help\" for the details of a command.\n";
 }
 

@@ -67,6 +67,21 @@ void WriteCell(std::ostream& out, const std::string& text, size_t width, int col
   }
 }
 
+// A length in 7-bit groups, the lowest first; the top bit of a byte says that more follow.
+void AppendLength(std::string& out, size_t length) {
+  for (; length >= 0x80; length >>= 7) out.push_back(static_cast<char>((length & 0x7F) | 0x80));
+  out.push_back(static_cast<char>(length));
+}
+
+size_t ReadLength(const std::string& in, size_t& at) {
+  size_t length = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(in[at++]);
+    length |= size_t{byte & 0x7Fu} << shift;
+    if (byte < 0x80) return length;
+  }
+}
+
 }  // namespace
 
 std::string EscapeTsv(std::string_view text) {
@@ -107,42 +122,69 @@ size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
-void WriteTsv(std::ostream& out, const std::vector<Row>& rows) {
-  for (const Row& row : rows) {
-    for (int column = 0; column < kColumnCount; ++column) {
-      if (column > 0) out << '\t';
-      out << EscapeTsv(row.Text(column));
-    }
-    out << '\n';
+void TsvWriter::Add(const Row& row) {
+  for (int column = 0; column < kColumnCount; ++column) {
+    if (column > 0) out_ << '\t';
+    out_ << EscapeTsv(row.Text(column));
+  }
+  out_ << '\n';
+  ++rows_;
+}
+
+TableWriter::TableWriter(std::ostream& out) : out_(out) {
+  for (int column = 0; column < kColumns; ++column) {
+    widths_[column] = DisplayWidth(kColumnCaptions[column]);
   }
 }
 
-void WriteTable(std::ostream& out, const std::vector<Row>& rows) {
-  std::vector<std::array<std::string, kShownColumns>> lines;
-  lines.reserve(rows.size() + 1);
-  lines.emplace_back();
-  for (int column = 0; column < kShownColumns; ++column) {
-    lines[0][column] = kColumnCaptions[column];
-  }
-  for (const Row& row : rows) {
-    auto& line = lines.emplace_back();
-    for (int column = 0; column < kShownColumns; ++column) {
-      line[column] = EscapeForPeople(row.Text(column));
+void TableWriter::Add(const Row& row) {
+  const size_t repeatsAt = held_.size();
+  held_.push_back('\0');
+  unsigned repeats = 0;
+  for (int column = 0; column < kColumns; ++column) {
+    const std::string_view text = row.Text(column);
+    if (rows_ > 0 && text == TextAt(last_[column])) {
+      repeats |= 1u << column;
+    } else {
+      Hold(column, text);
     }
   }
-  std::array<size_t, kShownColumns> widths{};
-  for (const auto& line : lines) {
-    for (int column = 0; column < kShownColumns; ++column) {
-      widths[column] = std::max(widths[column], DisplayWidth(line[column]));
+  held_[repeatsAt] = static_cast<char>(repeats);
+  ++rows_;
+}
+
+void TableWriter::Hold(int column, std::string_view text) {
+  AppendLength(held_, text.size());
+  last_[column] = {held_.size(), text.size()};
+  held_.append(text);
+  widths_[column] = std::max(widths_[column], DisplayWidth(EscapeForPeople(text)));
+}
+
+void TableWriter::Finish() {
+  std::array<std::string_view, kColumns> texts;
+  for (int column = 0; column < kColumns; ++column) texts[column] = kColumnCaptions[column];
+  WriteLine(texts);
+  size_t at = 0;
+  for (size_t row = 0; row < rows_; ++row) {
+    const auto repeats = static_cast<unsigned char>(held_[at++]);
+    for (int column = 0; column < kColumns; ++column) {
+      if ((repeats >> column & 1u) == 0) {
+        const size_t length = ReadLength(held_, at);
+        last_[column] = {at, length};
+        at += length;
+      }
+      texts[column] = TextAt(last_[column]);
     }
+    WriteLine(texts);
   }
-  for (const auto& line : lines) {
-    for (int column = 0; column < kShownColumns; ++column) {
-      if (column > 0) out << "  ";
-      WriteCell(out, line[column], widths[column], column);
-    }
-    out << '\n';
+}
+
+void TableWriter::WriteLine(const std::array<std::string_view, kColumns>& texts) {
+  for (int column = 0; column < kColumns; ++column) {
+    if (column > 0) out_ << "  ";
+    WriteCell(out_, EscapeForPeople(texts[column]), widths_[column], column);
   }
+  out_ << '\n';
 }
 
 }  // namespace quarvel::cli

@@ -2,10 +2,10 @@
 // lines for programs.
 #pragma once
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/Row.h"
 
@@ -22,12 +22,67 @@ std::string EscapeForPeople(std::string_view text);
 // Columns a text takes on a terminal: code points when it is valid UTF-8, else bytes.
 size_t DisplayWidth(std::string_view text);
 
-// One line per row: the nine texts in column order, escaped by EscapeTsv, joined by tabs.
-void WriteTsv(std::ostream& out, const std::vector<Row>& rows);
+// Takes the rows of a listing one at a time, in order, and writes them in one of the
+// two forms.
+class RowWriter {
+ public:
+  virtual ~RowWriter() = default;
+  virtual void Add(const Row& row) = 0;
+  // Writes what is still to be written; once, after the last row.
+  virtual void Finish() = 0;
+  size_t RowCount() const { return rows_; }
+
+ protected:
+  size_t rows_ = 0;
+};
+
+// One line per row, written as the row comes: the nine texts in column order, escaped by
+// EscapeTsv, joined by tabs.
+class TsvWriter : public RowWriter {
+ public:
+  explicit TsvWriter(std::ostream& out) : out_(out) {}
+  void Add(const Row& row) override;
+  void Finish() override {}
+
+ private:
+  std::ostream& out_;
+};
 
 // A header line and one line per row with the columns Name, Type, Source, Size,
 // Packed Size, Compression and Date, aligned; texts escaped by EscapeForPeople; numbers
-// aligned to the right; two blanks between columns; no blanks at line ends.
-void WriteTable(std::ostream& out, const std::vector<Row>& rows);
+// aligned to the right; two blanks between columns; no blanks at line ends. The widths
+// depend on every row, so nothing is written before Finish. Until then the texts of
+// those seven columns are held back to back, a text that equals the one above it by a
+// bit only: a row costs one byte and the texts that differ from the row before, each with
+// a few bytes of length.
+class TableWriter : public RowWriter {
+ public:
+  explicit TableWriter(std::ostream& out);
+  void Add(const Row& row) override;
+  void Finish() override;
+  // Bytes held for the rows added so far.
+  size_t HeldBytes() const { return held_.size(); }
+
+ private:
+  static constexpr int kColumns = kColDate + 1;
+  // Where a text lies in held_.
+  struct Place {
+    size_t at = 0;
+    size_t length = 0;
+  };
+
+  std::string_view TextAt(const Place& place) const {
+    return {held_.data() + place.at, place.length};
+  }
+  void Hold(int column, std::string_view text);
+  void WriteLine(const std::array<std::string_view, kColumns>& texts);
+
+  std::ostream& out_;
+  // Per row a byte whose bit c says that column c repeats the row above, then for each
+  // other column its length (7 bits a byte, low first) and its bytes.
+  std::string held_;
+  std::array<Place, kColumns> last_{};  // the texts of the row added last
+  std::array<size_t, kColumns> widths_{};
+};
 
 }  // namespace quarvel::cli

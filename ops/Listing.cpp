@@ -1,5 +1,6 @@
 #include "ops/Listing.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Error.h"
@@ -30,19 +31,24 @@ std::optional<File> OpenForListing(const std::string& path, bool& readOnly) {
   return std::nullopt;
 }
 
-// Rows for every entry of the index. The rows read before a failure reach the window
-// before the failure propagates, so a damaged archive still shows what could be read.
+// Rows for every entry of the index, handed to the window a batch at a time, so that a
+// window that writes rows out holds no more than one batch. The rows read before a
+// failure reach the window before the failure propagates, so a damaged archive still
+// shows what could be read.
 void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
                      const std::string& archivePath) {
+  constexpr size_t kBatch = 4096;
   const IndexHeader header = ReadIndexHeader(file, indexOffset);
+  const size_t expected = EntriesToReserve(file, header.entryCount);
   std::vector<Row> rows;
-  rows.reserve(EntriesToReserve(file, header.entryCount));
   RowBuilder builder(archivePath);
   IndexEntry entry;  // its name keeps its storage from entry to entry
   try {
     for (int32_t i = 0; i < header.entryCount; ++i) {
+      if (rows.empty()) rows.reserve(std::min(kBatch, expected));
       ReadIndexEntry(file, entry);
       rows.push_back(builder.Build(entry));
+      if (rows.size() == kBatch) window.AppendRows(std::exchange(rows, {}));
     }
   } catch (...) {
     window.AppendRows(std::move(rows));

@@ -186,6 +186,44 @@ TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
   EXPECT_EQ(r.status, 1);
 }
 
+// Zero bytes behind a count of 2^31 - 1: every 18 bytes an entry with an empty name,
+// until the index runs past the end of the file. Both forms show every row read.
+struct FloodCase {
+  const char* label;
+  std::vector<std::string> args;
+  const char* header;
+  const char* line;
+};
+
+class ListFlood : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(ListFlood, ShowsEveryEntryReadThenTheFailure) {
+  const FloodCase& c = GetParam();
+  constexpr size_t kEntries = 3000;
+  TempDir dir;
+  Bytes bytes = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+  bytes.resize(bytes.size() + 18 * kEntries);
+  WriteFileBytes(dir.File("z.gzp"), bytes);
+  std::string expected = c.header;
+  for (size_t i = 0; i < kEntries; ++i) expected += c.line;
+  const GzpResult r = RunGzp(c.args, dir.path());
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "Read beyond end of file.\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ZeroEntries, ListFlood,
+    ::testing::Values(FloodCase{"table",
+                                {"list", "z.gzp"},
+                                "Name  Type  Source  Size  Packed Size  Compression  Date\n",
+                                "            z.gzp      0            0         none  unknown\n"},
+                      FloodCase{"tsv",
+                                {"list", "--tsv", "z.gzp"},
+                                "",
+                                "\t\tz.gzp\t0\t0\tnone\tunknown\tz.gzp\t0\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(ListCommand, OutputThatCannotBeWrittenFails) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", ThreeEntries());

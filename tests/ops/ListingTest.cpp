@@ -212,6 +212,47 @@ TEST_F(ListingTest, HugeCountInALargeFileFailsOnTheReadNotOnMemory) {
 #endif
 }
 
+// Keeps the rows and the size of each batch that brought them.
+class BatchCountingWindow : public MemoryWindow {
+ public:
+  void AppendRows(std::vector<Row> rows) override {
+    batches.push_back(rows.size());
+    MemoryWindow::AppendRows(std::move(rows));
+  }
+  std::vector<size_t> batches;
+};
+
+// A window that writes rows out holds one batch at a time, however long the index; the
+// rows still come in index order, also those read before a failure.
+TEST_F(ListingTest, RowsReachTheWindowInBatchesOfAtMost4096) {
+  constexpr size_t kEntries = 10000;
+  struct Case {
+    const char* what;
+    bool cut;  // the index counts 2^31 - 1 entries and runs past the end after kEntries
+  };
+  for (const Case c : {Case{"whole", false}, Case{"cut", true}}) {
+    SCOPED_TRACE(c.what);
+    ArchiveBuilder archive;
+    for (size_t i = 0; i < kEntries; ++i) archive.Stored(std::to_string(i), "");
+    const std::string path = WriteArchive(dir, "many.gzp", archive);
+    const int64_t countAt = 8 + 16 * int64_t{kEntries} + 4;
+    if (c.cut) PatchFile(path, countAt, LittleEndian(INT32_MAX));
+    BatchCountingWindow counting;
+    try {
+      GZPOpenMain(counting, session, path);
+      EXPECT_FALSE(c.cut) << "no failure";
+    } catch (const IoError&) {
+      EXPECT_TRUE(c.cut);
+    }
+    ASSERT_EQ(counting.RowCount(), kEntries);
+    EXPECT_GT(counting.batches.size(), 1u);
+    for (size_t size : counting.batches) EXPECT_LE(size, 4096u);
+    for (size_t i = 0; i < kEntries; ++i) {
+      ASSERT_EQ(counting.RowAt(i).Name(), std::to_string(i));
+    }
+  }
+}
+
 TEST_F(ListingTest, FileShorterThanEightBytesFailsOnTheRead) {
   const std::string path = dir.File("short.gzp");
   WriteFileBytes(path, Bytes{0x01, 0xF1, 0x08, 0x66, 0x08});

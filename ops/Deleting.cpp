@@ -1,7 +1,10 @@
 #include "ops/Deleting.h"
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -89,8 +92,11 @@ struct DeletePlan {
   std::vector<Batch> batches;
   int64_t indexAt = 0;  // the final index, right after the last block
   int64_t indexSize = 0;
-  int64_t slotsAt = 0;    // two index slots beyond everything else
-  int64_t scratchAt = 0;  // behind the slots
+  int64_t slotsAt = 0;       // two index slots beyond everything else
+  int64_t scratchAt = 0;     // behind the slots
+  int64_t scratchBytes = 0;  // of the largest batch by way of the scratch area
+  // One past the last byte that the rewrite writes.
+  int64_t End() const { return scratchAt + scratchBytes; }
 };
 
 // Blocks keep the ascending order of their old positions, so that in an archive laid
@@ -159,20 +165,19 @@ void PlanBatches(DeletePlan& plan, int64_t batchBytes) {
   // A short direct run costs two syncs for little; a scratch run writes its bytes
   // twice but takes a whole batch per four syncs.
   const int64_t worthwhile = std::max<int64_t>(1, limit / 8);
-  int64_t scratchNeeded = 0;
   for (size_t first = 0; first < plan.moves.size();) {
     int64_t bytes = 0;
     const size_t end = DirectRun(plan.moves, first, limit, bytes);
     Batch batch{first, end, false, bytes};
     if (end == first || (end < plan.moves.size() && bytes < worthwhile)) {
       batch = ScratchRun(plan.moves, first, limit, worthwhile);
-      scratchNeeded = std::max(scratchNeeded, batch.bytes);
+      plan.scratchBytes = std::max(plan.scratchBytes, batch.bytes);
     }
     plan.batches.push_back(batch);
     first = batch.last;
   }
   plan.scratchAt = plan.slotsAt + 2 * plan.indexSize;
-  ArchiveOffset(plan.scratchAt + scratchNeeded);
+  ArchiveOffset(plan.End());
 }
 
 DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
@@ -189,6 +194,28 @@ DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize
 // The rewrite
 // ---------------------------------------------------------------------------
 
+// An index the header may name, and the end of the bytes it and its blocks take.
+struct NamedIndex {
+  int64_t at = 0;
+  int64_t end = 0;
+};
+
+// The failure as it was thrown, its message followed by what it left of the archive; an
+// IoError stays an IoError of the same code.
+[[noreturn]] void RethrowTelling(const std::exception_ptr& failure, const std::string& left) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const IoError& e) {
+    throw IoError(WithFullStop(e.what()) + " " + left, e.code());
+  } catch (const Error& e) {
+    throw Error(WithFullStop(e.what()) + " " + left);
+  } catch (const std::bad_alloc&) {
+    throw Error(WithFullStop(msg::kOutOfMemory) + " " + left);
+  } catch (const std::exception& e) {
+    throw Error(WithFullStop(e.what()) + " " + left);
+  }
+}
+
 class DeleteRun {
  public:
   DeleteRun(OpenedArchive& archive, std::vector<IndexEntry> remaining, const ProgressFn& progress)
@@ -197,15 +224,31 @@ class DeleteRun {
         progress_(progress),
         writer_(archive.file) {}
 
-  // False until the header may have left the old index: a failure before then leaves
-  // the archive byte for byte as it was.
-  bool HeaderMayHaveMoved() const { return headerWritten_; }
+  // False while the header names the old index: before the rewrite begins, and after a
+  // failure that put the old archive back byte for byte.
+  bool HeaderMayHaveMoved() const { return headerMoved_; }
 
   void Run() {
     plan_ = PlanDelete(entries_, archive_.size);
     for (const Move& m : plan_.moves) total_ += static_cast<uint64_t>(m.size);
     for (const IndexEntry& e : entries_) where_.push_back(e.startOffset);
-    LeaveOldIndex();
+    named_ = NamedIndex{archive_.header.indexOffset, archive_.size};
+    try {
+      Rewrite();
+    } catch (...) {
+      const std::string left = oldBytesOverwritten_ ? CutBehindNamedIndex() : PutBackOldArchive();
+      if (left.empty()) throw;
+      RethrowTelling(std::current_exception(), left);
+    }
+  }
+
+ private:
+  void Rewrite() {
+    // On a full disk this fails first, while the old archive is still all there.
+    writer_.Reserve(archive_.size, plan_.End() - archive_.size);
+    // The header leaves the old index for a slot naming the kept entries only; from
+    // then on the old index and the deleted blocks may be overwritten.
+    SwitchToSlot();
     for (const Batch& batch : plan_.batches) {
       if (batch.viaScratch) {
         MoveBatch(batch, ScratchPlaces(batch));
@@ -218,27 +261,88 @@ class DeleteRun {
     Finish();
   }
 
- private:
-  // Step one: the header moves from the old index to a slot naming the kept entries
-  // only, so the old index and the deleted blocks may be overwritten from then on.
-  void LeaveOldIndex() {
+  // Called before every write and cut: from the first that reaches a byte of the old
+  // file past its header, the old archive can no longer be put back.
+  void NoteWrite(int64_t at, int64_t n) {
+    if (at < archive_.size && at + n > kArchiveHeaderSize) oldBytesOverwritten_ = true;
+  }
+
+  // Only the header and bytes beyond the old end have been written. Each step starts
+  // only when the one before it reached the device. Returns what a failing step left;
+  // empty when the archive is byte for byte as before.
+  std::string PutBackOldArchive() {
     try {
-      SwitchToSlot();
+      if (headerMoved_) {
+        writer_.PointHeaderAt(archive_.header.signature, archive_.header.indexOffset);
+        writer_.Sync();
+        headerMoved_ = false;
+      }
+      writer_.TruncateAt(archive_.size);
+      writer_.Sync();
+      return {};
     } catch (...) {
-      if (!headerWritten_) DropSlots();
-      throw;
+    }
+    if (headerMoved_) {
+      return "The archive is whole, but the chosen entries may already have been removed";
+    }
+    const std::optional<int64_t> size = SizeNow();
+    if (size && *size == archive_.size) return {};
+    return "The archive holds what it held, but is " + LongerBy(size, archive_.size) +
+           " than before";
+  }
+
+  // Blocks lie over old bytes: the header stays on a slot or the final index, each
+  // naming the kept entries only. What lies behind all that either index the header may
+  // name needs (the other slot, spent scratch copies) is cut off.
+  std::string CutBehindNamedIndex() {
+    SettleFailedSwitch();
+    const int64_t needed = std::max(named_.end, switching_ ? switching_->end : 0);
+    try {
+      if (needed < archive_.file.Size()) {
+        writer_.TruncateAt(needed);
+        writer_.Sync();
+      }
+    } catch (...) {
+      // The bytes behind stay; they are named by no index.
+    }
+    return WhatRemovalLeft();
+  }
+
+  // A switch whose header write failed left the header where it was; read back, the
+  // header tells.
+  void SettleFailedSwitch() {
+    if (!switching_) return;
+    try {
+      if (ReadArchiveHeader(archive_.file).indexOffset == named_.at) switching_.reset();
+    } catch (...) {
+      // Either index may be named; the cut keeps both.
     }
   }
 
-  // Whatever the slot write left behind the old end goes again; the header never left
-  // the old index.
-  void DropSlots() noexcept {
+  std::string WhatRemovalLeft() const {
+    const bool compacted = !switching_ && named_.at == plan_.indexAt;
+    const bool perhaps = switching_ && switching_->at == plan_.indexAt;
+    std::string text = "The chosen entries were removed; the archive is whole";
+    text += compacted ? " and compacted"
+            : perhaps ? ", perhaps not yet compacted,"
+                      : " but not yet compacted";
+    const int64_t compactSize = plan_.indexAt + plan_.indexSize;
+    const std::optional<int64_t> size = SizeNow();
+    if (size && *size <= compactSize) return text;
+    return text + (compacted ? " but " : " and ") + LongerBy(size, compactSize) + " than needed";
+  }
+
+  std::optional<int64_t> SizeNow() const {
     try {
-      writer_.TruncateAt(archive_.size);
-      writer_.Sync();
+      return archive_.file.Size();
     } catch (...) {
-      // Only bytes beyond the old end are left; the archive is whole.
+      return std::nullopt;
     }
+  }
+
+  static std::string LongerBy(const std::optional<int64_t>& size, int64_t base) {
+    if (!size) return "longer";
+    return std::to_string(*size - base) + " bytes longer";
   }
 
   std::vector<int64_t> ScratchPlaces(const Batch& batch) const {
@@ -269,6 +373,7 @@ class DeleteRun {
   // A block that begins inside the archive header holds the header's bytes as read, not
   // those of the index the header names by now.
   void CopyBlock(int64_t from, int64_t to, int64_t size) {
+    NoteWrite(to, size);
     writer_.Copy(from, to, size);
     if (from >= kArchiveHeaderSize) return;
     std::vector<uint8_t> header;
@@ -285,21 +390,37 @@ class DeleteRun {
     nextSlot_ = !nextSlot_;
   }
 
+  // Until the header write has reached the device, the header may name either index.
   void SwitchTo(int64_t indexAt) {
     std::vector<IndexEntry> named = entries_;
     for (size_t k = 0; k < named.size(); ++k) named[k].startOffset = ArchiveOffset(where_[k]);
-    writer_.WriteAt(indexAt, EncodeIndex(archive_.indexHeader.preservedWord, named));
+    const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, named);
+    NoteWrite(indexAt, static_cast<int64_t>(index.size()));
+    writer_.WriteAt(indexAt, index);
     writer_.Sync();
-    headerWritten_ = true;
+    switching_ = NamedIndex{indexAt, EndOfNamed(indexAt)};
+    headerMoved_ = true;
     writer_.PointHeaderAt(archive_.header.signature, indexAt);
     writer_.Sync();
+    named_ = *switching_;
+    switching_.reset();
+  }
+
+  // The end of an index at indexAt naming every block where it now is.
+  int64_t EndOfNamed(int64_t indexAt) const {
+    int64_t end = indexAt + plan_.indexSize;
+    for (size_t k = 0; k < entries_.size(); ++k)
+      end = std::max(end, where_[k] + entries_[k].packedSize);
+    return end;
   }
 
   // The real index right after the last block, then the file cut after it. The slot
   // in use names every block at its place, none of which the index overlaps.
   void Finish() {
     SwitchTo(plan_.indexAt);
-    writer_.TruncateAt(plan_.indexAt + plan_.indexSize);
+    const int64_t end = plan_.indexAt + plan_.indexSize;
+    NoteWrite(end, archive_.size - end);
+    writer_.TruncateAt(end);
     writer_.Sync();
   }
 
@@ -313,9 +434,12 @@ class DeleteRun {
   const ProgressFn& progress_;
   ArchiveWriter writer_;
   DeletePlan plan_;
-  std::vector<int64_t> where_;  // per entry: the copy the current index names
+  std::vector<int64_t> where_;           // per entry: the copy the next index names
+  NamedIndex named_;                     // the index the header names once its write is synced
+  std::optional<NamedIndex> switching_;  // the one it may name instead, during a switch
   bool nextSlot_ = false;
-  bool headerWritten_ = false;
+  bool headerMoved_ = false;
+  bool oldBytesOverwritten_ = false;
   uint64_t done_ = 0;
   uint64_t total_ = 0;
 };

@@ -17,11 +17,21 @@ namespace quarvel {
 //
 // Failures: a wrong signature sets "Error: invalid signature in file" and returns. A kept
 // entry whose block does not lie wholly inside the file fails, naming the entry, before
-// anything is written. Any other failure throws; the archive is then the old one or
-// the new one in content (possibly with unused bytes after its index), as after a crash
-// at any instant. A failure before the header leaves the old index leaves the archive
-// byte for byte as it was and the list as it was; a later one lists the archive again,
-// so that no row keeps the position of a block that has moved.
+// anything is written.
+// The run first reserves room for all it writes behind the old end, so that a full disk
+// fails there where the file system can reserve. Any other failure throws, and the
+// archive is the old one or the new one in content, as after a crash at any instant
+// (which may leave unused bytes after the index):
+// - Until a byte of the old file past its 8-byte header has been overwritten, the header
+//   goes back to the old index and the file back to its old length: the archive is byte
+//   for byte as it was, the list as it was, and the failure's message unchanged.
+// - After that the chosen entries stay removed, the file is cut behind what the index
+//   in use names, and the archive is listed again, so that no row keeps the position of
+//   a block that has moved. The message is the failure's, then what is left: "The chosen
+//   entries were removed; the archive is whole but not yet compacted and N bytes longer
+//   than needed", or "... whole and compacted" when only the last steps failed.
+// - If putting the old archive back fails in turn, the message says what is known.
+// An IoError stays an IoError of the same code.
 // Memory: the index and one chunk of a block (RewriteTuning::chunkBytes).
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress = {});
 

@@ -1,5 +1,6 @@
 #include "tests/rewrite/ArchiveCheck.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/Lzss.h"
@@ -87,6 +88,21 @@ ArchiveContent ReadContent(const std::string& path) {
     content.files.push_back(std::move(f));
   }
   return content;
+}
+
+int64_t EndOfNamedBytes(const std::string& path) {
+  const Bytes bytes = ReadFileBytes(path);
+  const Reader r(bytes);
+  int64_t at = r.I32At(4);
+  const int32_t count = r.I32At(at + 4);
+  at += 8;
+  int64_t end = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int64_t start = r.I32At(at + 12);
+    end = std::max(end, start + r.I32At(at));
+    at += 18 + r.U8At(at + 17);
+  }
+  return std::max(end, at);
 }
 
 ::testing::AssertionResult IsOldOrNew(const std::string& path, const ArchiveContent& oldContent,

@@ -34,6 +34,10 @@ struct ArchiveContent {
 // agree with its entry. Throws std::runtime_error describing the first damage found.
 ArchiveContent ReadContent(const std::string& path);
 
+// One past the last byte that the header, the index or a block the index names takes;
+// bytes from there on are named by nothing. Throws std::runtime_error like ReadContent.
+int64_t EndOfNamedBytes(const std::string& path);
+
 // Succeeds when the archive at path reads as oldContent or as newContent, and also lists
 // through GZPOpenMain with one row per entry. which is set to "old" or "new".
 ::testing::AssertionResult IsOldOrNew(const std::string& path, const ArchiveContent& oldContent,

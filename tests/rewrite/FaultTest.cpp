@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/Error.h"
+#include "ops/Verifying.h"
 #include "tests/rewrite/RewriteFixture.h"
 
 namespace quarvel::testing {
@@ -42,13 +43,15 @@ ArchiveBuilder SeveralEntries() {
 struct Step {
   RewriteStep::Kind kind;
   int64_t position;
-  Bytes data;
+  Bytes data;   // written
+  size_t size;  // written or reserved
 };
 
 std::vector<Step> Record(const std::function<void()>& command) {
   std::vector<Step> steps;
   RewriteObserver() = [&](const RewriteStep& s) {
-    steps.push_back(Step{s.kind, s.position, Bytes(s.data, s.data + s.size)});
+    const Bytes data = s.data ? Bytes(s.data, s.data + s.size) : Bytes();
+    steps.push_back(Step{s.kind, s.position, data, s.size});
   };
   command();
   RewriteObserver() = nullptr;
@@ -59,6 +62,8 @@ void Replay(Bytes& disk, const Step& step) {
   const size_t at = static_cast<size_t>(step.position);
   if (step.kind == RewriteStep::Kind::Truncate) {
     disk.resize(at, 0);
+  } else if (step.kind == RewriteStep::Kind::Reserve) {
+    disk.resize(std::max(disk.size(), at + step.size), 0);
   } else if (step.kind == RewriteStep::Kind::Write) {
     if (disk.size() < at + step.data.size()) disk.resize(at + step.data.size(), 0);
     std::copy(step.data.begin(), step.data.end(), disk.begin() + at);
@@ -165,14 +170,14 @@ class FaultSweep : public RewriteTest {
     return which;
   }
 
-  void FailEachWrite(bool oldMeansUnchanged) {
+  void FailEachWrite() {
     std::map<std::string, int> seen;
     for (long n = 1; n <= writes; ++n) {
       SCOPED_TRACE("write " + std::to_string(n) + " fails");
       bool threw = false;
       const std::string which = RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, 28}, threw);
       EXPECT_TRUE(threw);
-      if (oldMeansUnchanged && which == "old") {
+      if (which == "old") {
         EXPECT_EQ(ArchiveBytes(), oldBytes);
       }
       ++seen[which];
@@ -191,13 +196,13 @@ class FaultSweep : public RewriteTest {
     EXPECT_GT(seen["new"], 0);
   }
 
-  void FailEachRead(bool oldMeansUnchanged) {
+  void FailEachRead() {
     for (long k = 1; k <= reads; ++k) {
       SCOPED_TRACE("read " + std::to_string(k) + " fails");
       bool threw = false;
       const std::string which = RunUnder(FaultPlan{k, 0, FaultPlan::Action::Fail, 5}, threw);
       EXPECT_TRUE(threw);
-      if (oldMeansUnchanged && which == "old") {
+      if (which == "old") {
         EXPECT_EQ(ArchiveBytes(), oldBytes);
       }
     }
@@ -258,7 +263,7 @@ class AddFaults : public FaultSweep, public ::testing::WithParamInterface<bool> 
 };
 
 TEST_P(AddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
-  FailEachWrite(true);
+  FailEachWrite();
 }
 
 TEST_P(AddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
@@ -287,7 +292,7 @@ TEST_P(AddFaults, PowerLossDuringTheUndoAfterAFailedWrite) {
 }
 
 TEST_P(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
-  FailEachRead(true);
+  FailEachRead();
 }
 
 // The window gives the level once per chosen file, right before that file is read; this
@@ -342,8 +347,8 @@ class DeleteFaults : public FaultSweep {
   }
 };
 
-TEST_F(DeleteFaults, FailingWriteLeavesTheOldOrTheNewArchive) {
-  FailEachWrite(false);
+TEST_F(DeleteFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachWrite();
 }
 
 // Rows that outlive a failed delete must still name the blocks where they now lie, or a
@@ -374,8 +379,8 @@ TEST_F(DeleteFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
 }
 
-TEST_F(DeleteFaults, FailingReadLeavesTheOldOrTheNewArchive) {
-  FailEachRead(false);
+TEST_F(DeleteFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachRead();
 }
 
 // Before the header leaves the old index nothing but bytes beyond the old end is
@@ -396,6 +401,175 @@ TEST_F(DeleteFaults, FailingFirstWriteLeavesTheArchiveByteForByte) {
   for (size_t i = 0; i < window.RowCount(); ++i) selected += window.IsSelected(i) ? 1 : 0;
   EXPECT_EQ(selected, 2u);
 }
+
+// Write numbers, as the fault seam counts them, in a recorded run: the first header
+// write, and the first write or cut that reaches a byte of the old file past its header.
+struct Landmarks {
+  long headerMoves = 0;
+  long oldBytesOverwritten = 0;
+};
+
+Landmarks FindLandmarks(const std::vector<Step>& steps, int64_t oldSize) {
+  Landmarks found;
+  long n = 0;
+  for (const Step& s : steps) {
+    if (s.kind == RewriteStep::Kind::Sync) continue;
+    ++n;
+    const bool header = s.kind == RewriteStep::Kind::Write && s.position == 0;
+    if (header && found.headerMoves == 0) found.headerMoves = n;
+    const bool overwrites = (s.kind == RewriteStep::Kind::Write && s.position < oldSize &&
+                             s.position + int64_t(s.size) > 8) ||
+                            (s.kind == RewriteStep::Kind::Truncate && s.position < oldSize);
+    if (overwrites && found.oldBytesOverwritten == 0) found.oldBytesOverwritten = n;
+  }
+  return found;
+}
+
+// A failure of each kind at each write: while no old byte past the header has been
+// overwritten the archive goes back byte for byte and the message is the failure's
+// own; after that the kept entries stay, the file is cut behind what its index names,
+// and the message says so and by how much it is longer than the compacted archive.
+struct FailureCase {
+  const char* label;
+  int errnoValue;
+  const char* message;
+};
+
+const FailureCase kFailureCases[] = {
+    // label       errno  message
+    {"disk_full", 28, "Disk full"},
+    {"io_error", 5, "I/O error 5"},
+};
+
+class DeleteFailures : public DeleteFaults, public ::testing::WithParamInterface<FailureCase> {
+ protected:
+  void SetUp() override {
+    DeleteFaults::SetUp();
+    const Bytes compact = ArchiveBytes();  // left by the clean run
+    compactSize = int64_t(compact.size());
+    compactIndexAt = LoadI32At(compact, 4);
+    Restore();
+    landmarks = FindLandmarks(Record(run), int64_t(oldBytes.size()));
+    // Both sides must hold writes for the sweeps to mean anything.
+    ASSERT_GT(landmarks.oldBytesOverwritten, landmarks.headerMoves + 1);
+    ASSERT_LE(landmarks.oldBytesOverwritten, writes);
+  }
+
+  // Runs with write n failing; the error must come back as IoError of the case's code.
+  std::string FailWrite(long n) {
+    Restore();
+    const FailureCase& c = GetParam();
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, c.errnoValue});
+    std::string message;
+    try {
+      run();
+      ADD_FAILURE() << "no failure";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.code(), c.errnoValue);
+      message = e.what();
+    }
+    faults::Clear();
+    return message;
+  }
+
+  Landmarks landmarks;
+  int64_t compactSize = 0;
+  int32_t compactIndexAt = 0;
+};
+
+TEST_P(DeleteFailures, BeforeAnOldByteIsOverwrittenLeaveTheArchiveByteForByte) {
+  for (long n = 1; n < landmarks.oldBytesOverwritten; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    EXPECT_EQ(FailWrite(n), GetParam().message);
+    EXPECT_EQ(ArchiveBytes(), oldBytes);
+    EXPECT_EQ(window.RowCount(), oldContent.files.size());
+  }
+}
+
+TEST_P(DeleteFailures, AfterAnOldByteIsOverwrittenSayWhatIsLeft) {
+  for (long n = landmarks.oldBytesOverwritten; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    const std::string message = FailWrite(n);
+    EXPECT_EQ(message.rfind(std::string(GetParam().message) +
+                                ". The chosen entries were removed; the archive is whole",
+                            0),
+              0u)
+        << message;
+    EXPECT_EQ(ReadContent(archive), newContent);
+    EXPECT_TRUE(VerifyArchive(archive).problems.empty());
+    const int64_t size = int64_t(ArchiveBytes().size());
+    EXPECT_EQ(size, EndOfNamedBytes(archive));
+    const bool compacted = LoadI32At(ArchiveBytes(), 4) == compactIndexAt;
+    EXPECT_EQ(message.find("not yet compacted") == std::string::npos, compacted) << message;
+    const std::string longer = std::to_string(size - compactSize) + " bytes longer than needed";
+    EXPECT_EQ(message.find(longer) != std::string::npos, size > compactSize) << message;
+    EXPECT_EQ(window.RowCount(), newContent.files.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteFailures, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A failed write and the clean-up after it, with the power lost anywhere on the way:
+// the clean-up ends on the old archive while no old byte was overwritten, on the new
+// content after that.
+TEST_F(DeleteFaults, PowerLossDuringTheCleanUpAfterAFailedWrite) {
+  Restore();
+  const Landmarks landmarks = FindLandmarks(Record(run), int64_t(oldBytes.size()));
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    Restore();
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, 28});
+    const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), IoError); });
+    faults::Clear();
+    const bool before = n < landmarks.oldBytesOverwritten;
+    EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent,
+                                  before ? &oldContent : &newContent));
+  }
+}
+
+// Everything the rewrite writes beyond the old end is reserved by its first write, so
+// that a full disk fails there, before the header moves.
+struct ReserveCase {
+  const char* label;
+  RewriteTuning tuning;
+  std::set<std::string> gone;
+};
+
+const ReserveCase kReserveCases[] = {
+    // label              batch, chunk  gone
+    {"default", {}, {"tiny.txt", "big.txt"}},
+    {"small_batches", {1000, 300}, {"tiny.txt", "big.txt"}},
+    {"tiny_batches", {64, 7}, {"tiny.txt"}},
+    {"direct_moves_only", {}, {"big.txt"}},
+    {"no_moves", {}, {"small2.tga"}},
+};
+
+class DeleteReserves : public RewriteTest, public ::testing::WithParamInterface<ReserveCase> {};
+
+TEST_P(DeleteReserves, AllItWritesBeyondTheEndFirst) {
+  const ReserveCase& c = GetParam();
+  SeveralEntries().WriteTo(archive);
+  const int64_t oldSize = int64_t(ArchiveBytes().size());
+  Tuning() = c.tuning;
+  const std::vector<Step> steps = Record([&] { DeleteNames(c.gone); });
+  ASSERT_FALSE(steps.empty());
+  ASSERT_EQ(steps[0].kind, RewriteStep::Kind::Reserve);
+  EXPECT_EQ(steps[0].position, oldSize);
+  const int64_t reservedEnd = steps[0].position + int64_t(steps[0].size);
+  long writes = 0;
+  for (const Step& s : steps) {
+    if (s.kind == RewriteStep::Kind::Sync) continue;
+    ++writes;
+    if (s.kind == RewriteStep::Kind::Write) {
+      EXPECT_LE(s.position + int64_t(s.data.size()), reservedEnd) << "at " << s.position;
+    }
+  }
+  EXPECT_EQ(LastRewriteStats().writes, uint64_t(writes));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DeleteReserves, ::testing::ValuesIn(kReserveCases),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Random archives, some with their index in another order than their blocks and some
 // with entries sharing a block, random selections and batch sizes: power lost between

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <optional>
@@ -160,33 +161,75 @@ Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit, in
   return batch;
 }
 
-void PlanBatches(DeletePlan& plan, int64_t batchBytes) {
+// The last position an archive can name: offsets are signed 32-bit.
+constexpr int64_t kLastPosition = std::numeric_limits<int32_t>::max();
+
+// Scratch batches take at most room bytes, the space left below 2 GiB; where even one
+// block does not fit there, a direct run moves the blocks instead if one can. Returns
+// the scratch batch that fits neither way, if any.
+std::optional<Batch> PlanBatches(DeletePlan& plan, int64_t batchBytes, int64_t room) {
   const int64_t limit = std::max<int64_t>(1, batchBytes);
+  const int64_t scratchLimit = std::max<int64_t>(1, std::min(limit, room));
   // A short direct run costs two syncs for little; a scratch run writes its bytes
   // twice but takes a whole batch per four syncs.
-  const int64_t worthwhile = std::max<int64_t>(1, limit / 8);
+  const int64_t worthwhile = std::max<int64_t>(1, scratchLimit / 8);
   for (size_t first = 0; first < plan.moves.size();) {
     int64_t bytes = 0;
     const size_t end = DirectRun(plan.moves, first, limit, bytes);
     Batch batch{first, end, false, bytes};
     if (end == first || (end < plan.moves.size() && bytes < worthwhile)) {
-      batch = ScratchRun(plan.moves, first, limit, worthwhile);
-      plan.scratchBytes = std::max(plan.scratchBytes, batch.bytes);
+      const Batch scratch = ScratchRun(plan.moves, first, scratchLimit, worthwhile);
+      if (scratch.bytes <= room) {
+        batch = scratch;
+        plan.scratchBytes = std::max(plan.scratchBytes, scratch.bytes);
+      } else if (end == first) {
+        return scratch;
+      }
     }
     plan.batches.push_back(batch);
     first = batch.last;
   }
-  plan.scratchAt = plan.slotsAt + 2 * plan.indexSize;
-  ArchiveOffset(plan.End());
+  return std::nullopt;
 }
 
+std::string NotChanged(const std::string& why) {
+  return "Cannot delete: " + why + "; the archive was not changed";
+}
+
+std::string CannotMove(const std::vector<IndexEntry>& remaining, const DeletePlan& plan,
+                       const Batch& stuck) {
+  const std::string name = "\"" + remaining[plan.moves[stuck.first].entry].name + "\"";
+  const std::string bytes = std::to_string(stuck.bytes) + " bytes";
+  if (stuck.last - stuck.first == 1) {
+    return NotChanged("the data block of " + name +
+                      " can only move by way of a copy behind the archive, and its " + bytes +
+                      " would reach 2 GiB there");
+  }
+  return NotChanged("the data blocks from " + name +
+                    " on share bytes and can only move together by way of a copy behind the "
+                    "archive, and their " +
+                    bytes + " would reach 2 GiB there");
+}
+
+// Refuses before anything is written: a result of 2 GiB or more, too little room below
+// 2 GiB for the index slots, or a block that cannot move in the room there is.
 DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
   DeletePlan plan;
   PlaceBlocks(remaining, plan);
   plan.indexSize = EncodedIndexSize(remaining);
-  ArchiveOffset(plan.indexAt + plan.indexSize);
+  if (plan.indexAt + plan.indexSize > kLastPosition) {
+    throw Error(NotChanged(
+        "the archive that would remain reaches 2 GiB, more than the archive format can describe"));
+  }
   plan.slotsAt = std::max(fileSize, plan.indexAt + plan.indexSize);
-  PlanBatches(plan, Tuning().batchBytes);
+  plan.scratchAt = plan.slotsAt + 2 * plan.indexSize;
+  if (plan.scratchAt > kLastPosition) {
+    throw Error(NotChanged(
+        "the archive lies too close to 2 GiB for the two copies of its index written behind it"));
+  }
+  const std::optional<Batch> stuck =
+      PlanBatches(plan, Tuning().batchBytes, kLastPosition - plan.scratchAt);
+  if (stuck) throw Error(CannotMove(remaining, plan, *stuck));
   return plan;
 }
 

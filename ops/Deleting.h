@@ -15,9 +15,12 @@ namespace quarvel {
 // the file there and lists it with GZPOpenMain. Entries that share or overlap bytes get
 // a whole copy each.
 //
-// Failures: a wrong signature sets "Error: invalid signature in file" and returns. A kept
-// entry whose block does not lie wholly inside the file fails, naming the entry, before
-// anything is written.
+// Failures: a wrong signature sets "Error: invalid signature in file" and returns. These
+// fail before anything is written: a kept entry whose block does not lie wholly inside
+// the file (naming the entry); an archive that would remain 2 GiB or larger; an archive
+// too close to 2 GiB for the two copies of its index written behind its end; a kept
+// block (naming it) that can only move by way of a copy behind the end and does not fit
+// below 2 GiB there. Scratch copies otherwise come in batches that fit below 2 GiB.
 // The run first reserves room for all it writes behind the old end, so that a full disk
 // fails there where the file system can reserve. Any other failure throws, and the
 // archive is the old one or the new one in content, as after a crash at any instant

@@ -268,7 +268,7 @@ class DeleteRun {
         writer_(archive.file) {}
 
   // False while the header names the old index: before the rewrite begins, and after a
-  // failure that put the old archive back byte for byte.
+  // failure once the header is back there.
   bool HeaderMayHaveMoved() const { return headerMoved_; }
 
   void Run() {
@@ -335,8 +335,8 @@ class DeleteRun {
   }
 
   // Blocks lie over old bytes: the header stays on a slot or the final index, each
-  // naming the kept entries only. What lies behind all that either index the header may
-  // name needs (the other slot, spent scratch copies) is cut off.
+  // naming the kept entries only. The file is cut behind what that index needs (during a
+  // switch, either of two), which drops the other slot and spent scratch copies.
   std::string CutBehindNamedIndex() {
     SettleFailedSwitch();
     const int64_t needed = std::max(named_.end, switching_ ? switching_->end : 0);
@@ -367,7 +367,7 @@ class DeleteRun {
     const bool perhaps = switching_ && switching_->at == plan_.indexAt;
     std::string text = "The chosen entries were removed; the archive is whole";
     text += compacted ? " and compacted"
-            : perhaps ? ", perhaps not yet compacted,"
+            : perhaps ? " but perhaps not yet compacted"
                       : " but not yet compacted";
     const int64_t compactSize = plan_.indexAt + plan_.indexSize;
     const std::optional<int64_t> size = SizeNow();

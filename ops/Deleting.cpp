@@ -504,7 +504,7 @@ void CheckSelectedRowsStillListed(const Window& window, File& file, const std::s
   CurrentIndex current(file);
   for (size_t i = 0; i < window.RowCount(); ++i) {
     const Row& row = window.RowAt(i);
-    if (window.IsSelected(i) && row.FullSourcePath() == path) current.EntryOf(row);
+    if (window.IsSelected(i) && row.FullSourcePath() == path) current.IndexEntryOf(row);
   }
 }
 

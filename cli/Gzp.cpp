@@ -54,7 +54,10 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
     const InterruptScope interruptible;
     const int status = command.run(args, console);
     const int signal = InterruptSignal();
-    return signal != 0 && status == 0 ? 128 + signal : status;
+    if (signal == 0 || status != 0) return status;
+    // The request came after the last safe point: the work is whole, and says so.
+    console.err << prefix << "stopped by a signal after the work was done\n";
+    return 128 + signal;
   } catch (const UsageError& error) {
     return WrongUsage(console, prefix, error.what(), command.synopsis);
   }

@@ -16,7 +16,11 @@ namespace quarvel {
 // a whole copy each.
 //
 // Failures: a wrong signature sets "Error: invalid signature in file" and returns. These
-// fail before anything is written: a kept entry whose block does not lie wholly inside
+// fail before anything is written: another program's lock on the archive ("P is in use
+// by another program"); a selected row of this archive that its index no longer holds
+// at the row's Startpos with the row's sizes (ArchiveChanged, after which the archive
+// is listed again); a stop request (Interrupted, ops/Interrupt.h), which is not looked
+// at again once blocks move, so a delete that has begun finishes; a kept entry whose block does not lie wholly inside
 // the file (naming the entry); an archive that would remain 2 GiB or larger; an archive
 // too close to 2 GiB for the two copies of its index written behind its end; a kept
 // block (naming it) that can only move by way of a copy behind the end and does not fit

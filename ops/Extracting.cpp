@@ -11,6 +11,7 @@
 #include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
+#include "ops/ListedRows.h"
 #include "ops/Verifying.h"
 
 namespace quarvel {
@@ -70,20 +71,34 @@ void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content
 // The run
 // ---------------------------------------------------------------------------------------
 
+File OpenShared(const std::string& path) {
+  File file = File::Open(path, OpenMode::ReadOnly);
+  file.Lock(LockKind::Shared);
+  return file;
+}
+
+// An archive open for reading, under the shared lock so that no rewrite runs while its
+// blocks are read, with its index as it is now to check the rows against.
+struct OpenArchive {
+  explicit OpenArchive(const std::string& path) : file(OpenShared(path)), index(file) {}
+  File file;
+  CurrentIndex index;
+};
+
 // One archive open at a time, reopened whenever a row names another path byte for byte.
 class ArchiveReader {
  public:
-  File& For(const std::string& path) {
-    if (!file_ || path != path_) {
-      file_.reset();
+  OpenArchive& For(const std::string& path) {
+    if (!open_ || path != path_) {
+      open_.reset();
       path_ = path;
-      file_.emplace(File::Open(path, OpenMode::ReadOnly));
+      open_.emplace(path);
     }
-    return *file_;
+    return *open_;
   }
 
  private:
-  std::optional<File> file_;
+  std::optional<OpenArchive> open_;
   std::string path_;
 };
 
@@ -123,6 +138,20 @@ class ListedArchives {
   std::set<std::string> paths_;
 };
 
+struct Block {
+  BlockHeader header;
+  std::vector<uint8_t> payload;
+};
+
+// The block of the row's entry in the archive as it is now; a row the archive no longer
+// holds throws ArchiveChanged.
+Block BlockOfRow(OpenArchive& archive, const Row& row) {
+  const IndexEntry& entry = archive.index.EntryOf(row);
+  Block block{ReadBlockHeader(archive.file, entry.startOffset), {}};
+  block.payload = ReadBlockPayload(archive.file, block.header);
+  return block;
+}
+
 }  // namespace
 
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
@@ -144,9 +173,7 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
   for (size_t i = 0; i < count; ++i) {
     if (!IsTaken(window, options, i)) continue;
     const Row& row = window.RowAt(i);
-    File& archive = archives.For(std::string(row.FullSourcePath()));
-    const BlockHeader header = ReadBlockHeader(archive, ReadNumber(row.Startpos()));
-    std::vector<uint8_t> payload = ReadBlockPayload(archive, header);
+    Block block = BlockOfRow(archives.For(std::string(row.FullSourcePath())), row);
     const std::string name(row.Name());
     const std::string path = target + name;
     if (!IsSafeName(name)) {
@@ -156,7 +183,7 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
     } else if (FileExists(path) && listed.Contains(path)) {
       report.passedOver.push_back({i, name, PassedOver::Reason::IsAnArchive});
     } else {
-      WriteWholeFile(path, BlockContent(header, std::move(payload)));
+      WriteWholeFile(path, BlockContent(block.header, std::move(block.payload)));
       ++report.written;
     }
     done += SizeOfRow(row);

@@ -31,6 +31,12 @@ struct ExtractReport {
 // Visits the rows in list order and writes each taken one into the folder, reading its
 // block from the row's FullSourcePath at its Startpos; one archive is open at a time.
 // Guarantees:
+// - Reads an archive only under its shared lock: one that another program holds
+//   exclusively (a rewrite) throws Error "P is in use by another program" at once.
+// - Reads a block only through a row that the archive still holds: each archive's index
+//   is read when it is opened; a row it no longer matches (rewritten since it was listed)
+//   throws ArchiveChanged, and a block header that disagrees with its index entry throws
+//   Error naming the archive, before anything is written for that row.
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName), as is an
 //   existing file when overwrite is off (Reason::FileExists); all after the block has

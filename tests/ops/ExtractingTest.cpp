@@ -8,7 +8,9 @@
 #include <set>
 
 #include "core/Error.h"
+#include "core/File.h"
 #include "ops/Extracting.h"
+#include "ops/ListedRows.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Sorting.h"
@@ -37,6 +39,15 @@ std::set<std::string> FilesIn(const fs::path& folder) {
 std::string FileText(const fs::path& path) {
   const Bytes bytes = ReadFileBytes(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+// The index entry number `entry` made to say packedSize, as the block header does.
+void SetIndexPackedSize(const std::string& path, size_t entry, int32_t packedSize) {
+  const Bytes bytes = ReadFileBytes(path);
+  size_t at = kIndexHeaderSize;
+  for (int i = 0; i < 4; ++i) at += static_cast<size_t>(bytes.at(4 + i)) << (8 * i);
+  for (size_t i = 0; i < entry; ++i) at += kEntryFixedSize + bytes.at(at + kEntryFixedSize - 1);
+  PatchFile(path, at, LittleEndian(packedSize));
 }
 
 class ExtractingTest : public ::testing::Test {
@@ -84,7 +95,6 @@ const std::vector<GoodBlock> kGood = {
     {"PACKED.144",   1,   144, kAllMatches,            std::string(144, ' ')},
     {"METHOD.7",     7,   3,   kAbc,                   ""},
     {"METHOD.0",     0,   3,   kAbc,                   ""},
-    {"METHOD.257",   257, 3,   kAbc,                   ""},
 };
 // clang-format on
 
@@ -298,34 +308,44 @@ TEST_F(ExtractingTest, ProgressCountsTheTakenRows) {
 
 // Damaged blocks between two good ones: the run fails at the damaged row with the
 // message, the file before it stays, and neither the damaged row's file nor the one
-// after it is written. packedSize 0 stands for the payload's size + 16.
+// after it is written. packedSize 0 stands for the payload's size + 16; the index entry
+// says the payload's size + 16 too unless it agrees with the block header. A message
+// after the archive follows the archive's path.
 struct DamagedBlock {
   const char* what;
   int32_t packedSize;
   int32_t originalSize;
-  int32_t method;
+  int32_t method;  // the index entry's is its low byte
   Bytes payload;
+  bool indexAgrees;      // the index entry's packedSize is the block header's
   const char* startpos;  // written over the row's Startpos text (nullptr: kept)
   const char* archive;   // written over its FullSourcePath, inside the folder (nullptr: kept)
-  const char* message;   // nullptr: any input/output failure
+  bool afterArchive;
+  const char* message;
 };
 
 const char* const kBeyond = "Read beyond end of file";
 const char* const kRange = "Range check error";
+const char* const kChanged =
+    " was changed by another program after it was listed; nothing was done through the old list";
+const char* const kDisagrees =
+    ": the block header of \"DAMAGED\" disagrees with its index entry; the archive is damaged";
 const Bytes kEndsEarly = {0x00, 0xEE, 0xFF, 'A'};  // 18 spaces, then half a match
 // clang-format off
 const DamagedBlock kDamaged[] = {
-    {"packedSize below 16",          10,   3,         2, kAbc,             nullptr,  nullptr,    kRange},
-    {"stored larger than payload",   0,    4,         2, kAbc,             nullptr,  nullptr,    kBeyond},
-    {"stored size negative",         0,    -1,        2, kAbc,             nullptr,  nullptr,    kRange},
-    {"compressed size negative",     0,    -5,        1, kAbc,             nullptr,  nullptr,    kRange},
-    {"compressed size absurd",       0,    INT32_MAX, 1, kLiteralAndMatch, nullptr,  nullptr,    kBeyond},
-    {"compressed one past the most", 0,    20,        1, kLiteralAndMatch, nullptr,  nullptr,    kBeyond},
-    {"compressed stream ends early", 0,    19,        1, kEndsEarly,       nullptr,  nullptr,    kBeyond},
-    {"payload beyond the file",      1000, 984,       2, kAbc,             nullptr,  nullptr,    kBeyond},
-    {"Startpos beyond the file",     0,    3,         2, kAbc,             "100000", nullptr,    kBeyond},
-    {"Startpos negative",            0,    3,         2, kAbc,             "-8",     nullptr,    nullptr},
-    {"archive missing",              0,    3,         2, kAbc,             nullptr,  "gone.gzp", "File not found"},
+    {"packedSize below 16",          10,   3,         2,   kAbc,             true,  nullptr,  nullptr,    false, kRange},
+    {"stored larger than payload",   0,    4,         2,   kAbc,             false, nullptr,  nullptr,    false, kBeyond},
+    {"stored size negative",         0,    -1,        2,   kAbc,             false, nullptr,  nullptr,    false, kRange},
+    {"compressed size negative",     0,    -5,        1,   kAbc,             false, nullptr,  nullptr,    false, kRange},
+    {"compressed size absurd",       0,    INT32_MAX, 1,   kLiteralAndMatch, false, nullptr,  nullptr,    false, kBeyond},
+    {"compressed one past the most", 0,    20,        1,   kLiteralAndMatch, false, nullptr,  nullptr,    false, kBeyond},
+    {"compressed stream ends early", 0,    19,        1,   kEndsEarly,       false, nullptr,  nullptr,    false, kBeyond},
+    {"payload beyond the file",      1000, 984,       2,   kAbc,             true,  nullptr,  nullptr,    false, kBeyond},
+    {"packedSize not the index's",   10,   3,         2,   kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
+    {"method beyond the index byte", 0,    3,         257, kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
+    {"Startpos beyond the file",     0,    3,         2,   kAbc,             false, "100000", nullptr,    true,  kChanged},
+    {"Startpos negative",            0,    3,         2,   kAbc,             false, "-8",     nullptr,    true,  kChanged},
+    {"archive missing",              0,    3,         2,   kAbc,             false, nullptr,  "gone.gzp", false, "File not found"},
 };
 // clang-format on
 
@@ -340,10 +360,14 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
   const DamagedBlock& c = GetParam();
   BlockHeader header = HeaderFor(c.payload, c.originalSize, c.method);
   if (c.packedSize != 0) header.packedSize = c.packedSize;
-  List(ArchiveBuilder()
-           .Stored("FIRST", "first")
-           .Block("DAMAGED", header, c.payload, static_cast<uint8_t>(c.method))
-           .Stored("LAST", "last"));
+  const std::string path =
+      WriteArchive(dir, "a.gzp",
+                   ArchiveBuilder()
+                       .Stored("FIRST", "first")
+                       .Block("DAMAGED", header, c.payload, static_cast<uint8_t>(c.method))
+                       .Stored("LAST", "last"));
+  if (c.indexAgrees) SetIndexPackedSize(path, 1, header.packedSize);
+  GZPOpenMain(window, session, path);
   if (c.startpos) window.SetRowText(1, kColStartpos, c.startpos);
   if (c.archive) window.SetRowText(1, kColFullSourcePath, dir.File(c.archive));
   WriteFileText(out() / "DAMAGED", "kept");
@@ -351,14 +375,15 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
     Extract(true, true);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
-    if (c.message)
-      EXPECT_STREQ(e.what(), c.message);
-    else
-      EXPECT_NE(dynamic_cast<const IoError*>(&e), nullptr) << e.what();
+    EXPECT_EQ(e.what(), (c.afterArchive ? path : "") + c.message);
+    if (c.message == kChanged) {
+      EXPECT_NE(dynamic_cast<const ArchiveChanged*>(&e), nullptr);
+    }
   }
   EXPECT_EQ(FileText(out() / "FIRST"), "first");
   EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
   EXPECT_FALSE(fs::exists(out() / "LAST"));
+  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"FIRST", "DAMAGED"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
@@ -405,6 +430,86 @@ TEST_F(ExtractingTest, AbsurdCompressedSizeAllocatesNothing) {
       },
       ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// ---------------------------------------------------------------------------------------
+// Archives that changed, or are in use
+// ---------------------------------------------------------------------------------------
+
+// The second entry of a stored block holding, one byte into its payload, what reads as
+// the block header of a 4-byte stored file "evil".
+Bytes PayloadWithABlockInside() {
+  Bytes payload = {'-'};
+  for (const int32_t word : {20, 4, 0, 2}) {
+    const Bytes le = LittleEndian(word);
+    payload.insert(payload.end(), le.begin(), le.end());
+  }
+  for (const char ch : std::string("evil and more filler")) payload.push_back(ch);
+  return payload;
+}
+
+// After the list was made of ONE ("1") and TWO ("2"), another program rewrites the
+// archive. The list's TWO says Startpos 25.
+struct Rewritten {
+  const char* what;
+  void (*rewrite)(const std::string& path);
+};
+
+// clang-format off
+const Rewritten kRewritten[] = {
+    {"Startpos into another block", [](const std::string& path) {
+       const Bytes p = PayloadWithABlockInside();
+       ArchiveBuilder().Block("BIG", HeaderFor(p, static_cast<int32_t>(p.size()), 2), p, 2)
+                       .Stored("TWO", "2").WriteTo(path); }},
+    {"entry renamed in place",      [](const std::string& path) {
+       ArchiveBuilder().Stored("ONE", "1").Stored("TWX", "2").WriteTo(path); }},
+    {"size changed in place",       [](const std::string& path) {
+       ArchiveBuilder().Stored("ONE", "1").Stored("TWO", "22").WriteTo(path); }},
+    {"not an archive any more",     [](const std::string& path) {
+       WriteFileText(path, "just some text, long enough to hold a header and more"); }},
+};
+// clang-format on
+
+void PrintTo(const Rewritten& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractRewrittenTest : public ExtractingTest,
+                             public ::testing::WithParamInterface<Rewritten> {};
+
+TEST_P(ExtractRewrittenTest, ThrowsBeforeAnythingIsWrittenForTheRow) {
+  const std::string path = List(ArchiveBuilder().Stored("ONE", "1").Stored("TWO", "2"));
+  ASSERT_EQ(window.RowAt(1).Startpos(), "25");
+  window.SetSelected(1, true);
+  GetParam().rewrite(path);
+  try {
+    Extract(false, true);
+    ADD_FAILURE() << "no failure";
+  } catch (const ArchiveChanged& e) {
+    EXPECT_EQ(e.archive(), path);
+  }
+  EXPECT_TRUE(FilesIn(out()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewrites, ExtractRewrittenTest, ::testing::ValuesIn(kRewritten),
+                         CaseName<Rewritten>);
+
+TEST_F(ExtractingTest, ArchiveHeldByAWriterThrowsAndWritesNothing) {
+  const std::string path = List(ArchiveBuilder().Stored("A", "a"));
+  File writer = File::Open(path, OpenMode::ReadWrite);
+  writer.Lock(LockKind::Exclusive);
+  try {
+    Extract();
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.what(), path + " is in use by another program");
+  }
+  EXPECT_TRUE(FilesIn(out()).empty());
+
+  writer.Close();
+  File reader = File::Open(path, OpenMode::ReadOnly);
+  reader.Lock(LockKind::Shared);
+  EXPECT_EQ(Extract().written, 1u) << "readers share the archive";
 }
 
 }  // namespace

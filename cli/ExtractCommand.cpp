@@ -15,6 +15,8 @@ const char* ReasonText(PassedOver::Reason reason) {
       return "the name leads outside the folder";
     case PassedOver::Reason::IsAnArchive:
       return "it is an archive being read";
+    case PassedOver::Reason::NotAFile:
+      return "it is not a regular file";
   }
   return "passed over";
 }

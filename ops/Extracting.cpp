@@ -1,5 +1,10 @@
 #include "ops/Extracting.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -11,6 +16,7 @@
 #include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
+#include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Verifying.h"
 
@@ -37,6 +43,19 @@ bool IsSafeName(const std::string& name) {
   return true;
 }
 
+// What the entry's name already names, seen without following a link: a link is
+// replaced itself, never the file it points to.
+enum class AtTarget { Nothing, Replaceable, NotAFile };
+
+AtTarget WhatIsAt(const std::string& path) {
+  struct stat st {};
+  // Any other failure to look (a folder gone, no search access) is left for the
+  // creation of the file to report.
+  if (::lstat(path.c_str(), &st) != 0) return AtTarget::Nothing;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return AtTarget::Replaceable;
+  return AtTarget::NotAFile;
+}
+
 // ---------------------------------------------------------------------------------------
 // Block contents
 // ---------------------------------------------------------------------------------------
@@ -61,14 +80,208 @@ std::vector<uint8_t> BlockContent(const BlockHeader& header, std::vector<uint8_t
   return out;
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& content) {
-  File out = File::Create(path);
-  if (!content.empty()) out.Write(content.data(), content.size());
-  out.Close();
+// ---------------------------------------------------------------------------------------
+// Writing a file: made whole in a folder of the run's own, then renamed to its name
+// ---------------------------------------------------------------------------------------
+
+// A missing folder on the way is a bad name, as File::Open reports it.
+[[noreturn]] void ThrowCreateError(int err) {
+  ThrowIoError(err == ENOENT ? ENOTDIR : err);
 }
 
+// A name the file system cannot hold is reported as a failed create reports it.
+[[noreturn]] void ThrowRenameError(int err) {
+  if (err == EINVAL) throw IoError(std::string(msg::kInvalidFilename), err);
+  ThrowIoError(err);
+}
+
+// A descriptor, closed when this goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+Descriptor OpenFolder(int at, const std::string& path, int flags) {
+  const int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+  if (fd < 0) ThrowCreateError(errno);
+  return Descriptor(fd);
+}
+
+// Not through a link, and only a folder of this user: another user's, put in place of
+// the one just made, is refused.
+Descriptor OpenOwnFolder(int parent, const std::string& name) {
+  Descriptor folder = OpenFolder(parent, name, O_NOFOLLOW);
+  struct stat st {};
+  if (::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) ThrowIoError(EACCES);
+  return folder;
+}
+
+// Makes a folder in parent named prefix and a count, where nothing of that name exists,
+// never named `avoid`; returns its name.
+std::string MakeFreshFolder(int parent, const std::string& prefix, const std::string& avoid) {
+  constexpr int kAttempts = 100;
+  for (int n = 0; n < kAttempts; ++n) {
+    std::string name = prefix + std::to_string(n);
+    if (name == avoid) continue;
+    if (::mkdirat(parent, name.c_str(), 0700) == 0) return name;
+    if (errno != EEXIST) ThrowIoError(errno);
+  }
+  ThrowIoError(EEXIST);
+}
+
+// The run's own folder inside the target folder, where each file is made before it is
+// renamed to its name; made on first use and removed with the run. Mode 0700, so no
+// other user can put anything in it, and reached through descriptors, so a folder or
+// link put in its place is never written into, and it is removed even when the target
+// folder has moved. Named ".gzp-extract-PID-N" where nothing of that name exists, never
+// like the file it is made for; a later entry of its name finds a folder there. Making
+// the files here rather than beside their names keeps a second name per file out of the
+// target folder, which with 100,000 files costs about a sixth more time.
+class WorkFolder {
+ public:
+  explicit WorkFolder(std::string target) : target_(std::move(target)) {}
+  ~WorkFolder() {
+    if (folder_.get() < 0) return;
+    folder_ = Descriptor();
+    ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+  // writing: the name of the file to be made there first.
+  int Get(const std::string& writing) {
+    if (folder_.get() < 0) Make(writing);
+    return folder_.get();
+  }
+
+ private:
+  void Make(const std::string& writing) {
+    Descriptor parent = OpenFolder(AT_FDCWD, target_, 0);
+    const std::string prefix = ".gzp-extract-" + std::to_string(::getpid()) + "-";
+    std::string name = MakeFreshFolder(parent.get(), prefix, writing);
+    try {
+      folder_ = OpenOwnFolder(parent.get(), name);
+    } catch (...) {
+      ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
+      throw;
+    }
+    parent_ = std::move(parent);
+    name_ = std::move(name);
+  }
+
+  std::string target_;
+  Descriptor parent_;
+  std::string name_;
+  Descriptor folder_;
+};
+
+// Creates the file where nothing of its name exists, never through a link.
+Descriptor CreateNew(int folder, const std::string& name) {
+  constexpr int kFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC;
+  for (;;) {
+    const int fd = ::openat(folder, name.c_str(), kFlags, 0666);
+    if (fd >= 0) return Descriptor(fd);
+    if (errno != EINTR) ThrowIoError(errno);
+  }
+}
+
+// One new file in the work folder. Removed again unless it was moved to its name, so a
+// failure or a stop at any point leaves no partial file. Written through its own
+// descriptor rather than File: opening it again for File costs a fifth more time with
+// many small files.
+class NewFile {
+ public:
+  NewFile(int folder, std::string name)
+      : folder_(folder), name_(std::move(name)), fd_(CreateNew(folder_, name_)) {}
+  ~NewFile() {
+    fd_ = Descriptor();
+    if (!moved_) ::unlinkat(folder_, name_.c_str(), 0);
+  }
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  void Write(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const ssize_t put = ::write(fd_.get(), data, size);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) ThrowIoError(errno);
+      if (put == 0) ThrowIoError(ENOSPC);
+      data += put;
+      size -= static_cast<size_t>(put);
+    }
+  }
+  void Sync() {
+    while (::fsync(fd_.get()) != 0)
+      if (errno != EINTR) ThrowIoError(errno);
+  }
+  // A failed close may be the first report of a failed write.
+  void Close() {
+    if (::close(fd_.Release()) != 0 && errno != EINTR) ThrowIoError(errno);
+  }
+  // A link of that name is replaced itself, never the file it leads to.
+  void MoveTo(const std::string& path) {
+    if (::renameat(folder_, name_.c_str(), AT_FDCWD, path.c_str()) != 0) ThrowRenameError(errno);
+    moved_ = true;
+  }
+
+ private:
+  int folder_;
+  std::string name_;
+  Descriptor fd_;
+  bool moved_ = false;
+};
+
+// A failure of writing names the entry: the folder holds many files.
+template <class Step>
+void NamingTheEntry(const std::string& name, const Step& step) {
+  try {
+    step();
+  } catch (const IoError& e) {
+    throw IoError(name + ": " + e.what(), e.code());
+  }
+}
+
+// Writes each file whole in the work folder, then renames it over the entry's name. Only a
+// file that replaces another is synced first, so that a crash never leaves the name with
+// neither the old contents nor the new; a new name has nothing to lose.
+class FileWriter {
+ public:
+  explicit FileWriter(std::string target) : work_(std::move(target)) {}
+
+  void Write(const std::string& path, const std::string& name, const std::vector<uint8_t>& content,
+             bool replacing) {
+    const int folder = work_.Get(name);
+    std::optional<NewFile> file;
+    NamingTheEntry(name, [&] {
+      file.emplace(folder, std::to_string(count_++));
+      file->Write(content.data(), content.size());
+      if (replacing) file->Sync();
+      file->Close();
+    });
+    StopIfInterrupted();
+    NamingTheEntry(name, [&] { file->MoveTo(path); });
+  }
+
+ private:
+  WorkFolder work_;
+  unsigned long count_ = 0;
+};
+
 // ---------------------------------------------------------------------------------------
-// The run
+// The archives
 // ---------------------------------------------------------------------------------------
 
 File OpenShared(const std::string& path) {
@@ -102,23 +315,6 @@ class ArchiveReader {
   std::string path_;
 };
 
-bool IsTaken(const Window& window, const ExtractOptions& options, size_t row) {
-  return options.allFiles || window.IsSelected(row);
-}
-
-// The bytes a progress line counts for: the Size texts of the rows taken.
-uint64_t SizeOfRow(const Row& row) {
-  const int64_t size = ReadNumber(row.Text(kColSize));
-  return size > 0 ? static_cast<uint64_t>(size) : 0;
-}
-
-uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
-  uint64_t total = 0;
-  for (size_t i = 0; i < window.RowCount(); ++i)
-    if (IsTaken(window, options, i)) total += SizeOfRow(window.RowAt(i));
-  return total;
-}
-
 // The archives the rows are read from. A target that is one of them (by any path or link)
 // must not be replaced.
 class ListedArchives {
@@ -137,6 +333,40 @@ class ListedArchives {
  private:
   std::set<std::string> paths_;
 };
+
+// ---------------------------------------------------------------------------------------
+// The run
+// ---------------------------------------------------------------------------------------
+
+bool IsTaken(const Window& window, const ExtractOptions& options, size_t row) {
+  return options.allFiles || window.IsSelected(row);
+}
+
+// The bytes a progress line counts for: the Size texts of the rows taken.
+uint64_t SizeOfRow(const Row& row) {
+  const int64_t size = ReadNumber(row.Text(kColSize));
+  return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
+  uint64_t total = 0;
+  for (size_t i = 0; i < window.RowCount(); ++i)
+    if (IsTaken(window, options, i)) total += SizeOfRow(window.RowAt(i));
+  return total;
+}
+
+// Why the row's file is not written, or nothing when it is.
+std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTarget at,
+                                                   const std::string& path,
+                                                   const ExtractOptions& options,
+                                                   const ListedArchives& listed) {
+  if (!IsSafeName(name)) return PassedOver::Reason::UnsafeName;
+  if (at == AtTarget::NotAFile) return PassedOver::Reason::NotAFile;
+  if (at == AtTarget::Nothing) return std::nullopt;
+  if (!options.overwrite) return PassedOver::Reason::FileExists;
+  if (listed.Contains(path)) return PassedOver::Reason::IsAnArchive;
+  return std::nullopt;
+}
 
 struct Block {
   BlockHeader header;
@@ -170,20 +400,20 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
   uint64_t done = 0;
   ArchiveReader archives;
   const ListedArchives listed(window);
+  FileWriter writer(target);
   for (size_t i = 0; i < count; ++i) {
+    StopIfInterrupted();
     if (!IsTaken(window, options, i)) continue;
     const Row& row = window.RowAt(i);
     Block block = BlockOfRow(archives.For(std::string(row.FullSourcePath())), row);
     const std::string name(row.Name());
     const std::string path = target + name;
-    if (!IsSafeName(name)) {
-      report.passedOver.push_back({i, name, PassedOver::Reason::UnsafeName});
-    } else if (FileExists(path) && !options.overwrite) {
-      report.passedOver.push_back({i, name, PassedOver::Reason::FileExists});
-    } else if (FileExists(path) && listed.Contains(path)) {
-      report.passedOver.push_back({i, name, PassedOver::Reason::IsAnArchive});
+    const AtTarget at = WhatIsAt(path);
+    if (const auto reason = ReasonToPassOver(name, at, path, options, listed)) {
+      report.passedOver.push_back({i, name, *reason});
     } else {
-      WriteWholeFile(path, BlockContent(block.header, std::move(block.payload)));
+      writer.Write(path, name, BlockContent(block.header, std::move(block.payload)),
+                   at == AtTarget::Replaceable);
       ++report.written;
     }
     done += SizeOfRow(row);

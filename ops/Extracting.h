@@ -17,7 +17,7 @@ struct ExtractOptions {
 };
 
 struct PassedOver {
-  enum class Reason { FileExists, UnsafeName, IsAnArchive };
+  enum class Reason { FileExists, UnsafeName, IsAnArchive, NotAFile };
   size_t row = 0;
   std::string name;
   Reason reason = Reason::FileExists;
@@ -38,9 +38,20 @@ struct ExtractReport {
 //   throws ArchiveChanged, and a block header that disagrees with its index entry throws
 //   Error naming the archive, before anything is written for that row.
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
-//   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName), as is an
-//   existing file when overwrite is off (Reason::FileExists); all after the block has
-//   been read, so a passed-over row still needs a readable block.
+//   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). All after the
+//   block has been read, so a passed-over row still needs a readable block.
+// - Never writes through a link, nor into a file that exists: each file is made whole in
+//   a folder of the run's own inside the folder (".gzp-extract-PID-N", mode 0700, removed
+//   at the end), then renamed to the entry's name. What that name already names is seen
+//   as it is, links not followed: a folder, FIFO, socket or device is passed over
+//   (Reason::NotAFile); a regular file or a symbolic link, dangling or not, is passed
+//   over without overwrite (Reason::FileExists) and otherwise replaced itself: a link's
+//   target, and a hard link's other names, keep their contents. The folder itself may be
+//   a link.
+// - Never leaves a partial file: on any failure or stop the new file is removed and the
+//   file of the entry's name is as it was. A file that replaces another is synced before
+//   the rename, so after a crash the name holds the old contents or the new; a new name
+//   is not synced.
 // - Never replaces an archive that a row of the list is read from, whatever the overwrite
 //   flag (Reason::IsAnArchive): an entry named like its own archive would otherwise
 //   destroy it.
@@ -48,10 +59,13 @@ struct ExtractReport {
 //   block whose originalSize exceeds its payload, or a compressed one whose originalSize
 //   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative
 //   originalSize or a packedSize below 16 throws "Range check error".
-// - A file's contents are made before it is created, so a damaged block leaves an
-//   existing file of that name untouched.
-// An empty folder text throws Error "No folder to extract to" before anything is read.
-// A failure throws and ends the run at that row; files written before it stay.
+// A stop asked for (ops/Interrupt.h) is honoured before each row and before each file
+// takes its name: Interrupted is thrown. A failure to make, write, sync or rename a file
+// throws IoError "NAME: message", NAME being the entry's; one of the folder itself
+// (missing, not writable) throws the system's message alone. An empty folder text throws
+// Error "No folder to extract to" before anything is read. A failure throws and ends the
+// run at that row; files written before it stay. A replaced file has the permissions of
+// a new one.
 // progress, if given, is called after each taken row with the Size texts of the taken
 // rows handled so far and of all taken rows.
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,

@@ -1,6 +1,7 @@
 // gzp extract: all rows or the named ones, into -C DIR or the current folder, from one
 // archive or the merged listing; rows passed over reported without changing the status.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -160,6 +161,68 @@ TEST_F(ExtractCommandTest, RowsPassedOverBeforeAFailureAreReported) {
             "Read beyond end of file.\n");
   EXPECT_EQ(Text("out/first"), "mine");
 }
+
+// What is at out/plain.txt before the run (a link leads to ../victim, which holds
+// "precious"), what gzp reports, and what is at out/plain.txt after it.
+struct DestinationCase {
+  const char* label;
+  void (*make)(const std::filesystem::path& at);
+  bool overwrite;
+  const char* err;
+  const char* after;  // "folder", "fifo", "link" or the file's text
+};
+
+class ExtractDestination : public ExtractCommandTest,
+                           public ::testing::WithParamInterface<DestinationCase> {};
+
+std::string WhatIsAt(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  const fs::file_type type = fs::symlink_status(path).type();
+  if (type == fs::file_type::directory) return "folder";
+  if (type == fs::file_type::fifo) return "fifo";
+  if (type == fs::file_type::symlink) return "link";
+  const Bytes b = ReadFileBytes(path);
+  return std::string(b.begin(), b.end());
+}
+
+TEST_P(ExtractDestination, PassesOverOrReplacesOnlyTheName) {
+  const DestinationCase& c = GetParam();
+  WriteFileText(dir_.File("victim"), "precious");
+  c.make(dir_.path() / "out" / "plain.txt");
+  std::vector<std::string> args = {"extract", "-C", "out", "a.gzp"};
+  if (c.overwrite) args.insert(args.begin() + 1, "--overwrite");
+  const GzpResult r = Run(args);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(WhatIsAt(dir_.path() / "out" / "plain.txt"), c.after);
+  EXPECT_EQ(Text("out/long.bin"), kLong);
+  EXPECT_EQ(Text("victim"), "precious");
+}
+
+const char* const kNotAFile = "gzp extract: passed over \"plain.txt\": it is not a regular file\n";
+const char* const kExists = "gzp extract: passed over \"plain.txt\": a file of that name exists\n";
+
+void MakeFolder(const std::filesystem::path& at) {
+  std::filesystem::create_directory(at);
+}
+void MakeFifo(const std::filesystem::path& at) {
+  ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+}
+void MakeLink(const std::filesystem::path& at) {
+  std::filesystem::create_symlink("../victim", at);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, ExtractDestination,
+    ::testing::Values(
+        DestinationCase{"folder",          MakeFolder, false, kNotAFile, "folder"},
+        DestinationCase{"folderOverwrite", MakeFolder, true,  kNotAFile, "folder"},
+        DestinationCase{"fifoOverwrite",   MakeFifo,   true,  kNotAFile, "fifo"},
+        DestinationCase{"link",            MakeLink,   false, kExists,   "link"},
+        DestinationCase{"linkOverwrite",   MakeLink,   true,  "",        "stored bytes"}),
+    [](const auto& info) { return std::string(info.param.label); });
+// clang-format on
 
 }  // namespace
 }  // namespace quarvel::testing

@@ -1,15 +1,21 @@
 // Extraction of list rows into a folder, on real archives in a temporary folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "core/Error.h"
 #include "core/File.h"
 #include "ops/Extracting.h"
+#include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
@@ -41,6 +47,36 @@ std::string FileText(const fs::path& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// What a path names, links not followed: "none", "link TARGET", "file "CONTENTS"",
+// "fifo" or "folder [NAME...]".
+std::string Describe(const fs::path& path) {
+  switch (fs::symlink_status(path).type()) {
+    case fs::file_type::not_found:
+      return "none";
+    case fs::file_type::symlink:
+      return "link " + fs::read_symlink(path).string();
+    case fs::file_type::regular:
+      return "file \"" + FileText(path) + "\"";
+    case fs::file_type::fifo:
+      return "fifo";
+    case fs::file_type::directory: {
+      std::string names = "folder [";
+      for (const std::string& name : FilesIn(path)) names += name + " ";
+      return names + "]";
+    }
+    default:
+      return "other";
+  }
+}
+
+// Every path below folder with what it names.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> all;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    all[e.path().string()] = Describe(e.path());
+  return all;
+}
+
 // The index entry number `entry` made to say packedSize, as the block header does.
 void SetIndexPackedSize(const std::string& path, size_t entry, int32_t packedSize) {
   const Bytes bytes = ReadFileBytes(path);
@@ -50,9 +86,15 @@ void SetIndexPackedSize(const std::string& path, size_t entry, int32_t packedSiz
   PatchFile(path, at, LittleEndian(packedSize));
 }
 
+// The n-th name the run tries for its work folder.
+std::string WorkFolderName(int n) {
+  return ".gzp-extract-" + std::to_string(getpid()) + "-" + std::to_string(n);
+}
+
 class ExtractingTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(out()); }
+  void TearDown() override { ClearInterrupt(); }
   fs::path out() const { return dir.path() / "out"; }
   // Lists the archive into the window, as the Open command would.
   std::string List(const ArchiveBuilder& archive, const std::string& name = "a.gzp") {
@@ -433,6 +475,134 @@ TEST_F(ExtractingTest, AbsurdCompressedSizeAllocatesNothing) {
 }
 
 // ---------------------------------------------------------------------------------------
+// What the entry's name already names
+// ---------------------------------------------------------------------------------------
+
+// What is made at the entry's name in the folder before the run (links are relative, into
+// the folder "outside" beside it), and why the row is passed over without and with
+// overwrite; nothing: the file is written, the link itself replaced.
+struct Destination {
+  const char* what;
+  void (*make)(const fs::path& at, const fs::path& outside);
+  std::optional<PassedOver::Reason> withoutOverwrite;
+  std::optional<PassedOver::Reason> withOverwrite;
+};
+
+using Reason = PassedOver::Reason;
+// clang-format off
+const Destination kDestinations[] = {
+    {"regular file",
+     [](const fs::path& at, const fs::path&) { WriteFileText(at, "mine"); },
+     Reason::FileExists, std::nullopt},
+    {"dangling link",
+     [](const fs::path& at, const fs::path&) { fs::create_symlink("../outside/missing", at); },
+     Reason::FileExists, std::nullopt},
+    {"link to an outside file",
+     [](const fs::path& at, const fs::path&) { fs::create_symlink("../outside/file", at); },
+     Reason::FileExists, std::nullopt},
+    {"link to an outside folder",
+     [](const fs::path& at, const fs::path&) { fs::create_directory_symlink("../outside/folder", at); },
+     Reason::FileExists, std::nullopt},
+    {"hard link to an outside file",
+     [](const fs::path& at, const fs::path& outside) { fs::create_hard_link(outside / "file", at); },
+     Reason::FileExists, std::nullopt},
+    {"FIFO",
+     [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); },
+     Reason::NotAFile, Reason::NotAFile},
+    {"folder",
+     [](const fs::path& at, const fs::path&) { fs::create_directory(at); WriteFileText(at / "inner", "in"); },
+     Reason::NotAFile, Reason::NotAFile},
+};
+// clang-format on
+
+class ExtractDestinationTest : public ExtractingTest,
+                               public ::testing::WithParamInterface<std::tuple<Destination, bool>> {
+};
+
+TEST_P(ExtractDestinationTest, ReplacesOnlyTheNameNeverWhatItLeadsTo) {
+  const auto& [c, overwrite] = GetParam();
+  const fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside / "folder");
+  WriteFileText(outside / "file", "outside bytes");
+  WriteFileText(outside / "folder" / "kept", "kept");
+  List(ArchiveBuilder().Stored("E", "from archive"));
+  c.make(out() / "E", outside);
+  const std::string before = Describe(out() / "E");
+  const auto outsideBefore = Snapshot(outside);
+  const std::set<std::string> besideBefore = FilesIn(dir.path());
+
+  const ExtractReport report = Extract(true, overwrite);
+
+  if (const auto reason = overwrite ? c.withOverwrite : c.withoutOverwrite) {
+    EXPECT_EQ(report.written, 0u);
+    ASSERT_EQ(report.passedOver.size(), 1u);
+    EXPECT_EQ(report.passedOver[0].reason, *reason);
+    EXPECT_EQ(Describe(out() / "E"), before);
+  } else {
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_TRUE(report.passedOver.empty());
+    EXPECT_EQ(Describe(out() / "E"), "file \"from archive\"");
+  }
+  EXPECT_EQ(FilesIn(out()), std::set<std::string>{"E"});
+  EXPECT_EQ(Snapshot(outside), outsideBefore);
+  EXPECT_EQ(FilesIn(dir.path()), besideBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, ExtractDestinationTest,
+                         ::testing::Combine(::testing::ValuesIn(kDestinations), ::testing::Bool()),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param).what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name + (std::get<1>(info.param) ? "_overwrite" : "_keep");
+                         });
+
+TEST_F(ExtractingTest, TheFolderMayBeALink) {
+  List(ArchiveBuilder().Stored("E", "e"));
+  fs::create_directory_symlink(out(), dir.path() / "via");
+  ExtractRows(window, ExtractOptions{(dir.path() / "via").string(), true, false});
+  EXPECT_EQ(Describe(out() / "E"), "file \"e\"");
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "via"));
+}
+
+// Files and links already named like the run's work folder are never touched: a name
+// that is taken is passed for the next.
+TEST_F(ExtractingTest, NamesForTheWorkFolderThatAreTakenAreLeftAlone) {
+  List(ArchiveBuilder().Stored("A", "a").Stored("B", "b"));
+  std::map<std::string, std::string> expected = {{"A", "file \"a\""}, {"B", "file \"b\""}};
+  for (int n = 0; n < 4; ++n) {
+    WriteFileText(out() / WorkFolderName(n), "mine");
+    expected[WorkFolderName(n)] = "file \"mine\"";
+  }
+  fs::create_symlink("../lured", out() / WorkFolderName(4));
+  expected[WorkFolderName(4)] = "link ../lured";
+
+  EXPECT_EQ(Extract().written, 2u);
+
+  std::map<std::string, std::string> found;
+  for (const std::string& name : FilesIn(out())) found[name] = Describe(out() / name);
+  EXPECT_EQ(found, expected);
+  EXPECT_FALSE(fs::exists(dir.path() / "lured"));
+}
+
+// The work folder is never named like the file it is made for; a later entry named like
+// it finds a folder there.
+TEST_F(ExtractingTest, EntriesNamedLikeTheWorkFolder) {
+  List(ArchiveBuilder()
+           .Stored(WorkFolderName(0), "x")
+           .Stored(WorkFolderName(1), "y")
+           .Stored(WorkFolderName(2), "z"));
+  const ExtractReport report = Extract();
+  EXPECT_EQ(report.written, 2u);
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].name, WorkFolderName(1));
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::NotAFile);
+  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{WorkFolderName(0), WorkFolderName(2)}));
+  EXPECT_EQ(FileText(out() / WorkFolderName(0)), "x");
+  EXPECT_EQ(FileText(out() / WorkFolderName(2)), "z");
+}
+
+// ---------------------------------------------------------------------------------------
 // Archives that changed, or are in use
 // ---------------------------------------------------------------------------------------
 
@@ -510,6 +680,131 @@ TEST_F(ExtractingTest, ArchiveHeldByAWriterThrowsAndWritesNothing) {
   File reader = File::Open(path, OpenMode::ReadOnly);
   reader.Lock(LockKind::Shared);
   EXPECT_EQ(Extract().written, 1u) << "readers share the archive";
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures and stops while a file is written
+// ---------------------------------------------------------------------------------------
+
+// E1, E2 and E3, of 1, 2 and 3 bytes, are extracted with overwrite on by a process whose
+// files may not grow beyond `limit` bytes, so that the write of the first entry longer
+// than that fails (EFBIG), part of it written. That entry's name held "old" before the
+// run, or nothing.
+struct WriteFault {
+  const char* what;
+  int limit;
+  bool existing;
+};
+
+// clang-format off
+const WriteFault kWriteFaults[] = {
+    {"first, new",        0, false},
+    {"middle, replacing", 1, true},
+    {"last, new",         2, false},
+    {"last, replacing",   2, true},
+};
+// clang-format on
+
+void PrintTo(const WriteFault& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractWriteFaultTest : public ExtractingTest,
+                              public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(ExtractWriteFaultTest, LeavesNoPartialFileAndNamesTheEntry) {
+  const WriteFault& c = GetParam();
+  List(ArchiveBuilder().Stored("E1", "1").Stored("E2", "22").Stored("E3", "333"));
+  const std::string failing = "E" + std::to_string(c.limit + 1);
+  if (c.existing) WriteFileText(out() / failing, "old");
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit cap;
+        cap.rlim_cur = cap.rlim_max = static_cast<rlim_t>(c.limit);
+        if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(2);
+        try {
+          Extract(true, true);
+        } catch (const IoError& e) {
+          _exit(e.what() == failing + ": I/O error 27" && e.code() == EFBIG ? 0 : 3);
+        } catch (...) {
+          _exit(4);
+        }
+        _exit(5);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::map<std::string, std::string> expected;
+  for (int i = 1; i <= c.limit; ++i) expected["E" + std::to_string(i)] = std::string(i, '0' + i);
+  if (c.existing) expected[failing] = "old";
+  std::map<std::string, std::string> found;
+  for (const std::string& name : FilesIn(out())) found[name] = FileText(out() / name);
+  EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExtractWriteFaultTest, ::testing::ValuesIn(kWriteFaults),
+                         CaseName<WriteFault>);
+
+// A window that asks the run to stop when row `at` is read once it has been armed.
+class StoppingWindow : public MemoryWindow {
+ public:
+  const Row& RowAt(size_t index) const override {
+    if (armed && index == at) RequestInterrupt(SIGINT);
+    return MemoryWindow::RowAt(index);
+  }
+  bool armed = false;
+  size_t at = 1;
+};
+
+// FIRST is written, then a stop is asked for: before the next row, or while SECOND's
+// file is being made (it held "old"), so that its content is written but never takes
+// the name.
+struct Stop {
+  const char* what;
+  bool whileMaking;
+};
+
+const Stop kStops[] = {
+    {"before a row", false},
+    {"before the rename", true},
+};
+
+void PrintTo(const Stop& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractStopTest : public ExtractingTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(ExtractStopTest, LeavesNothingPartial) {
+  const Stop& c = GetParam();
+  StoppingWindow stopping;
+  GZPOpenMain(
+      stopping, session,
+      WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2")));
+  WriteFileText(out() / "SECOND", "old");
+  auto afterRow = [&](uint64_t, uint64_t) {
+    if (c.whileMaking)
+      stopping.armed = true;
+    else
+      RequestInterrupt(SIGINT);
+  };
+  try {
+    ExtractRows(stopping, ExtractOptions{out().string(), true, true}, afterRow);
+    ADD_FAILURE() << "no stop";
+  } catch (const Interrupted& e) {
+    EXPECT_EQ(e.signal(), SIGINT);
+  }
+  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"FIRST", "SECOND"}));
+  EXPECT_EQ(FileText(out() / "FIRST"), "1");
+  EXPECT_EQ(FileText(out() / "SECOND"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ExtractStopTest, ::testing::ValuesIn(kStops), CaseName<Stop>);
+
+TEST_F(ExtractingTest, StopAskedBeforeTheRunWritesNothing) {
+  List(ArchiveBuilder().Stored("A", "a"));
+  RequestInterrupt(SIGTERM);
+  EXPECT_THROW(Extract(), Interrupted);
+  EXPECT_TRUE(FilesIn(out()).empty());
 }
 
 }  // namespace

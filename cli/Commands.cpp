@@ -46,10 +46,13 @@ constexpr std::string_view kExtractHelp =
     R"(Extract files from the listing of the archives (merged when several are
 given) into DIR: the files named after "--", or all files when no NAME is
 given. A NAME that no row has is reported and makes the exit status 1. Files
-passed over (one of that name exists, or the name leads outside DIR) are
-reported one line each and do not change the exit status.
+passed over (one of that name exists, what has that name is not a regular
+file, or the name leads outside DIR) are reported one line each and do not
+change the exit status. Each file is written whole in a folder of its own
+inside DIR, then renamed to its name: links in DIR are replaced, never
+followed, and a failure or Ctrl+C leaves no partial file.
 
-  --overwrite   replace files that exist in DIR
+  --overwrite   replace files and links that exist in DIR
   -C DIR        extract into DIR (default: the current folder)
 )";
 

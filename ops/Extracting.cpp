@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <utility>
@@ -236,6 +237,19 @@ class NewFile {
     if (::renameat(folder_, name_.c_str(), AT_FDCWD, path.c_str()) != 0) ThrowRenameError(errno);
     moved_ = true;
   }
+  // As MoveTo where nothing has that name; false, and nothing moved, when something got
+  // there since it was looked at: another program's file is not replaced unasked.
+  bool MoveToNew(const std::string& path) {
+    if (::renameat2(folder_, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      moved_ = true;
+      return true;
+    }
+    if (errno == EEXIST) return false;
+    // File systems without the flag: the look taken before is all there is.
+    if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno);
+    MoveTo(path);
+    return true;
+  }
 
  private:
   int folder_;
@@ -261,7 +275,8 @@ class FileWriter {
  public:
   explicit FileWriter(std::string target) : work_(std::move(target)) {}
 
-  void Write(const std::string& path, const std::string& name, const std::vector<uint8_t>& content,
+  // False when the name was free when looked at but is taken by now: nothing written.
+  bool Write(const std::string& path, const std::string& name, const std::vector<uint8_t>& content,
              bool replacing) {
     const int folder = work_.Get(name);
     std::optional<NewFile> file;
@@ -272,7 +287,15 @@ class FileWriter {
       file->Close();
     });
     StopIfInterrupted();
-    NamingTheEntry(name, [&] { file->MoveTo(path); });
+    bool moved = true;
+    NamingTheEntry(name, [&] {
+      if (replacing) {
+        file->MoveTo(path);
+      } else {
+        moved = file->MoveToNew(path);
+      }
+    });
+    return moved;
   }
 
  private:
@@ -298,21 +321,24 @@ struct OpenArchive {
   CurrentIndex index;
 };
 
-// One archive open at a time, reopened whenever a row names another path byte for byte.
+// Each archive opened once for the run, by its path byte for byte: the rows of a merged
+// list alternate between archives, and opening one again would read its index again.
+// A merged list is made from the few archives a user chose.
 class ArchiveReader {
  public:
   OpenArchive& For(const std::string& path) {
-    if (!open_ || path != path_) {
-      open_.reset();
-      path_ = path;
-      open_.emplace(path);
-    }
-    return *open_;
+    if (last_ != nullptr && path == lastPath_) return *last_;
+    auto found = open_.find(path);
+    if (found == open_.end()) found = open_.try_emplace(path, path).first;
+    lastPath_ = path;
+    last_ = &found->second;
+    return *last_;
   }
 
  private:
-  std::optional<OpenArchive> open_;
-  std::string path_;
+  std::map<std::string, OpenArchive> open_;
+  std::string lastPath_;
+  OpenArchive* last_ = nullptr;
 };
 
 // The archives the rows are read from. A target that is one of them (by any path or link)
@@ -412,9 +438,12 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
     if (const auto reason = ReasonToPassOver(name, at, path, options, listed)) {
       report.passedOver.push_back({i, name, *reason});
     } else {
-      writer.Write(path, name, BlockContent(block.header, std::move(block.payload)),
-                   at == AtTarget::Replaceable);
-      ++report.written;
+      if (writer.Write(path, name, BlockContent(block.header, std::move(block.payload)),
+                       at == AtTarget::Replaceable)) {
+        ++report.written;
+      } else {
+        report.passedOver.push_back({i, name, PassedOver::Reason::FileExists});
+      }
     }
     done += SizeOfRow(row);
     if (progress) progress(done, total);

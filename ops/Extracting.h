@@ -29,7 +29,8 @@ struct ExtractReport {
 };
 
 // Visits the rows in list order and writes each taken one into the folder, reading its
-// block from the row's FullSourcePath at its Startpos; one archive is open at a time.
+// block from the row's FullSourcePath at its Startpos; each archive is opened once and
+// stays open, with its index, until the run ends.
 // Guarantees:
 // - Reads an archive only under its shared lock: one that another program holds
 //   exclusively (a rewrite) throws Error "P is in use by another program" at once.
@@ -46,8 +47,9 @@ struct ExtractReport {
 //   as it is, links not followed: a folder, FIFO, socket or device is passed over
 //   (Reason::NotAFile); a regular file or a symbolic link, dangling or not, is passed
 //   over without overwrite (Reason::FileExists) and otherwise replaced itself: a link's
-//   target, and a hard link's other names, keep their contents. The folder itself may be
-//   a link.
+//   target, and a hard link's other names, keep their contents. A name that another
+//   program takes between the look and the rename is passed over (Reason::FileExists)
+//   where the file system can tell. The folder itself may be a link.
 // - Never leaves a partial file: on any failure or stop the new file is removed and the
 //   file of the entry's name is as it was. A file that replaces another is synced before
 //   the rename, so after a crash the name holds the old contents or the new; a new name

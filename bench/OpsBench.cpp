@@ -243,8 +243,7 @@ void Sort(benchmark::State& state, size_t entries, int column) {
   }
 }
 
-void Extract(benchmark::State& state, size_t megabytes) {
-  const std::string path = BigArchive(megabytes);
+void Extract(benchmark::State& state, const std::string& path) {
   const fs::path folder = WorkFolder() / "extracted";
   Session session;
   GZPOpenMain(TheWindow(), session, path);
@@ -346,6 +345,9 @@ void PrintTable(const bench::SecondsTable& r) {
     CpRow(r, "extract all, " + std::to_string(mb) + " MB", "extract", mb);
     CpRow(r, "delete first entry, " + std::to_string(mb) + " MB", "delete", mb);
   }
+  const double files = r.Get("extract/100000files");
+  std::printf("%-40s %12s %9.0f files/s\n", "extract all, 100,000 files of 64 bytes",
+              SecondsCell(files).c_str(), files > 0 ? 100000 / files : -1.0);
 }
 
 void Register(const std::string& name, std::function<void(benchmark::State&)> fn, int iterations) {
@@ -377,6 +379,9 @@ int main(int argc, char** argv) {
           [n, c](benchmark::State& s) { Sort(s, n, c); }, 3);
     }
   }
+  // Many small files: what each file costs beyond its bytes (its creation and rename).
+  Register(
+      "extract/100000files", [](benchmark::State& s) { Extract(s, ListArchive(100000)); }, 3);
   for (size_t mb : {20, 200}) {
     std::string suffix = "/";
     suffix += std::to_string(mb);
@@ -386,7 +391,7 @@ int main(int argc, char** argv) {
     Register(
         "cp+sync" + suffix, [mb](benchmark::State& s) { Cp(s, mb, true); }, 3);
     Register(
-        "extract" + suffix, [mb](benchmark::State& s) { Extract(s, mb); }, 3);
+        "extract" + suffix, [mb](benchmark::State& s) { Extract(s, BigArchive(mb)); }, 3);
     Register(
         "delete" + suffix, [mb](benchmark::State& s) { Delete(s, mb); }, 3);
   }

@@ -173,6 +173,15 @@ File File::CreateLocked(const std::string& path) {
   return file;
 }
 
+File File::CreateNewAt(int folderFd, const std::string& name, std::string shownPath) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  for (;;) {
+    const int fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
+    if (fd >= 0) return File(fd, std::move(shownPath));
+    if (errno != EINTR) ThrowIoError(errno);
+  }
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),

@@ -27,6 +27,10 @@ class File {
   // As Create, but takes the exclusive lock before an existing file is emptied, and
   // refuses what Open refuses, so that neither a file in use nor a FIFO is touched.
   static File CreateLocked(const std::string& path);
+  // Creates name in the open folder folderFd for writing only where nothing of that name
+  // exists, never through a link (O_EXCL, O_NOFOLLOW); EEXIST and every other failure
+  // throw IoError. shownPath is what Path() gives.
+  static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;

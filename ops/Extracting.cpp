@@ -189,49 +189,26 @@ class WorkFolder {
   Descriptor folder_;
 };
 
-// Creates the file where nothing of its name exists, never through a link.
-Descriptor CreateNew(int folder, const std::string& name) {
-  constexpr int kFlags = O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC;
-  for (;;) {
-    const int fd = ::openat(folder, name.c_str(), kFlags, 0666);
-    if (fd >= 0) return Descriptor(fd);
-    if (errno != EINTR) ThrowIoError(errno);
-  }
-}
-
-// One new file in the work folder. Removed again unless it was moved to its name, so a
-// failure or a stop at any point leaves no partial file. Written through its own
-// descriptor rather than File: opening it again for File costs a fifth more time with
-// many small files.
+// One new file in the work folder, created where nothing of its name exists and never
+// through a link. Removed again unless it was moved to its name, so a failure or a stop
+// at any point leaves no partial file.
 class NewFile {
  public:
   NewFile(int folder, std::string name)
-      : folder_(folder), name_(std::move(name)), fd_(CreateNew(folder_, name_)) {}
+      : folder_(folder), name_(std::move(name)), file_(File::CreateNewAt(folder_, name_, name_)) {}
   ~NewFile() {
-    fd_ = Descriptor();
+    file_.reset();
     if (!moved_) ::unlinkat(folder_, name_.c_str(), 0);
   }
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  void Write(const uint8_t* data, size_t size) {
-    while (size > 0) {
-      const ssize_t put = ::write(fd_.get(), data, size);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) ThrowIoError(errno);
-      if (put == 0) ThrowIoError(ENOSPC);
-      data += put;
-      size -= static_cast<size_t>(put);
-    }
+  void Write(const std::vector<uint8_t>& content) {
+    if (!content.empty()) file_->Write(content.data(), content.size());
   }
-  void Sync() {
-    while (::fsync(fd_.get()) != 0)
-      if (errno != EINTR) ThrowIoError(errno);
-  }
+  void Sync() { file_->Sync(); }
   // A failed close may be the first report of a failed write.
-  void Close() {
-    if (::close(fd_.Release()) != 0 && errno != EINTR) ThrowIoError(errno);
-  }
+  void Close() { file_->Close(); }
   // A link of that name is replaced itself, never the file it leads to.
   void MoveTo(const std::string& path) {
     if (::renameat(folder_, name_.c_str(), AT_FDCWD, path.c_str()) != 0) ThrowRenameError(errno);
@@ -254,7 +231,7 @@ class NewFile {
  private:
   int folder_;
   std::string name_;
-  Descriptor fd_;
+  std::optional<File> file_;  // closed before the name is removed
   bool moved_ = false;
 };
 
@@ -282,7 +259,7 @@ class FileWriter {
     std::optional<NewFile> file;
     NamingTheEntry(name, [&] {
       file.emplace(folder, std::to_string(count_++));
-      file->Write(content.data(), content.size());
+      file->Write(content);
       if (replacing) file->Sync();
       file->Close();
     });

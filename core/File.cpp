@@ -265,23 +265,16 @@ void File::Read(void* dst, size_t n) {
   CountRead();
   if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
-  auto* out = static_cast<unsigned char*>(dst);
-  size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, position_);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoError(errno);
-    }
-    if (got == 0) ThrowReadBeyondEnd();
-    done += static_cast<size_t>(got);
-    position_ += got;
-  }
+  if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd();
 }
 
 size_t File::ReadUpTo(void* dst, size_t n) {
   CountRead();
   DropReadAhead();
+  return ReadUntilEnd(dst, n);
+}
+
+size_t File::ReadUntilEnd(void* dst, size_t n) {
   auto* out = static_cast<unsigned char*>(dst);
   size_t done = 0;
   while (done < n) {

@@ -70,6 +70,8 @@ class File {
  private:
   File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   bool ReadFromReadAhead(void* dst, size_t n);
+  // Up to n bytes at the position, fewer only at the end of the file.
+  size_t ReadUntilEnd(void* dst, size_t n);
   void DropReadAhead() { aheadLength_ = 0; }
 
   int fd_ = -1;

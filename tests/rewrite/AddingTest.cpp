@@ -16,13 +16,6 @@
 namespace quarvel::testing {
 namespace {
 
-std::string RandomText(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
 std::string Repetitive(size_t n) {
   std::string s;
   while (s.size() < n) s += "The quick brown fox jumps over the lazy dog. ";
@@ -71,7 +64,7 @@ const DataCase kDataCases[] = {
     {"one_byte", "x", false},
     {"two_bytes", "xy", false},
     {"text", Repetitive(5000), true},
-    {"random", RandomText(3000, 20261222), false},
+    {"random", Noise(3000, 20261222), false},
 };
 
 class AddOneFile : public RewriteTest,

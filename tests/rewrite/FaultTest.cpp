@@ -20,13 +20,6 @@ std::string Text(size_t n, const std::string& unit) {
   return s;
 }
 
-std::string Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
 ArchiveBuilder SeveralEntries() {
   ArchiveBuilder b;
   b.PreservedWord(0x7E57);

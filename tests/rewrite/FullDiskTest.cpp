@@ -17,13 +17,6 @@
 namespace quarvel::testing {
 namespace {
 
-std::string Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
 // "big" moves down by the size of "gone", less than its own size, so it goes by way of
 // a copy of about 200 KB behind the end.
 ArchiveBuilder Archive(bool withGone) {

@@ -18,13 +18,6 @@ constexpr int64_t kLastPosition = 0x7FFFFFFF;
 const std::string kGoneData(100, 'g');
 constexpr int64_t kGoneBlock = 116;
 
-std::string Noise(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::string s(n, '\0');
-  for (char& c : s) c = static_cast<char>(rng());
-  return s;
-}
-
 Bytes I32Bytes(int32_t v) {
   Bytes out;
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(uint32_t(v) >> (8 * i)));

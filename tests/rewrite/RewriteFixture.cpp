@@ -4,10 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <random>
 
 #include "core/Error.h"
 
 namespace quarvel::testing {
+
+std::string Noise(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = static_cast<char>(rng());
+  return s;
+}
 
 namespace {
 

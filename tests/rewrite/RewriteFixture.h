@@ -42,6 +42,8 @@ Bytes RawHeader(int32_t indexOffset);
 // A raw entry for block of a stored block of data at start.
 RawEntry StoredEntry(const std::string& name, std::string_view data, int32_t start);
 int32_t LoadI32At(const Bytes& bytes, size_t offset);
+// n bytes of a fixed pseudo-random sequence: data that does not compress.
+std::string Noise(size_t n, uint32_t seed);
 
 // Root ignores a file's mode, so a command meant to meet a read-only file runs in a
 // child process that, when it is root, first becomes the unprivileged user 65534.

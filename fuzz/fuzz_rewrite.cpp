@@ -37,9 +37,9 @@ struct NewFile {
 
 // What the operation is asked to do and what must come of it.
 struct Plan {
-  bool mustFail = false;               // a chosen file is missing or its name too long
-  std::vector<NewFile> added;          // add: the chosen files, in order
-  std::set<std::string> deletedNames;  // delete: the Name texts of the selected rows
+  bool mustFail = false;              // a chosen file is missing or its name too long
+  std::vector<NewFile> added;         // add: the chosen files, in order
+  std::set<size_t> deletedPositions;  // delete: the index positions of the selected rows
 };
 
 const fs::path& Workspace() {
@@ -103,7 +103,8 @@ std::vector<std::string> PrepareAdd(const Params& in, MemoryWindow& window, Plan
   return paths;
 }
 
-// a: which rows are selected (bit i for row i mod 8; the last row when none is).
+// a: which rows are selected (bit i for row i mod 8; the last row when none is). Each
+// selected row's own entry goes, and no other.
 void PrepareDelete(const Params& in, MemoryWindow& window, const std::string& path, Plan& plan) {
   const uint8_t mask = in.a;
   Guarded([&] {
@@ -123,15 +124,17 @@ void PrepareDelete(const Params& in, MemoryWindow& window, const std::string& pa
     any |= on;
   }
   if (!any) window.SetSelected(window.RowCount() - 1, true);
+  // Listed in index order, row i is entry i; a row made up for an empty list is no entry
+  // and makes the delete fail with nothing written.
   for (size_t i = 0; i < window.RowCount(); ++i)
-    if (window.IsSelected(i)) plan.deletedNames.insert(std::string(window.RowAt(i).Name()));
+    if (window.IsSelected(i)) plan.deletedPositions.insert(i);
 }
 
 // The old entries that must remain, in index order.
 std::vector<OracleEntry> Remaining(const OracleIndex& before, const Plan& plan) {
   std::vector<OracleEntry> kept;
-  for (const OracleEntry& e : before.entries)
-    if (!plan.deletedNames.count(e.name)) kept.push_back(e);
+  for (size_t i = 0; i < before.entries.size(); ++i)
+    if (!plan.deletedPositions.count(i)) kept.push_back(before.entries[i]);
   return kept;
 }
 

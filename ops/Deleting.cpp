@@ -15,6 +15,7 @@
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Listing.h"
+#include "ops/MultiSource.h"
 #include "ops/Rewrite.h"
 
 namespace quarvel {
@@ -22,32 +23,32 @@ namespace quarvel {
 namespace {
 
 // ---------------------------------------------------------------------------
-// The selection
+// The chosen entries
 // ---------------------------------------------------------------------------
 
-// The position of the last selected row, or RowCount() when none is selected.
-size_t LastSelectedRow(const Window& window) {
-  size_t last = window.RowCount();
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (window.IsSelected(i)) last = i;
+// One flag per index entry: whether it goes. A choice that does not match the entry at
+// its position was made on an archive that has changed since.
+std::vector<bool> MarkChosen(const std::vector<IndexEntry>& entries,
+                             const std::vector<ChosenEntry>& chosen, const std::string& path) {
+  std::vector<bool> gone(entries.size(), false);
+  for (const ChosenEntry& c : chosen) {
+    if (c.position >= entries.size()) throw ArchiveChanged(path);
+    const IndexEntry& e = entries[c.position];
+    if (e.name != c.name || e.startOffset != c.startOffset || e.packedSize != c.packedSize ||
+        e.originalSize != c.originalSize) {
+      throw ArchiveChanged(path);
+    }
+    gone[c.position] = true;
   }
-  return last;
+  return gone;
 }
 
-std::set<std::string> SelectedNames(const Window& window) {
-  std::set<std::string> names;
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (window.IsSelected(i)) names.emplace(window.RowAt(i).Name());
-  }
-  return names;
-}
-
-// The entries that stay, in index order; names compare byte for byte.
+// The entries that stay, in index order.
 std::vector<IndexEntry> RemainingEntries(const std::vector<IndexEntry>& entries,
-                                         const std::set<std::string>& names) {
+                                         const std::vector<bool>& gone) {
   std::vector<IndexEntry> remaining;
-  for (const IndexEntry& e : entries) {
-    if (names.count(e.name) == 0) remaining.push_back(e);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!gone[i]) remaining.push_back(entries[i]);
   }
   return remaining;
 }
@@ -487,56 +488,131 @@ class DeleteRun {
   uint64_t total_ = 0;
 };
 
-// Once the header has left the old index, rows listed before hold positions that may no longer
-// be right, and extracting through them would write wrong bytes. The archive is whole
-// (the old one or the new one), so the list shows it as it now is. The failure that
-// ended the command is what the user is told of, not one of this listing.
+// ---------------------------------------------------------------------------
+// The window's Delete: the selected rows' own entries, archive by archive
+// ---------------------------------------------------------------------------
+
+// The selected rows of each archive, in the order the archives first appear.
+std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
+    const Window& window) {
+  std::vector<std::pair<std::string, std::vector<size_t>>> groups;
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (!window.IsSelected(i)) continue;
+    const std::string path(window.RowAt(i).FullSourcePath());
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == path; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {path, {}});
+    group->second.push_back(i);
+  }
+  return groups;
+}
+
+// The entries the rows were listed from, found in the archive as it is now; a row it no
+// longer holds throws ArchiveChanged. Rows alike in every text name distinct entries.
+std::vector<ChosenEntry> EntriesOfRows(const Window& window, File& archive,
+                                       const std::vector<size_t>& rows) {
+  const CurrentIndex current(archive);
+  std::vector<bool> taken(current.entries().size(), false);
+  std::vector<ChosenEntry> chosen;
+  for (size_t row : rows) {
+    const size_t position = current.PositionOf(window.RowAt(row), taken);
+    const IndexEntry& e = current.entries()[position];
+    chosen.push_back({position, e.name, e.startOffset, e.packedSize, e.originalSize});
+  }
+  return chosen;
+}
+
+// Removes the chosen entries from the archive opened for the rewrite.
+DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>& chosen,
+                          const ProgressFn& progress, bool* changedOnFailure) {
+  if (changedOnFailure) *changedOnFailure = false;
+  const std::vector<bool> gone = MarkChosen(archive.entries, chosen, archive.file.Path());
+  StopIfInterrupted();
+  std::vector<IndexEntry> remaining = RemainingEntries(archive.entries, gone);
+  const size_t removed = archive.entries.size() - remaining.size();
+  CheckBlocksInsideFile(remaining, archive.size);
+  DeleteRun run(archive, std::move(remaining), progress);
+  try {
+    run.Run();
+  } catch (...) {
+    if (changedOnFailure) *changedOnFailure = run.HeaderMayHaveMoved();
+    throw;
+  }
+  archive.file.Close();
+  return DeleteResult{false, removed};
+}
+
+// After a failure that may have changed an archive, rows listed before hold positions that
+// may no longer be right, and extracting through them would write wrong bytes; the list
+// shows the archives as they now are. The failure that ended the command is what the
+// user is told of, not one of this listing.
 void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
   try {
-    GZPOpenMain(window, session, path);
+    if (session.ListedSources.empty()) {
+      GZPOpenMain(window, session, path);
+    } else {
+      ListAgain(window, session);
+    }
   } catch (...) {
   }
 }
 
-// Another program may have rewritten the archive since it was listed; the names of the
-// selected rows would then be taken from a list that no longer describes it.
-void CheckSelectedRowsStillListed(const Window& window, File& file, const std::string& path) {
-  CurrentIndex current(file);
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    const Row& row = window.RowAt(i);
-    if (window.IsSelected(i) && row.FullSourcePath() == path) current.IndexEntryOf(row);
-  }
-}
-
-}  // namespace
-
-void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
-  const size_t last = LastSelectedRow(window);
-  if (last == window.RowCount()) return;
-  const std::string path(window.RowAt(last).FullSourcePath());
-  std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
-  if (!archive) return;
+// Deletes the rows of one archive; false when its signature is wrong.
+bool DeleteRowsOfArchive(Window& window, Session& session, const std::string& path,
+                         const std::vector<size_t>& rows, const ProgressFn& progress) {
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return false;
+  std::vector<ChosenEntry> chosen;
   try {
-    CheckSelectedRowsStillListed(window, archive->file, path);
+    chosen = EntriesOfRows(window, archive->file, rows);
   } catch (const ArchiveChanged&) {
     archive.reset();
     ListAgainAfterFailure(window, session, path);
     throw;
   }
-  StopIfInterrupted();
-  std::vector<IndexEntry> remaining = RemainingEntries(archive->entries, SelectedNames(window));
-  CheckBlocksInsideFile(remaining, archive->size);
-  DeleteRun run(*archive, std::move(remaining), progress);
+  bool changed = false;
   try {
-    run.Run();
+    DeleteChosen(*archive, chosen, progress, &changed);
   } catch (...) {
-    const bool listAgain = run.HeaderMayHaveMoved();
     archive.reset();
-    if (listAgain) ListAgainAfterFailure(window, session, path);
+    if (changed) ListAgainAfterFailure(window, session, path);
     throw;
   }
-  archive->file.Close();
-  GZPOpenMain(window, session, path);
+  return true;
+}
+
+}  // namespace
+
+DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
+                           const ProgressFn& progress, bool* changedOnFailure) {
+  if (changedOnFailure) *changedOnFailure = false;
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return DeleteResult{true, 0};
+  return DeleteChosen(*archive, chosen, progress, changedOnFailure);
+}
+
+void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
+  const auto groups = SelectedRowsByArchive(window);
+  if (groups.empty()) return;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    // Archives done before this one have changed: their rows are stale after a failure.
+    const bool othersChanged = g > 0;
+    try {
+      if (!DeleteRowsOfArchive(window, session, groups[g].first, groups[g].second, progress)) {
+        if (othersChanged) ListAgainAfterFailure(window, session, groups[g].first);
+        window.SetStatusText("Error: invalid signature in file");
+        return;
+      }
+    } catch (...) {
+      if (othersChanged) ListAgainAfterFailure(window, session, groups[g].first);
+      throw;
+    }
+  }
+  if (session.ListedSources.empty()) {
+    GZPOpenMain(window, session, groups.back().first);
+  } else {
+    ListAgain(window, session);
+  }
 }
 
 }  // namespace quarvel

@@ -1,34 +1,69 @@
-// The Delete command: every entry named by a selected row leaves the archive of the
-// last selected row, which is compacted in place and listed again. Crash-safe: at
-// every moment the file on disk is the old archive or the new one.
+// The Delete command: the entries of the selected rows leave their archives, which are
+// compacted in place and listed again. Crash-safe: at every moment each file on disk is
+// its old archive or its new one.
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ops/Progress.h"
 #include "ops/Window.h"
 
 namespace quarvel {
 
-// With no row selected, returns without opening anything. Otherwise removes from the
-// archive named by the last selected row's FullSourcePath every entry whose name equals
-// (byte for byte) the Name of any selected row, moves the kept blocks together from
-// offset 8 in ascending order of their old positions, writes the index after them, cuts
-// the file there and lists it with GZPOpenMain. Entries that share or overlap bytes get
-// a whole copy each.
+// One entry of an archive, chosen exactly: its position in the index (from 0) and what
+// the chooser saw of it, so that a choice made on an archive that has changed since is
+// noticed rather than removing another entry.
+struct ChosenEntry {
+  size_t position = 0;
+  std::string name;
+  int32_t startOffset = 0;
+  int32_t packedSize = 0;
+  int32_t originalSize = 0;
+};
+
+struct DeleteResult {
+  bool badSignature = false;  // the archive's signature is wrong; nothing was done
+  size_t removed = 0;         // entries
+};
+
+// Removes exactly the chosen entries from the archive at path, in one crash-safe rewrite
+// under its exclusive lock; every other entry stays, same-named ones included. Throws
+// ArchiveChanged, with nothing written, when a chosen position is not in the index or
+// its entry differs from what was seen (name, startOffset, packedSize, originalSize).
+// The rewrite, its failures and its limits are those described for Delete1Click below.
+// changedOnFailure, if given, is set when a failure leaves the archive other than byte
+// for byte as it was (entries already removed). Touches no window.
+DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
+                           const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
+
+// With no row selected, returns without opening anything. Otherwise removes from each
+// archive that selected rows come from (FullSourcePath) exactly the entries those rows
+// were listed from (found by Startpos, Name, Size, Packed Size and Compression in the
+// index as it is now), one crash-safe rewrite per archive in the order the archives
+// first appear in the list; same-named entries that were not selected stay. Then lists
+// again what the list was made from (Session::ListedSources): the same single archive,
+// or the same archives merged anew; a list made otherwise gives the single-archive
+// listing of the last archive. Each rewrite moves the kept blocks together from offset 8
+// in ascending order of their old positions, writes the index after them and cuts the
+// file there. Entries that share or overlap bytes get a whole copy each.
 //
-// Failures: a wrong signature sets "Error: invalid signature in file" and returns. These
-// fail before anything is written: another program's lock on the archive ("P is in use
-// by another program"); a selected row of this archive that its index no longer holds
-// at the row's Startpos with the row's sizes (ArchiveChanged, after which the archive
+// Failures end the command at that archive; the archives rewritten before it keep their
+// change, and the list is read again. A wrong signature sets "Error: invalid signature
+// in file" and returns. These fail before anything is written: another program's lock on the
+// archive ("P is in use by another program"); a selected row of this archive that its index no
+// longer holds at the row's Startpos with the row's sizes (ArchiveChanged, after which the archive
 // is listed again); a stop request (Interrupted, ops/Interrupt.h), which is not looked
-// at again once blocks move, so a delete that has begun finishes; a kept entry whose block does not lie wholly inside
-// the file (naming the entry); an archive that would remain 2 GiB or larger; an archive
-// too close to 2 GiB for the two copies of its index written behind its end; a kept
-// block (naming it) that can only move by way of a copy behind the end and does not fit
-// below 2 GiB there. Scratch copies otherwise come in batches that fit below 2 GiB.
-// The run first reserves room for all it writes behind the old end, so that a full disk
-// fails there where the file system can reserve. Any other failure throws, and the
-// archive is the old one or the new one in content, as after a crash at any instant
-// (which may leave unused bytes after the index):
+// at again once blocks move, so a delete that has begun finishes; a kept entry whose block does not
+// lie wholly inside the file (naming the entry); an archive that would remain 2 GiB or larger; an
+// archive too close to 2 GiB for the two copies of its index written behind its end; a kept block
+// (naming it) that can only move by way of a copy behind the end and does not fit below 2 GiB
+// there. Scratch copies otherwise come in batches that fit below 2 GiB. The run first reserves room
+// for all it writes behind the old end, so that a full disk fails there where the file system can
+// reserve. Any other failure throws, and the archive is the old one or the new one in content, as
+// after a crash at any instant (which may leave unused bytes after the index):
 // - Until a byte of the old file past its 8-byte header has been overwritten, the header
 //   goes back to the old index and the file back to its old length: the archive is byte
 //   for byte as it was, the list as it was, and the failure's message unchanged.

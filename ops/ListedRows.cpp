@@ -13,13 +13,9 @@ ArchiveChanged::ArchiveChanged(std::string archive)
       archive_(std::move(archive)) {}
 
 CurrentIndex::CurrentIndex(File& file) : file_(file) {
-  try {
-    const ArchiveHeader header = ReadArchiveHeader(file);
-    if (!HasValidSignature(header)) throw ArchiveChanged(file.Path());
-    entries_ = ReadIndex(file, ReadIndexHeader(file, header.indexOffset));
-  } catch (const IoError&) {
-    throw ArchiveChanged(file.Path());
-  }
+  const ArchiveHeader header = ReadArchiveHeader(file);
+  if (!HasValidSignature(header)) throw ArchiveChanged(file.Path());
+  entries_ = ReadIndex(file, ReadIndexHeader(file, header.indexOffset));
   byStart_.reserve(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) byStart_.emplace(entries_[i].startOffset, i);
 }
@@ -28,7 +24,8 @@ namespace {
 
 bool Describes(const Row& row, const IndexEntry& entry) {
   const Row now = BuildRow(entry, std::string(row.FullSourcePath()));
-  for (const int column : {kColName, kColSize, kColPackedSize, kColCompression, kColStartpos}) {
+  for (const int column :
+       {kColName, kColSize, kColPackedSize, kColCompression, kColDate, kColStartpos}) {
     if (row.Text(column) != now.Text(column)) return false;
   }
   return true;
@@ -37,13 +34,26 @@ bool Describes(const Row& row, const IndexEntry& entry) {
 }  // namespace
 
 const IndexEntry& CurrentIndex::IndexEntryOf(const Row& row) {
+  return entries_[Find(row, nullptr)];
+}
+
+size_t CurrentIndex::PositionOf(const Row& row, std::vector<bool>& taken) const {
+  const size_t found = Find(row, &taken);
+  taken[found] = true;
+  return found;
+}
+
+size_t CurrentIndex::Find(const Row& row, const std::vector<bool>* taken) const {
   const int64_t start = ReadNumber(row.Startpos());
   const auto [first, last] = byStart_.equal_range(static_cast<int32_t>(start));
+  size_t found = entries_.size();
+  // The multimap keeps no order among equal keys; the lowest position comes first.
   for (auto it = first; it != last; ++it) {
-    const IndexEntry& entry = entries_[it->second];
-    if (Describes(row, entry)) return entry;
+    const size_t i = it->second;
+    if (i < found && !(taken && (*taken)[i]) && Describes(row, entries_[i])) found = i;
   }
-  throw ArchiveChanged(file_.Path());
+  if (found == entries_.size()) throw ArchiveChanged(file_.Path());
+  return found;
 }
 
 const IndexEntry& CurrentIndex::EntryOf(const Row& row) {

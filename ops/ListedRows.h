@@ -28,15 +28,20 @@ class ArchiveChanged : public Error {
 // The index of one open archive as it is now.
 class CurrentIndex {
  public:
-  // Reads the archive header and the whole index of file. A wrong signature or an index
-  // that cannot be read means the archive changed: ArchiveChanged.
+  // Reads the archive header and the whole index of file. A wrong signature means the
+  // archive changed: ArchiveChanged. An index that cannot be read is damage and throws
+  // the read's IoError, as a listing of it would.
   explicit CurrentIndex(File& file);
 
   // The entry that row was listed from, by the index alone. Throws ArchiveChanged unless
-  // the index holds an entry of the row's Name at its Startpos whose Size, Packed Size
-  // and Compression texts are the row's. Enough to remove an entry, whose block may be
+  // the index holds an entry of the row's Name at its Startpos whose Size, Packed Size,
+  // Compression and Date texts are the row's. Enough to remove an entry, whose block may be
   // damaged (removing it is how such an archive is mended).
   const IndexEntry& IndexEntryOf(const Row& row);
+  // The index position of the entry that row was listed from, as IndexEntryOf finds it,
+  // passing over the positions already taken (rows that look alike name different
+  // entries of the same block); marks it taken. taken has one flag per entry.
+  size_t PositionOf(const Row& row, std::vector<bool>& taken) const;
   // The same, and the block header at the entry's offset must agree with it
   // (packedSize, originalSize, method): a disagreement is damage, not a change, and
   // throws Error naming the archive and the entry; a block header beyond the end of the
@@ -46,6 +51,8 @@ class CurrentIndex {
   const std::vector<IndexEntry>& entries() const { return entries_; }
 
  private:
+  // The lowest position that row describes and taken (if given) does not flag.
+  size_t Find(const Row& row, const std::vector<bool>* taken) const;
   void CheckBlockHeader(const IndexEntry& entry);
 
   File& file_;

@@ -37,13 +37,18 @@ RewriteTuning& Tuning() {
 }
 
 std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path) {
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) window.SetStatusText("Error: invalid signature in file");
+  return archive;
+}
+
+std::optional<OpenedArchive> OpenForRewrite(const std::string& path) {
   File file = File::Open(path, OpenMode::ReadWrite);
   // Two rewrites at once would each write blocks where the other's index points.
   file.Lock(LockKind::Exclusive);
   Stats() = RewriteStats{};
   const ArchiveHeader header = ReadArchiveHeader(file);
   if (!HasValidSignature(header)) {
-    window.SetStatusText("Error: invalid signature in file");
     file.Close();
     return std::nullopt;
   }

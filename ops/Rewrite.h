@@ -67,6 +67,8 @@ struct OpenedArchive {
 // "Error: invalid signature in file", closes the file and gives nullopt. A negative
 // entryCount throws "Range check error". Nothing is written.
 std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path);
+// The same without a window: a wrong signature gives nullopt and sets no text.
+std::optional<OpenedArchive> OpenForRewrite(const std::string& path);
 
 // The offset as the archive stores it; throws Error when it is 2 GiB or more.
 int32_t ArchiveOffset(int64_t position);

@@ -8,6 +8,8 @@
 
 #include "core/Error.h"
 #include "ops/ListedRows.h"
+#include "ops/MultiSource.h"
+#include "ops/Sorting.h"
 #include "tests/rewrite/RewriteFixture.h"
 
 namespace quarvel::testing {
@@ -168,12 +170,64 @@ TEST_F(DeleteRules, ARowOfAnEmptyIndexInsideTheHeaderIsAChangedArchive) {
   }
 }
 
-TEST_F(DeleteRules, OneOfTwoRowsOfANameRemovesBoth) {
-  ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Stored("x", "two").WriteTo(archive);
+// A row stands for its own entry: the other entries of its name stay, whichever of them
+// was chosen and however the list is sorted.
+TEST_F(DeleteRules, OneOfTwoRowsOfANameRemovesOnlyItsOwnEntry) {
+  const ArchiveBuilder both =
+      ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Stored("x", "two");
+  both.WriteTo(archive);
   List();
   window.SetSelected(0, true);
   Delete1Click(window, session);
-  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("y", "keep").Build());
+  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("y", "keep").Stored("x", "two").Build());
+
+  both.WriteTo(archive);
+  List();
+  window.SortRows(CompareRows, 3);  // by Name, descending: y first
+  ASSERT_EQ(window.RowAt(0).Name(), "y");
+  for (size_t i = 0; i < window.RowCount(); ++i)
+    window.SetSelected(i, window.RowAt(i).Startpos() == "47");  // x "two"
+  Delete1Click(window, session);
+  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Build());
+}
+
+// The operation without a window: entries by position, checked against what was seen.
+TEST_F(DeleteRules, DeleteEntriesRemovesExactlyTheChosenPositions) {
+  ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Stored("x", "two").WriteTo(archive);
+  // position  name  startOffset  packedSize  originalSize
+  const ChosenEntry second{2, "x", 47, 19, 3};
+  // clang-format off
+  const struct { const char* label; ChosenEntry seen; } kStale[] = {
+      {"position past the end", {3, "x", 47, 19, 3}},
+      {"another name",          {2, "y", 47, 19, 3}},
+      {"another offset",        {2, "x", 8, 19, 3}},
+      {"another size",          {2, "x", 47, 19, 4}},
+  };
+  // clang-format on
+  const Bytes before = ArchiveBytes();
+  for (const auto& stale : kStale) {
+    SCOPED_TRACE(stale.label);
+    EXPECT_THROW(DeleteEntries(archive, {second, stale.seen}), ArchiveChanged);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
+  const DeleteResult result = DeleteEntries(archive, {second});
+  EXPECT_FALSE(result.badSignature);
+  EXPECT_EQ(result.removed, 1u);
+  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Build());
+}
+
+// Rows alike in every text are entries alike in every field: two of them chosen, two go.
+TEST_F(DeleteRules, RowsAlikeInEveryTextRemoveAsManyEntries) {
+  Bytes file = RawHeader(8 + 21);
+  Put(file, 8, StoredBlock("twice"));
+  const RawEntry twin = StoredEntry("t", "twice", 8);
+  Put(file, 8 + 21, RawIndex(0, {twin, twin, twin}));
+  WriteFileBytes(archive, file);
+  List();
+  window.SetSelected(0, true);
+  window.SetSelected(2, true);
+  Delete1Click(window, session);
+  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("t", "twice").Build());
 }
 
 TEST_F(DeleteRules, NamesMatchInTheirExactCase) {
@@ -198,29 +252,27 @@ TEST_F(DeleteRules, NoSelectionDoesNotEvenOpenTheFile) {
 
 // Rows of two archives, as the merged view shows them: the archive of the last selected
 // row loses every entry named by any selected row, and is listed alone afterwards.
-TEST_F(DeleteRules, LastSelectedRowNamesTheArchive) {
+// In the merged view each archive loses exactly the entries of its selected rows, and the
+// view is the merged view again. y, shown from other.gzp, stays in both.
+TEST_F(DeleteRules, EachMergedArchiveLosesExactlyItsSelectedRows) {
   const std::string other = dir.File("other.gzp");
   ArchiveBuilder().Stored("x", "x of other").Stored("y", "y of other").WriteTo(other);
   ArchiveBuilder().Stored("y", "y of test").Stored("z", "z of test").WriteTo(archive);
-  const Bytes otherBefore = ReadFileBytes(other);
   MemoryWindow merged;
-  ReadContent(other);  // both are sound
-  GZPOpenMain(merged, session, other);
-  std::vector<Row> rows = merged.Rows();
-  GZPOpenMain(merged, session, archive);
-  rows.insert(rows.end(), merged.Rows().begin(), merged.Rows().end());
-  merged.ClearRows();
-  merged.AppendRows(rows);  // x, y of other; y, z of test
+  GZPMultiSourceExecute(merged, session, std::vector<std::string>{archive, other});
+  ASSERT_EQ(merged.RowCount(), 3u);  // x, y from other.gzp; z from test.gzp
   merged.SetSelected(0, true);
   merged.SetSelected(2, true);
 
   Delete1Click(merged, session);
 
-  EXPECT_EQ(ReadFileBytes(other), otherBefore);
-  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("z", "z of test").Build());
+  EXPECT_EQ(ReadFileBytes(other), ArchiveBuilder().Stored("y", "y of other").Build());
+  EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("y", "y of test").Build());
   ASSERT_EQ(merged.RowCount(), 1u);
-  EXPECT_EQ(merged.RowAt(0).FullSourcePath(), archive);
-  EXPECT_EQ(session.ArchivePath, archive);
+  EXPECT_EQ(merged.RowAt(0).Name(), "y");
+  EXPECT_EQ(merged.RowAt(0).Source(), "other.gzp test.gzp");
+  EXPECT_EQ(merged.StatusText(), archive);  // the last archive merged
+  EXPECT_TRUE(session.ListedMerged);
 }
 
 // A selected row whose name the archive does not hold was listed before the archive

@@ -816,6 +816,52 @@ class MainWindowTest : public QObject {
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }
 
+  // Delete removes the selected rows' own entries: two of eight rows of one name go, the
+  // other six stay, byte for byte.
+  void deleteRemovesExactlyTheSelectedRowsOfOneName() {
+    TempDir dir;
+    const std::string path = dir.File("eight.gzp");
+    ArchiveBuilder all, kept;
+    for (int i = 0; i < 8; ++i) {
+      const std::string data = "copy " + std::to_string(i);
+      all.Stored("licenses.txt", data);
+      if (i != 2 && i != 5) kept.Stored("licenses.txt", data);
+    }
+    all.WriteTo(path);
+    WindowDriver ui({path});
+    ui.ClickRow(2);
+    QTest::mouseClick(ui.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      ui.List()->visualRect(ui.List()->model()->index(5, 0)).center());
+    QCOMPARE(ui.SelectedRowCount(), 2);
+    ui.Choose("Delete1");
+    QCOMPARE(ReadFileBytes(path), kept.Build());
+    QCOMPARE(ui.RowCount(), 6);
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
+  // In the merged view each archive loses exactly its selected rows' entries, and the view
+  // is the merged view of the same archives again.
+  void multiSourceDeleteRemovesEachArchivesOwnRows() {
+    TempDir dir;
+    const std::string a = dir.File("a.gzp"), c = dir.File("c.gzp");
+    ArchiveBuilder().Stored("TREE.TGA", "tree").Stored("rock.wav", "rock of a").WriteTo(a);
+    ArchiveBuilder().Stored("rock.wav", "rock of c").Stored("lic.txt", "licence").WriteTo(c);
+    WindowDriver ui;
+    ui.AnswerFileDialog({WindowDriver::Q(a), WindowDriver::Q(c)});
+    ui.Click("MultiGZP");
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"TREE.TGA", "rock.wav", "lic.txt"}));
+    ui.ClickRow(1);  // rock.wav, shown from a.gzp
+    QTest::mouseClick(ui.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      ui.List()->visualRect(ui.List()->model()->index(2, 0)).center());
+    ui.Choose("Delete1");
+    QCOMPARE(ReadFileBytes(a), ArchiveBuilder().Stored("TREE.TGA", "tree").Build());
+    QCOMPARE(ReadFileBytes(c), ArchiveBuilder().Stored("rock.wav", "rock of c").Build());
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"TREE.TGA", "rock.wav"}));
+    QCOMPARE(ui.Column(quarvel::kColSource), QStringList({"a.gzp", "c.gzp"}));
+    QVERIFY(!ui.Button("AddGZP")->isEnabled());  // still the merged view
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+  }
+
   void addFromThePopupIsInertInTheMultiSourceView() {
     TempDir dir;
     const std::string path = ThreeFileArchive(dir);

@@ -31,7 +31,7 @@ int RunReportingFailures(Console& console, const std::function<int()>& body) {
 }
 
 bool IsOpenedStatus(const std::string& status, const std::string& path) {
-  return status == '"' + path + '"' || status == path + " (read only)";
+  return status == status::Opened(path, false) || status == status::Opened(path, true);
 }
 
 namespace {

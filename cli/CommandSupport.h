@@ -11,11 +11,12 @@
 
 #include "cli/CliWindow.h"
 #include "cli/Console.h"
+#include "ops/StatusTexts.h"
 #include "ops/Window.h"
 
 namespace quarvel::cli {
 
-inline constexpr std::string_view kInvalidSignature = "Error: invalid signature in file";
+inline constexpr std::string_view kInvalidSignature = status::kInvalidSignature;
 
 // The text the window shows for a failure: the error box message with its full stop.
 std::string FailureText(const std::exception& failure);

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/RowOutput.h"
 #include "core/File.h"
+#include "ops/StatusTexts.h"
 #include "ops/Verifying.h"
 
 namespace quarvel::cli {
@@ -28,7 +29,7 @@ int VerifyOne(const std::string& path, Console& console) {
   try {
     file.emplace(File::Open(path, OpenMode::ReadOnly));
   } catch (const std::exception&) {
-    console.err << "Unable to open archive \"" << path << "\"\n";
+    console.err << status::UnableToOpen(path) << '\n';
     return 1;
   }
   return RunReportingFailures(console, [&] {

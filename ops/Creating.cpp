@@ -3,15 +3,16 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
 void GZPNewExecute(Window& window, Session& session, const std::optional<std::string>& chosen) {
   if (!chosen) {
-    window.SetStatusText("No new archive created");
+    window.SetStatusText(std::string(status::kNoNewArchiveCreated));
     return;
   }
-  window.SetStatusText("New archive created");
+  window.SetStatusText(std::string(status::kNewArchiveCreated));
   window.SetAddingEnabled(true);
   window.ClearRows();
   session.ArchivePath = *chosen;
@@ -19,10 +20,10 @@ void GZPNewExecute(Window& window, Session& session, const std::optional<std::st
   try {
     file.emplace(File::CreateLocked(session.ArchivePath));
   } catch (const IoError&) {
-    window.SetStatusText("Unable to create archive \"" + session.ArchivePath + "\"");
+    window.SetStatusText(status::UnableToCreate(session.ArchivePath));
     return;
   }
-  window.SetStatusText("\"" + session.ArchivePath + "\"");
+  window.SetStatusText(status::Opened(session.ArchivePath, false));
   WriteEmptyArchive(*file);
   file->Close();
 }

@@ -17,6 +17,7 @@
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Rewrite.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -600,7 +601,7 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
     try {
       if (!DeleteRowsOfArchive(window, session, groups[g].first, groups[g].second, progress)) {
         if (othersChanged) ListAgainAfterFailure(window, session, groups[g].first);
-        window.SetStatusText("Error: invalid signature in file");
+        window.SetStatusText(std::string(status::kInvalidSignature));
         return;
       }
     } catch (...) {

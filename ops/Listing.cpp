@@ -7,14 +7,11 @@
 #include "core/File.h"
 #include "core/Format.h"
 #include "core/Row.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
-}
 
 // Opens for reading and writing, falling back to reading only; nullopt when neither works.
 std::optional<File> OpenForListing(const std::string& path, bool& readOnly) {
@@ -65,18 +62,18 @@ void GZPOpenMain(Window& window, Session& session, const std::string& path) {
   bool readOnly = false;
   std::optional<File> file = OpenForListing(path, readOnly);
   if (!file) {
-    window.SetStatusText("Unable to open archive " + Quoted(path));
+    window.SetStatusText(status::UnableToOpen(path));
     return;
   }
   // A rewrite in progress would be read half-way.
   file->Lock(LockKind::Shared);
-  window.SetStatusText(readOnly ? path + " (read only)" : Quoted(path));
+  window.SetStatusText(status::Opened(path, readOnly));
   session.ArchivePath = path;
   session.ListedSources = {path};
   session.ListedMerged = false;
   const ArchiveHeader header = ReadArchiveHeader(*file);
   if (!HasValidSignature(header)) {
-    window.SetStatusText("Error: invalid signature in file");
+    window.SetStatusText(std::string(status::kInvalidSignature));
     return;
   }
   AppendIndexRows(window, *file, header.indexOffset, session.ArchivePath);

@@ -11,6 +11,7 @@
 #include "core/Row.h"
 #include "core/Text.h"
 #include "ops/Listing.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -104,7 +105,7 @@ bool MergeArchive(Window& window, Session& session, const std::string& path, Mer
   window.SetStatusText(path);
   const ArchiveHeader header = ReadArchiveHeader(file);
   if (!HasValidSignature(header)) {
-    window.SetStatusText("Error: invalid signature in file");
+    window.SetStatusText(std::string(status::kInvalidSignature));
     return false;
   }
   const IndexHeader index = ReadIndexHeader(file, header.indexOffset);
@@ -199,10 +200,10 @@ void ListAgain(Window& window, Session& session) {
 void GZPMultiSourceExecute(Window& window, Session& session,
                            const std::optional<std::vector<std::string>>& chosen) {
   if (!chosen) {
-    window.SetStatusText("No multiple sources selected");
+    window.SetStatusText(std::string(status::kNoMultipleSourcesSelected));
     return;
   }
-  window.SetStatusText("Multiple Sources selected");
+  window.SetStatusText(std::string(status::kMultipleSourcesSelected));
   window.SetAddingEnabled(false);
   window.ClearRows();
   session.ListedSources = *chosen;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -38,7 +39,7 @@ RewriteTuning& Tuning() {
 
 std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) window.SetStatusText("Error: invalid signature in file");
+  if (!archive) window.SetStatusText(std::string(status::kInvalidSignature));
   return archive;
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/Row.h"
 #include "core/Text.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -562,7 +563,7 @@ int32_t NextSortCode(int32_t current, int column) {
 }
 
 void FilelistColumnClick(Window& window, Session& session, int column) {
-  window.SetStatusText("Clicked into filelist column header " + std::to_string(column));
+  window.SetStatusText(status::ClickedIntoColumnHeader(column));
   session.SortCode = NextSortCode(session.SortCode, column);
   window.SortRows(CompareRows, session.SortCode);
 }

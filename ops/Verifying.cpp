@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "core/Lzss.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -68,7 +69,7 @@ class Checker {
     }
     header_ = ReadArchiveHeader(file_);
     if (!HasValidSignature(header_)) {
-      Archive("Error: invalid signature in file");
+      Archive(std::string(status::kInvalidSignature));
       return false;
     }
     const int64_t at = header_.indexOffset;

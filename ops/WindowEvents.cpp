@@ -1,4 +1,5 @@
 #include "ops/WindowEvents.h"
+#include "ops/StatusTexts.h"
 
 #include <array>
 
@@ -13,15 +14,14 @@ void Deselectall1Click(Window& window) {
 }
 
 void CompressionSliderChange(Window& window, int position) {
-  static constexpr std::array<const char*, 4> kTexts = {"Best compression", "Medium compression",
-                                                        "Fast compression", "No compression"};
+  const auto& texts = status::kCompressionLevels;
   // The slider has four positions; anything else is not a position and says nothing.
-  if (position < 0 || position >= static_cast<int>(kTexts.size())) return;
-  window.SetStatusText(kTexts[static_cast<size_t>(position)]);
+  if (position < 0 || position >= static_cast<int>(texts.size())) return;
+  window.SetStatusText(std::string(texts[static_cast<size_t>(position)]));
 }
 
 void FilelistClick(Window& window) {
-  window.SetStatusText("Clicked into filelist");
+  window.SetStatusText(std::string(status::kClickedIntoFilelist));
 }
 
 }  // namespace quarvel

@@ -1,0 +1,35 @@
+// Every text the status bar shows, in one place: the operations set them, the window
+// shows them, gzp prints some of them, and tests compare against them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quarvel::status {
+
+inline constexpr std::string_view kInvalidSignature = "Error: invalid signature in file";
+inline constexpr std::string_view kNewArchiveCreated = "New archive created";
+inline constexpr std::string_view kNoNewArchiveCreated = "No new archive created";
+inline constexpr std::string_view kMultipleSourcesSelected = "Multiple Sources selected";
+inline constexpr std::string_view kNoMultipleSourcesSelected = "No multiple sources selected";
+inline constexpr std::string_view kClickedIntoFilelist = "Clicked into filelist";
+// By slider position: 0 "Best" to 3 "None".
+inline constexpr std::array<std::string_view, 4> kCompressionLevels = {
+    "Best compression", "Medium compression", "Fast compression", "No compression"};
+
+// The archive listed: its path in double quotes, or followed by " (read only)".
+inline std::string Opened(const std::string& path, bool readOnly) {
+  return readOnly ? path + " (read only)" : '"' + path + '"';
+}
+inline std::string UnableToOpen(const std::string& path) {
+  return "Unable to open archive \"" + path + '"';
+}
+inline std::string UnableToCreate(const std::string& path) {
+  return "Unable to create archive \"" + path + '"';
+}
+inline std::string ClickedIntoColumnHeader(int column) {
+  return "Clicked into filelist column header " + std::to_string(column);
+}
+
+}  // namespace quarvel::status

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
 #include "ops/Adding.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 
@@ -28,15 +29,12 @@ int RunAdd(const Arguments& args, Console& console) {
   const std::string& archive = args.operands[0];
   const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
   return RunReportingFailures(console, [&] {
-    CliWindow window;
-    window.SetCompressionLevel(level);
-    Session session;
-    session.ArchivePath = archive;
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
-    GZPAddExecute(window, session, files, progress.Callback());
+    const AddResult result = AddFiles(
+        archive, files, [level] { return level; }, progress.Callback());
     progress.Finish();
-    if (IsOpenedStatus(window.StatusText(), archive)) return 0;
-    console.err << window.StatusText() << '\n';
+    if (!result.badSignature) return 0;
+    console.err << status::kInvalidSignature << '\n';
     return 1;
   });
 }

@@ -1,16 +1,56 @@
+#include <optional>
+#include <set>
+
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "ops/Deleting.h"
+#include "ops/Listing.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 
 namespace {
 
-bool AnySelected(const Window& window) {
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (window.IsSelected(i)) return true;
+// Every entry of each of the names (the user named names, not rows), in index order.
+std::vector<ChosenEntry> EntriesNamed(const std::vector<IndexEntry>& entries,
+                                      const std::set<std::string>& names) {
+  std::vector<ChosenEntry> chosen;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const IndexEntry& e = entries[i];
+    if (names.count(e.name) != 0) {
+      chosen.push_back({i, e.name, e.startOffset, e.packedSize, e.originalSize});
+    }
   }
-  return false;
+  return chosen;
+}
+
+// The names, in the order given and each once, that no entry has.
+std::vector<std::string> NamesNotHeld(const std::vector<IndexEntry>& entries,
+                                      const std::vector<std::string>& names) {
+  std::set<std::string> held;
+  for (const IndexEntry& e : entries) held.insert(e.name);
+  std::set<std::string> told;
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    if (held.count(name) == 0 && told.insert(name).second) missing.push_back(name);
+  }
+  return missing;
+}
+
+// The entries of the archive, or nullopt when it cannot be listed (said on console.err).
+std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Console& console) {
+  ArchiveEntries listed = ListEntries(archive);
+  switch (listed.outcome) {
+    case ArchiveEntries::Outcome::Listed:
+      return std::move(listed.entries);
+    case ArchiveEntries::Outcome::CannotOpen:
+      console.err << status::UnableToOpen(archive) << '\n';
+      return std::nullopt;
+    case ArchiveEntries::Outcome::BadSignature:
+      console.err << status::kInvalidSignature << '\n';
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -21,21 +61,18 @@ int RunDelete(const Arguments& args, Console& console) {
   if (names.empty()) throw UsageError("missing NAME");
   const std::string& archive = args.operands[0];
   return RunReportingFailures(console, [&] {
-    CliWindow window;
-    Session session;
-    if (const auto failure = ListArchives(window, session, {archive})) {
-      console.err << *failure << '\n';
-      return 1;
-    }
-    const std::vector<std::string> missing = SelectRowsNamed(window, names);
+    const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console);
+    if (!entries) return 1;
+    const std::vector<std::string> missing = NamesNotHeld(*entries, names);
     for (const std::string& name : missing) {
       console.err << "gzp delete: " << Quoted(archive) << " holds no entry named " << Quoted(name)
                   << '\n';
     }
-    if (!AnySelected(window)) return 1;  // nothing to remove: the file stays as it is
-    Delete1Click(window, session);
-    if (!IsOpenedStatus(window.StatusText(), archive)) {
-      console.err << window.StatusText() << '\n';
+    const std::vector<ChosenEntry> chosen =
+        EntriesNamed(*entries, std::set<std::string>(names.begin(), names.end()));
+    if (chosen.empty()) return 1;  // nothing to remove: the file stays as it is
+    if (DeleteEntries(archive, chosen).badSignature) {
+      console.err << status::kInvalidSignature << '\n';
       return 1;
     }
     return missing.empty() ? 0 : 1;

@@ -12,6 +12,7 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/Rewrite.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -179,8 +180,8 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
 
 class AddRun {
  public:
-  AddRun(OpenedArchive& archive, Window& window, const ProgressFn& progress)
-      : archive_(archive), window_(window), progress_(progress), writer_(archive.file) {}
+  AddRun(OpenedArchive& archive, const LevelFn& level, const ProgressFn& progress)
+      : archive_(archive), level_(level), progress_(progress), writer_(archive.file) {}
 
   void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
     files_ = SizeChosenFiles(paths, archivePath);
@@ -252,9 +253,8 @@ class AddRun {
     for (ChosenFile& f : files_) {
       StopIfInterrupted();
       IndexEntry entry;
-      const std::vector<uint8_t> block =
-          MakeBlock(f.isArchive ? ReadArchiveAsItWas(f) : ReadChosenFile(f), f.name,
-                    window_.CompressionLevel(), entry);
+      const std::vector<uint8_t> block = MakeBlock(
+          f.isArchive ? ReadArchiveAsItWas(f) : ReadChosenFile(f), f.name, level_(), entry);
       entry.startOffset = ArchiveOffset(position);
       writer_.WriteAt(position, block);
       position += static_cast<int64_t>(block.size());
@@ -313,7 +313,7 @@ class AddRun {
   }
 
   OpenedArchive& archive_;
-  Window& window_;
+  const LevelFn& level_;
   const ProgressFn& progress_;
   ArchiveWriter writer_;
   std::vector<ChosenFile> files_;
@@ -323,16 +323,26 @@ class AddRun {
 
 }  // namespace
 
+AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
+                   const LevelFn& level, const ProgressFn& progress) {
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return AddResult{true, 0};
+  AddRun(*archive, level, progress).Run(files, path);
+  archive->file.Close();
+  return AddResult{false, files.size()};
+}
+
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,
                    const ProgressFn& progress) {
   if (!chosen) return;
   const std::string path = session.ArchivePath;
-  std::optional<OpenedArchive> archive = OpenForRewrite(window, path);
-  if (!archive) return;
   const std::vector<std::string> paths = *chosen;
-  AddRun(*archive, window, progress).Run(paths, path);
-  archive->file.Close();
+  const LevelFn level = [&window] { return window.CompressionLevel(); };
+  if (AddFiles(path, paths, level, progress).badSignature) {
+    window.SetStatusText(std::string(status::kInvalidSignature));
+    return;
+  }
   GZPOpenMain(window, session, path);
 }
 

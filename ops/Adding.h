@@ -3,6 +3,8 @@
 // old archive or the new one.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,19 @@
 #include "ops/Window.h"
 
 namespace quarvel {
+
+// The compression level for the next file: 0 to 2 compress, 3 stores.
+using LevelFn = std::function<int()>;
+
+struct AddResult {
+  bool badSignature = false;  // the archive's signature is wrong; nothing was done
+  size_t added = 0;           // files
+};
+
+// Appends the files to the archive at path, as described for GZPAddExecute below, asking
+// level for each file right before it is read. Touches no window.
+AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
+                   const LevelFn& level, const ProgressFn& progress = {});
 
 // After the add dialog: nullopt when the user cancelled (nothing happens). The level is
 // read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is

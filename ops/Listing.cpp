@@ -80,6 +80,19 @@ void GZPOpenMain(Window& window, Session& session, const std::string& path) {
   file->Close();
 }
 
+ArchiveEntries ListEntries(const std::string& path) {
+  bool readOnly = false;
+  std::optional<File> file = OpenForListing(path, readOnly);
+  if (!file) return {ArchiveEntries::Outcome::CannotOpen, {}};
+  file->Lock(LockKind::Shared);
+  const ArchiveHeader header = ReadArchiveHeader(*file);
+  if (!HasValidSignature(header)) return {ArchiveEntries::Outcome::BadSignature, {}};
+  ArchiveEntries listed{ArchiveEntries::Outcome::Listed,
+                        ReadIndex(*file, ReadIndexHeader(*file, header.indexOffset))};
+  file->Close();
+  return listed;
+}
+
 void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen) {
   if (chosen) GZPOpenMain(window, session, *chosen);
 }

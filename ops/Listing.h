@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Format.h"
 #include "ops/Window.h"
 
 namespace quarvel {
@@ -19,6 +20,17 @@ namespace quarvel {
 // seek throws IoError; the rows read before it are in the list when it propagates. A huge
 // entryCount costs no memory beyond what the file holds. The file is closed on return.
 void GZPOpenMain(Window& window, Session& session, const std::string& path);
+
+// An archive's entries without a window: what the list would show, as records.
+struct ArchiveEntries {
+  enum class Outcome { Listed, CannotOpen, BadSignature };
+  Outcome outcome = Outcome::Listed;
+  std::vector<IndexEntry> entries;  // in index order; empty unless Listed
+};
+
+// Opens path as GZPOpenMain does (read-write, else read-only, under the shared lock) and
+// reads its index. A read cut short throws IoError; another program's lock throws Error.
+ArchiveEntries ListEntries(const std::string& path);
 
 // The Open command after its dialog: nullopt when the user cancelled.
 void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen);

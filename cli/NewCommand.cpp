@@ -4,6 +4,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "ops/Creating.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 
@@ -31,11 +32,8 @@ int RunNew(const Arguments& args, Console& console) {
     return 1;
   }
   return RunReportingFailures(console, [&] {
-    CliWindow window;
-    Session session;
-    GZPNewExecute(window, session, path);
-    if (window.StatusText() == '"' + path + '"') return 0;
-    console.err << window.StatusText() << '\n';
+    if (CreateEmptyArchive(path)) return 0;
+    console.err << status::UnableToCreate(path) << '\n';
     return 1;
   });
 }

@@ -7,6 +7,18 @@
 
 namespace quarvel {
 
+bool CreateEmptyArchive(const std::string& path) {
+  std::optional<File> file;
+  try {
+    file.emplace(File::CreateLocked(path));
+  } catch (const IoError&) {
+    return false;
+  }
+  WriteEmptyArchive(*file);
+  file->Close();
+  return true;
+}
+
 void GZPNewExecute(Window& window, Session& session, const std::optional<std::string>& chosen) {
   if (!chosen) {
     window.SetStatusText(std::string(status::kNoNewArchiveCreated));
@@ -16,6 +28,7 @@ void GZPNewExecute(Window& window, Session& session, const std::optional<std::st
   window.SetAddingEnabled(true);
   window.ClearRows();
   session.ArchivePath = *chosen;
+  // The status names the archive before the write, so a failed write leaves it named.
   std::optional<File> file;
   try {
     file.emplace(File::CreateLocked(session.ArchivePath));

@@ -8,6 +8,7 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 
@@ -30,22 +31,19 @@ int RunReportingFailures(Console& console, const std::function<int()>& body) {
   }
 }
 
-bool IsOpenedStatus(const std::string& status, const std::string& path) {
-  return status == status::Opened(path, false) || status == status::Opened(path, true);
-}
-
 namespace {
 
-std::optional<std::string> ListOne(CliWindow& window, Session& session, const std::string& path) {
-  GZPOpenMain(window, session, path);
-  if (IsOpenedStatus(window.StatusText(), path)) return std::nullopt;
-  return window.StatusText();
-}
-
-std::optional<std::string> ListMerged(CliWindow& window, Session& session,
-                                      const std::vector<std::string>& paths) {
-  GZPMultiSourceExecute(window, session, paths);
-  if (window.StatusText() == kInvalidSignature) return window.StatusText();
+// What a listing that did not go through tells the user; nullopt when it went through.
+std::optional<std::string> OutcomeText(ListOutcome outcome, const std::string& path) {
+  switch (outcome) {
+    case ListOutcome::Listed:
+    case ListOutcome::Cancelled:
+      return std::nullopt;
+    case ListOutcome::CannotOpen:
+      return status::UnableToOpen(path);
+    case ListOutcome::BadSignature:
+      return std::string(status::kInvalidSignature);
+  }
   return std::nullopt;
 }
 
@@ -54,8 +52,9 @@ std::optional<std::string> ListMerged(CliWindow& window, Session& session,
 std::optional<std::string> ListArchives(CliWindow& window, Session& session,
                                         const std::vector<std::string>& paths) {
   try {
-    return paths.size() == 1 ? ListOne(window, session, paths[0])
-                             : ListMerged(window, session, paths);
+    if (paths.size() == 1) return OutcomeText(GZPOpenMain(window, session, paths[0]), paths[0]);
+    // Merged archives that cannot be opened throw; only a wrong signature ends quietly.
+    return OutcomeText(GZPMultiSourceExecute(window, session, paths), {});
   } catch (const std::exception& failure) {
     return FailureText(failure);
   }

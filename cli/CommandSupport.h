@@ -11,12 +11,9 @@
 
 #include "cli/CliWindow.h"
 #include "cli/Console.h"
-#include "ops/StatusTexts.h"
 #include "ops/Window.h"
 
 namespace quarvel::cli {
-
-inline constexpr std::string_view kInvalidSignature = status::kInvalidSignature;
 
 // The text the window shows for a failure: the error box message with its full stop.
 std::string FailureText(const std::exception& failure);
@@ -24,10 +21,6 @@ std::string FailureText(const std::exception& failure);
 // Runs body and returns its exit status. A failure that body throws is written to
 // console.err as FailureText and gives 1; Interrupted gives 128 + the signal's number.
 int RunReportingFailures(Console& console, const std::function<int()>& body);
-
-// True for the status texts with which GZPOpenMain reports that path was opened: the
-// path in double quotes, or the path followed by " (read only)".
-bool IsOpenedStatus(const std::string& status, const std::string& path);
 
 // Lists one archive as Open does, or several merged as the multi-source view does.
 // Returns the failure's text (a status text, or an error box message), or nullopt when

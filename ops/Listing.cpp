@@ -56,14 +56,14 @@ void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
 
 }  // namespace
 
-void GZPOpenMain(Window& window, Session& session, const std::string& path) {
+ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& path) {
   window.ClearRows();
   window.SetAddingEnabled(true);
   bool readOnly = false;
   std::optional<File> file = OpenForListing(path, readOnly);
   if (!file) {
     window.SetStatusText(status::UnableToOpen(path));
-    return;
+    return ListOutcome::CannotOpen;
   }
   // A rewrite in progress would be read half-way.
   file->Lock(LockKind::Shared);
@@ -74,10 +74,11 @@ void GZPOpenMain(Window& window, Session& session, const std::string& path) {
   const ArchiveHeader header = ReadArchiveHeader(*file);
   if (!HasValidSignature(header)) {
     window.SetStatusText(std::string(status::kInvalidSignature));
-    return;
+    return ListOutcome::BadSignature;
   }
   AppendIndexRows(window, *file, header.indexOffset, session.ArchivePath);
   file->Close();
+  return ListOutcome::Listed;
 }
 
 ArchiveEntries ListEntries(const std::string& path) {

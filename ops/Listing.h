@@ -19,7 +19,9 @@ namespace quarvel {
 // in use by another program", the list cleared. A read cut short or a failed
 // seek throws IoError; the rows read before it are in the list when it propagates. A huge
 // entryCount costs no memory beyond what the file holds. The file is closed on return.
-void GZPOpenMain(Window& window, Session& session, const std::string& path);
+// Returns what the status text says, for callers that are not windows.
+enum class ListOutcome { Listed, CannotOpen, BadSignature, Cancelled };
+ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& path);
 
 // An archive's entries without a window: what the list would show, as records.
 struct ArchiveEntries {

@@ -197,11 +197,11 @@ void ListAgain(Window& window, Session& session) {
   }
 }
 
-void GZPMultiSourceExecute(Window& window, Session& session,
-                           const std::optional<std::vector<std::string>>& chosen) {
+ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
+                                  const std::optional<std::vector<std::string>>& chosen) {
   if (!chosen) {
     window.SetStatusText(std::string(status::kNoMultipleSourcesSelected));
-    return;
+    return ListOutcome::Cancelled;
   }
   window.SetStatusText(std::string(status::kMultipleSourcesSelected));
   window.SetAddingEnabled(false);
@@ -216,14 +216,20 @@ void GZPMultiSourceExecute(Window& window, Session& session,
 
   UpdateBracket bracket(window);
   MergedRows merged;
+  ListOutcome outcome = ListOutcome::Listed;
   try {
-    for (const std::string& path : paths)
-      if (!MergeArchive(window, session, path, merged)) break;
+    for (const std::string& path : paths) {
+      if (!MergeArchive(window, session, path, merged)) {
+        outcome = ListOutcome::BadSignature;
+        break;
+      }
+    }
   } catch (...) {
     merged.Flush(window);
     throw;
   }
   merged.Flush(window);
+  return outcome;
 }
 
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Row.h"
+#include "ops/Listing.h"
 #include "ops/Window.h"
 
 namespace quarvel {
@@ -21,8 +22,9 @@ namespace quarvel {
 // signature ends the merge quietly with its status text; a file that cannot be opened or
 // read throws IoError. Either way the rows merged so far are in the list and the update
 // bracket is closed when it returns or throws. Cost: one hash lookup per entry.
-void GZPMultiSourceExecute(Window& window, Session& session,
-                           const std::optional<std::vector<std::string>>& chosen);
+// Returns Listed, Cancelled or BadSignature (ops/Listing.h), as the status text says.
+ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
+                                  const std::optional<std::vector<std::string>>& chosen);
 
 // Lists again what the list was last made from (Session::ListedSources), as it now is
 // on disk: after another program changed an archive under the list. Nothing listed

@@ -8,21 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ops/ListedRows.h"
 #include "ops/Progress.h"
 #include "ops/Window.h"
 
 namespace quarvel {
-
-// One entry of an archive, chosen exactly: its position in the index (from 0) and what
-// the chooser saw of it, so that a choice made on an archive that has changed since is
-// noticed rather than removing another entry.
-struct ChosenEntry {
-  size_t position = 0;
-  std::string name;
-  int32_t startOffset = 0;
-  int32_t packedSize = 0;
-  int32_t originalSize = 0;
-};
 
 struct DeleteResult {
   bool badSignature = false;  // the archive's signature is wrong; nothing was done

@@ -322,9 +322,7 @@ class ArchiveReader {
 // must not be replaced.
 class ListedArchives {
  public:
-  explicit ListedArchives(const Window& window) {
-    for (size_t i = 0; i < window.RowCount(); ++i) paths_.emplace(window.RowAt(i).FullSourcePath());
-  }
+  explicit ListedArchives(std::set<std::string> paths) : paths_(std::move(paths)) {}
   bool Contains(const std::string& target) const {
     for (const std::string& archive : paths_) {
       std::error_code ec;
@@ -371,18 +369,54 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTa
   return std::nullopt;
 }
 
-struct Block {
-  BlockHeader header;
-  std::vector<uint8_t> payload;
+// One extraction: the archives it reads, the folder it writes, and what it reports.
+class ExtractRun {
+ public:
+  ExtractRun(const ExtractOptions& options, std::set<std::string> archivePaths,
+             ExtractReport& report)
+      : options_(options),
+        target_(TargetFolder(options.folder)),
+        listed_(std::move(archivePaths)),
+        writer_(target_),
+        report_(report) {}
+
+  OpenArchive& Archive(const std::string& path) { return archives_.For(path); }
+
+  // Writes the entry's file, or reports it passed over as item `item`. The entry has
+  // been checked against the archive's index as it is now.
+  void One(size_t item, OpenArchive& archive, const IndexEntry& entry) {
+    const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
+    std::vector<uint8_t> payload = ReadBlockPayload(archive.file, header);
+    const std::string& name = entry.name;
+    const std::string path = target_ + name;
+    const AtTarget at = WhatIsAt(path);
+    if (const auto reason = ReasonToPassOver(name, at, path, options_, listed_)) {
+      report_.passedOver.push_back({item, name, *reason});
+    } else if (writer_.Write(path, name, BlockContent(header, std::move(payload)),
+                             at == AtTarget::Replaceable)) {
+      ++report_.written;
+    } else {
+      report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
+    }
+  }
+
+ private:
+  const ExtractOptions& options_;
+  std::string target_;
+  ArchiveReader archives_;
+  ListedArchives listed_;
+  FileWriter writer_;
+  ExtractReport& report_;
 };
 
-// The block of the row's entry in the archive as it is now; a row the archive no longer
-// holds throws ArchiveChanged.
-Block BlockOfRow(OpenArchive& archive, const Row& row) {
-  const IndexEntry& entry = archive.index.EntryOf(row);
-  Block block{ReadBlockHeader(archive.file, entry.startOffset), {}};
-  block.payload = ReadBlockPayload(archive.file, block.header);
-  return block;
+std::set<std::string> ArchivesOfRows(const Window& window) {
+  std::set<std::string> paths;
+  for (size_t i = 0; i < window.RowCount(); ++i) paths.emplace(window.RowAt(i).FullSourcePath());
+  return paths;
+}
+
+uint64_t SizeOf(const ChosenEntry& entry) {
+  return entry.originalSize > 0 ? static_cast<uint64_t>(entry.originalSize) : 0;
 }
 
 }  // namespace
@@ -397,32 +431,34 @@ ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
-  const std::string target = TargetFolder(options.folder);
-  const size_t count = window.RowCount();
   const uint64_t total = progress ? TotalOfTakenRows(window, options) : 0;
   uint64_t done = 0;
-  ArchiveReader archives;
-  const ListedArchives listed(window);
-  FileWriter writer(target);
-  for (size_t i = 0; i < count; ++i) {
+  ExtractRun run(options, ArchivesOfRows(window), report);
+  for (size_t i = 0; i < window.RowCount(); ++i) {
     StopIfInterrupted();
     if (!IsTaken(window, options, i)) continue;
     const Row& row = window.RowAt(i);
-    Block block = BlockOfRow(archives.For(std::string(row.FullSourcePath())), row);
-    const std::string name(row.Name());
-    const std::string path = target + name;
-    const AtTarget at = WhatIsAt(path);
-    if (const auto reason = ReasonToPassOver(name, at, path, options, listed)) {
-      report.passedOver.push_back({i, name, *reason});
-    } else {
-      if (writer.Write(path, name, BlockContent(block.header, std::move(block.payload)),
-                       at == AtTarget::Replaceable)) {
-        ++report.written;
-      } else {
-        report.passedOver.push_back({i, name, PassedOver::Reason::FileExists});
-      }
-    }
+    OpenArchive& archive = run.Archive(std::string(row.FullSourcePath()));
+    run.One(i, archive, archive.index.EntryOf(row));
     done += SizeOfRow(row);
+    if (progress) progress(done, total);
+  }
+}
+
+void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
+                    ExtractReport& report, const ProgressFn& progress) {
+  if (options.folder.empty()) throw Error("No folder to extract to");
+  uint64_t total = 0;
+  for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
+  std::set<std::string> archives;
+  for (const EntryToExtract& e : entries) archives.insert(e.archive);
+  uint64_t done = 0;
+  ExtractRun run(options, std::move(archives), report);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    StopIfInterrupted();
+    OpenArchive& archive = run.Archive(entries[k].archive);
+    run.One(k, archive, archive.index.EntryOf(entries[k].entry));
+    done += SizeOf(entries[k].entry);
     if (progress) progress(done, total);
   }
 }

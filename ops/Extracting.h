@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ops/ListedRows.h"
 #include "ops/Progress.h"
 #include "ops/Window.h"
 
@@ -77,5 +78,19 @@ ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
 // caller still knows which rows were written and which were passed over before it.
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress = {});
+
+// One entry to extract: the archive (its path as given) and the entry chosen in it.
+struct EntryToExtract {
+  std::string archive;
+  ChosenEntry entry;
+};
+
+// The same run without a window: the entries in the order given, each checked against
+// its archive's index as it is now (ArchiveChanged unless the index holds the entry at
+// its position), with every guarantee above; options.allFiles is not consulted, and
+// PassedOver::row is the position in entries. Adds to report as the run goes; progress
+// counts originalSize.
+void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
+                    ExtractReport& report, const ProgressFn& progress = {});
 
 }  // namespace quarvel

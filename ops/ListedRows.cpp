@@ -62,6 +62,17 @@ const IndexEntry& CurrentIndex::EntryOf(const Row& row) {
   return entry;
 }
 
+const IndexEntry& CurrentIndex::EntryOf(const ChosenEntry& chosen) {
+  if (chosen.position >= entries_.size()) throw ArchiveChanged(file_.Path());
+  const IndexEntry& entry = entries_[chosen.position];
+  if (entry.name != chosen.name || entry.startOffset != chosen.startOffset ||
+      entry.packedSize != chosen.packedSize || entry.originalSize != chosen.originalSize) {
+    throw ArchiveChanged(file_.Path());
+  }
+  CheckBlockHeader(entry);
+  return entry;
+}
+
 // An index that still matches the list but a block header that disagrees with it is
 // damage, not a change: listing again would not help.
 void CurrentIndex::CheckBlockHeader(const IndexEntry& entry) {

@@ -4,6 +4,8 @@
 // hold what the row says.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +25,17 @@ class ArchiveChanged : public Error {
 
  private:
   std::string archive_;
+};
+
+// One entry of an archive, chosen exactly: its position in the index (from 0) and what
+// the chooser saw of it, so that a choice made on an archive that has changed since is
+// noticed rather than removing another entry.
+struct ChosenEntry {
+  size_t position = 0;
+  std::string name;
+  int32_t startOffset = 0;
+  int32_t packedSize = 0;
+  int32_t originalSize = 0;
 };
 
 // The index of one open archive as it is now.
@@ -47,6 +60,9 @@ class CurrentIndex {
   // throws Error naming the archive and the entry; a block header beyond the end of the
   // file throws the read's IoError.
   const IndexEntry& EntryOf(const Row& row);
+  // The chosen entry, with the same checks: ArchiveChanged unless the index holds at its
+  // position an entry of its name, startOffset and sizes; damage as for EntryOf.
+  const IndexEntry& EntryOf(const ChosenEntry& chosen);
 
   const std::vector<IndexEntry>& entries() const { return entries_; }
 

@@ -809,3 +809,55 @@ TEST_F(ExtractingTest, StopAskedBeforeTheRunWritesNothing) {
 
 }  // namespace
 }  // namespace quarvel::testing
+
+namespace quarvel::testing {
+namespace {
+
+// The operation without a window: entries by position, as ListEntries gives them.
+std::vector<EntryToExtract> Chosen(const std::string& archive,
+                                   const std::vector<IndexEntry>& entries,
+                                   const std::vector<size_t>& positions) {
+  std::vector<EntryToExtract> chosen;
+  for (size_t p : positions) {
+    const IndexEntry& e = entries.at(p);
+    chosen.push_back({archive, {p, e.name, e.startOffset, e.packedSize, e.originalSize}});
+  }
+  return chosen;
+}
+
+TEST(ExtractEntriesTest, WritesTheChosenEntryOfANameAndReportsByPosition) {
+  TempDir dir;
+  const std::string archive = WriteArchive(
+      dir, "a.gzp",
+      ArchiveBuilder().Stored("x", "first x").Compressed("x", "second x").Stored("y", "y"));
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  const ArchiveEntries listed = ListEntries(archive);
+  ASSERT_EQ(listed.outcome, ArchiveEntries::Outcome::Listed);
+  ExtractOptions options{out.string(), false, false};
+  ExtractReport report;
+  ExtractEntries(Chosen(archive, listed.entries, {1, 2, 0}), options, report);
+  EXPECT_EQ(FileText(out / "x"), "second x");  // the chosen one, not the first of the name
+  EXPECT_EQ(FileText(out / "y"), "y");
+  EXPECT_EQ(report.written, 2u);
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].row, 2u);  // the third entry given
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::FileExists);
+}
+
+TEST(ExtractEntriesTest, AnEntryTheArchiveNoLongerHoldsWritesNothing) {
+  TempDir dir;
+  const std::string archive =
+      WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("b1", "one").Stored("b2", "two"));
+  const fs::path out = dir.path() / "out";
+  fs::create_directory(out);
+  const std::vector<EntryToExtract> chosen = Chosen(archive, ListEntries(archive).entries, {1});
+  ArchiveBuilder().Stored("b2", "two").WriteTo(archive);  // another program removed b1
+  ExtractReport report;
+  EXPECT_THROW(ExtractEntries(chosen, ExtractOptions{out.string(), false, false}, report),
+               ArchiveChanged);
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+}  // namespace
+}  // namespace quarvel::testing

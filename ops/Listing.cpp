@@ -65,8 +65,14 @@ ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& pat
     window.SetStatusText(status::UnableToOpen(path));
     return ListOutcome::CannotOpen;
   }
-  // A rewrite in progress would be read half-way.
-  file->Lock(LockKind::Shared);
+  // A rewrite in progress would be read half-way. The status says the archive is not
+  // listed; the failure says why.
+  try {
+    file->Lock(LockKind::Shared);
+  } catch (...) {
+    window.SetStatusText(status::UnableToOpen(path));
+    throw;
+  }
   window.SetStatusText(status::Opened(path, readOnly));
   session.ArchivePath = path;
   session.ListedSources = {path};

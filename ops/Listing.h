@@ -16,7 +16,8 @@ namespace quarvel {
 // all ("Unable to open archive \"P\"", ArchivePath unchanged) and a wrong signature
 // ("Error: invalid signature in file", ArchivePath = path). The shared lock is held while
 // the index is read: an archive that another program is rewriting throws Error "P is
-// in use by another program", the list cleared. A read cut short or a failed
+// in use by another program", the list cleared and the status "Unable to open archive
+// \"P\"". A read cut short or a failed
 // seek throws IoError; the rows read before it are in the list when it propagates. A huge
 // entryCount costs no memory beyond what the file holds. The file is closed on return.
 // Returns what the status text says, for callers that are not windows.

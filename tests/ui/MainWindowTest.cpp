@@ -665,6 +665,12 @@ class MainWindowTest : public QObject {
     QCOMPARE(ui.TakeErrorBoxes(), QStringList({inUse, inUse}));
     QCOMPARE(ReadFileBytes(path), before);
     QCOMPARE(ui.RowCount(), 3);
+    // Nor is it listed while the other program writes; the status says so.
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList{inUse});
+    QCOMPARE(ui.Status(), "Unable to open archive " + Quoted(path));
+    QCOMPARE(ui.RowCount(), 0);
   }
 
   // SIGINT and SIGTERM close the window once the event loop runs again.

@@ -84,9 +84,6 @@ class File {
   size_t aheadLength_ = 0;
 };
 
-// True when path names an existing file that is not a folder.
-bool FileExists(const std::string& path);
-
 // Test seam: injects faults into every File of the process. Read() calls count as
 // reads; Write() and Truncate() calls count as writes. Set() restarts both counts, so
 // the first read or write after it is number 1; the counts also run without a plan.

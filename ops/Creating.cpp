@@ -7,15 +7,28 @@
 
 namespace quarvel {
 
-bool CreateEmptyArchive(const std::string& path) {
-  std::optional<File> file;
+namespace {
+
+// The archive's file, emptied under the exclusive lock; nullopt when it cannot be created.
+std::optional<File> CreateArchiveFile(const std::string& path) {
   try {
-    file.emplace(File::CreateLocked(path));
+    return File::CreateLocked(path);
   } catch (const IoError&) {
-    return false;
+    return std::nullopt;
   }
-  WriteEmptyArchive(*file);
-  file->Close();
+}
+
+void WriteAndClose(File& file) {
+  WriteEmptyArchive(file);
+  file.Close();
+}
+
+}  // namespace
+
+bool CreateEmptyArchive(const std::string& path) {
+  std::optional<File> file = CreateArchiveFile(path);
+  if (!file) return false;
+  WriteAndClose(*file);
   return true;
 }
 
@@ -28,17 +41,14 @@ void GZPNewExecute(Window& window, Session& session, const std::optional<std::st
   window.SetAddingEnabled(true);
   window.ClearRows();
   session.ArchivePath = *chosen;
-  // The status names the archive before the write, so a failed write leaves it named.
-  std::optional<File> file;
-  try {
-    file.emplace(File::CreateLocked(session.ArchivePath));
-  } catch (const IoError&) {
+  std::optional<File> file = CreateArchiveFile(session.ArchivePath);
+  if (!file) {
     window.SetStatusText(status::UnableToCreate(session.ArchivePath));
     return;
   }
+  // The status names the archive before the write, so a failed write leaves it named.
   window.SetStatusText(status::Opened(session.ArchivePath, false));
-  WriteEmptyArchive(*file);
-  file->Close();
+  WriteAndClose(*file);
 }
 
 }  // namespace quarvel

@@ -33,10 +33,7 @@ std::vector<bool> MarkChosen(const std::vector<IndexEntry>& entries,
                              const std::vector<ChosenEntry>& chosen, const std::string& path) {
   std::vector<bool> gone(entries.size(), false);
   for (const ChosenEntry& c : chosen) {
-    if (c.position >= entries.size()) throw ArchiveChanged(path);
-    const IndexEntry& e = entries[c.position];
-    if (e.name != c.name || e.startOffset != c.startOffset || e.packedSize != c.packedSize ||
-        e.originalSize != c.originalSize) {
+    if (c.position >= entries.size() || !IsChosenEntry(entries[c.position], c)) {
       throw ArchiveChanged(path);
     }
     gone[c.position] = true;
@@ -508,11 +505,12 @@ std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
   return groups;
 }
 
-// The entries the rows were listed from, found in the archive as it is now; a row it no
-// longer holds throws ArchiveChanged. Rows alike in every text name distinct entries.
-std::vector<ChosenEntry> EntriesOfRows(const Window& window, File& archive,
+// The entries the rows were listed from, found in the archive's index as just read; a
+// row it no longer holds throws ArchiveChanged. Rows alike in every text name distinct
+// entries.
+std::vector<ChosenEntry> EntriesOfRows(const Window& window, OpenedArchive& archive,
                                        const std::vector<size_t>& rows) {
-  const CurrentIndex current(archive);
+  const CurrentIndex current(archive.file, archive.entries);
   std::vector<bool> taken(current.entries().size(), false);
   std::vector<ChosenEntry> chosen;
   for (size_t row : rows) {
@@ -543,40 +541,46 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
   return DeleteResult{false, removed};
 }
 
+// Lists what the list was made from as it now is; rows made otherwise give the
+// single-archive listing of path.
+void ListViewAgain(Window& window, Session& session, const std::string& path) {
+  if (session.ListedSources.empty()) {
+    GZPOpenMain(window, session, path);
+  } else {
+    ListAgain(window, session);
+  }
+}
+
 // After a failure that may have changed an archive, rows listed before hold positions that
 // may no longer be right, and extracting through them would write wrong bytes; the list
 // shows the archives as they now are. The failure that ended the command is what the
 // user is told of, not one of this listing.
 void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
   try {
-    if (session.ListedSources.empty()) {
-      GZPOpenMain(window, session, path);
-    } else {
-      ListAgain(window, session);
-    }
+    ListViewAgain(window, session, path);
   } catch (...) {
   }
 }
 
-// Deletes the rows of one archive; false when its signature is wrong.
-bool DeleteRowsOfArchive(Window& window, Session& session, const std::string& path,
-                         const std::vector<size_t>& rows, const ProgressFn& progress) {
+// Deletes the rows of one archive; false when its signature is wrong. listStale is set
+// when the archive turns out changed under the list, or a failure leaves it changed.
+bool DeleteRowsOfArchive(const Window& window, const std::string& path,
+                         const std::vector<size_t>& rows, const ProgressFn& progress,
+                         bool& listStale) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return false;
   std::vector<ChosenEntry> chosen;
   try {
-    chosen = EntriesOfRows(window, archive->file, rows);
+    chosen = EntriesOfRows(window, *archive, rows);
   } catch (const ArchiveChanged&) {
-    archive.reset();
-    ListAgainAfterFailure(window, session, path);
+    listStale = true;
     throw;
   }
   bool changed = false;
   try {
     DeleteChosen(*archive, chosen, progress, &changed);
   } catch (...) {
-    archive.reset();
-    if (changed) ListAgainAfterFailure(window, session, path);
+    listStale = listStale || changed;
     throw;
   }
   return true;
@@ -595,25 +599,23 @@ DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntr
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
   const auto groups = SelectedRowsByArchive(window);
   if (groups.empty()) return;
-  for (size_t g = 0; g < groups.size(); ++g) {
-    // Archives done before this one have changed: their rows are stale after a failure.
-    const bool othersChanged = g > 0;
+  // Set once an archive under the list has changed: its rows are stale after a failure.
+  bool listStale = false;
+  for (const auto& [path, rows] : groups) {
     try {
-      if (!DeleteRowsOfArchive(window, session, groups[g].first, groups[g].second, progress)) {
-        if (othersChanged) ListAgainAfterFailure(window, session, groups[g].first);
+      if (!DeleteRowsOfArchive(window, path, rows, progress, listStale)) {
+        if (listStale) ListAgainAfterFailure(window, session, path);
         window.SetStatusText(std::string(status::kInvalidSignature));
         return;
       }
     } catch (...) {
-      if (othersChanged) ListAgainAfterFailure(window, session, groups[g].first);
+      // The archive is closed by now, so the listing does not meet its own lock.
+      if (listStale) ListAgainAfterFailure(window, session, path);
       throw;
     }
+    listStale = true;
   }
-  if (session.ListedSources.empty()) {
-    GZPOpenMain(window, session, groups.back().first);
-  } else {
-    ListAgain(window, session);
-  }
+  ListViewAgain(window, session, groups.back().first);
 }
 
 }  // namespace quarvel

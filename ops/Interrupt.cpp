@@ -27,13 +27,8 @@ std::string InterruptedText(int signal) {
   return signal == SIGTERM ? "Stopped by a termination request" : "Interrupted";
 }
 
-}  // namespace
-
-Interrupted::Interrupted(int signal) : Error(InterruptedText(signal)), signal_(signal) {}
-
-namespace {
-
 constexpr int kSignals[] = {SIGINT, SIGTERM};
+static_assert(std::size(kSignals) == 2, "one saved action per signal");
 
 void Install(struct ::sigaction* saved) {
   struct sigaction action {};
@@ -48,11 +43,11 @@ void Install(struct ::sigaction* saved) {
 
 }  // namespace
 
+Interrupted::Interrupted(int signal) : Error(InterruptedText(signal)), signal_(signal) {}
+
 void InstallInterruptHandlers() {
   Install(nullptr);
 }
-
-static_assert(std::size(kSignals) == 2, "one saved action per signal");
 
 InterruptScope::InterruptScope() {
   ClearInterrupt();

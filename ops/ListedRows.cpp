@@ -12,10 +12,24 @@ ArchiveChanged::ArchiveChanged(std::string archive)
             "the old list"),
       archive_(std::move(archive)) {}
 
+bool IsChosenEntry(const IndexEntry& entry, const ChosenEntry& chosen) {
+  return entry.name == chosen.name && entry.startOffset == chosen.startOffset &&
+         entry.packedSize == chosen.packedSize && entry.originalSize == chosen.originalSize;
+}
+
 CurrentIndex::CurrentIndex(File& file) : file_(file) {
   const ArchiveHeader header = ReadArchiveHeader(file);
   if (!HasValidSignature(header)) throw ArchiveChanged(file.Path());
   entries_ = ReadIndex(file, ReadIndexHeader(file, header.indexOffset));
+  MapStarts();
+}
+
+CurrentIndex::CurrentIndex(File& file, std::vector<IndexEntry> entries)
+    : file_(file), entries_(std::move(entries)) {
+  MapStarts();
+}
+
+void CurrentIndex::MapStarts() {
   byStart_.reserve(entries_.size());
   for (size_t i = 0; i < entries_.size(); ++i) byStart_.emplace(entries_[i].startOffset, i);
 }
@@ -33,7 +47,7 @@ bool Describes(const Row& row, const IndexEntry& entry) {
 
 }  // namespace
 
-const IndexEntry& CurrentIndex::IndexEntryOf(const Row& row) {
+const IndexEntry& CurrentIndex::IndexEntryOf(const Row& row) const {
   return entries_[Find(row, nullptr)];
 }
 
@@ -65,10 +79,7 @@ const IndexEntry& CurrentIndex::EntryOf(const Row& row) {
 const IndexEntry& CurrentIndex::EntryOf(const ChosenEntry& chosen) {
   if (chosen.position >= entries_.size()) throw ArchiveChanged(file_.Path());
   const IndexEntry& entry = entries_[chosen.position];
-  if (entry.name != chosen.name || entry.startOffset != chosen.startOffset ||
-      entry.packedSize != chosen.packedSize || entry.originalSize != chosen.originalSize) {
-    throw ArchiveChanged(file_.Path());
-  }
+  if (!IsChosenEntry(entry, chosen)) throw ArchiveChanged(file_.Path());
   CheckBlockHeader(entry);
   return entry;
 }

@@ -38,6 +38,9 @@ struct ChosenEntry {
   int32_t originalSize = 0;
 };
 
+// True when entry is what chosen says was seen at its position.
+bool IsChosenEntry(const IndexEntry& entry, const ChosenEntry& chosen);
+
 // The index of one open archive as it is now.
 class CurrentIndex {
  public:
@@ -45,12 +48,14 @@ class CurrentIndex {
   // archive changed: ArchiveChanged. An index that cannot be read is damage and throws
   // the read's IoError, as a listing of it would.
   explicit CurrentIndex(File& file);
+  // The index of file as the caller has just read it, under a lock that keeps it so.
+  CurrentIndex(File& file, std::vector<IndexEntry> entries);
 
   // The entry that row was listed from, by the index alone. Throws ArchiveChanged unless
   // the index holds an entry of the row's Name at its Startpos whose Size, Packed Size,
   // Compression and Date texts are the row's. Enough to remove an entry, whose block may be
   // damaged (removing it is how such an archive is mended).
-  const IndexEntry& IndexEntryOf(const Row& row);
+  const IndexEntry& IndexEntryOf(const Row& row) const;
   // The index position of the entry that row was listed from, as IndexEntryOf finds it,
   // passing over the positions already taken (rows that look alike name different
   // entries of the same block); marks it taken. taken has one flag per entry.
@@ -67,6 +72,7 @@ class CurrentIndex {
   const std::vector<IndexEntry>& entries() const { return entries_; }
 
  private:
+  void MapStarts();
   // The lowest position that row describes and taken (if given) does not flag.
   size_t Find(const Row& row, const std::vector<bool>* taken) const;
   void CheckBlockHeader(const IndexEntry& entry);

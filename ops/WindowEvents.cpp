@@ -1,7 +1,8 @@
 #include "ops/WindowEvents.h"
-#include "ops/StatusTexts.h"
 
-#include <array>
+#include <string>
+
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 

@@ -281,14 +281,5 @@ TEST_F(FileTest, MovedFileKeepsItsDescriptorAndPosition) {
   EXPECT_EQ(c, 'd');
 }
 
-// FileExists: files count, folders and missing paths do not.
-TEST_F(FileTest, FileExistsOnlyForFiles) {
-  EXPECT_TRUE(FileExists(dir_.File("six.bin")));
-  EXPECT_FALSE(FileExists(dir_.File("folder")));
-  EXPECT_FALSE(FileExists(dir_.File("missing.gzp")));
-  EXPECT_FALSE(FileExists(dir_.File("nofolder/a.gzp")));
-  EXPECT_FALSE(FileExists(""));
-}
-
 }  // namespace
 }  // namespace quarvel

@@ -1,5 +1,6 @@
 #include "ops/ListedRows.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/Text.h"
@@ -36,38 +37,41 @@ void CurrentIndex::MapStarts() {
 
 namespace {
 
-bool Describes(const Row& row, const IndexEntry& entry) {
-  const Row now = BuildRow(entry, std::string(row.FullSourcePath()));
-  for (const int column :
-       {kColName, kColSize, kColPackedSize, kColCompression, kColDate, kColStartpos}) {
-    if (row.Text(column) != now.Text(column)) return false;
+constexpr int kIdentifyingColumns[] = {kColName,        kColSize, kColPackedSize,
+                                       kColCompression, kColDate, kColStartpos};
+
+bool SameTexts(const Row& a, const Row& b) {
+  for (const int column : kIdentifyingColumns) {
+    if (a.Text(column) != b.Text(column)) return false;
   }
   return true;
 }
 
+bool Describes(const Row& row, const IndexEntry& entry) {
+  return SameTexts(row, BuildRow(entry, std::string(row.FullSourcePath())));
+}
+
 }  // namespace
 
+bool RowsAlike(const Row& a, const Row& b) {
+  return SameTexts(a, b);
+}
+
 const IndexEntry& CurrentIndex::IndexEntryOf(const Row& row) const {
-  return entries_[Find(row, nullptr)];
+  return entries_[PositionOf(row, 0)];
 }
 
-size_t CurrentIndex::PositionOf(const Row& row, std::vector<bool>& taken) const {
-  const size_t found = Find(row, &taken);
-  taken[found] = true;
-  return found;
-}
-
-size_t CurrentIndex::Find(const Row& row, const std::vector<bool>* taken) const {
+size_t CurrentIndex::PositionOf(const Row& row, size_t rank) const {
   const int64_t start = ReadNumber(row.Startpos());
   const auto [first, last] = byStart_.equal_range(static_cast<int32_t>(start));
-  size_t found = entries_.size();
-  // The multimap keeps no order among equal keys; the lowest position comes first.
+  std::vector<size_t> matching;
   for (auto it = first; it != last; ++it) {
-    const size_t i = it->second;
-    if (i < found && !(taken && (*taken)[i]) && Describes(row, entries_[i])) found = i;
+    if (Describes(row, entries_[it->second])) matching.push_back(it->second);
   }
-  if (found == entries_.size()) throw ArchiveChanged(file_.Path());
-  return found;
+  // The multimap keeps no order among equal keys.
+  std::sort(matching.begin(), matching.end());
+  if (rank >= matching.size()) throw ArchiveChanged(file_.Path());
+  return matching[rank];
 }
 
 const IndexEntry& CurrentIndex::EntryOf(const Row& row) {

@@ -38,6 +38,11 @@ struct ChosenEntry {
   int32_t originalSize = 0;
 };
 
+// True when two rows show the same texts by which a row is found in the index (Name,
+// Size, Packed Size, Compression, Date, Startpos): rows listed from entries that only
+// such rows can tell apart.
+bool RowsAlike(const Row& a, const Row& b);
+
 // True when entry is what chosen says was seen at its position.
 bool IsChosenEntry(const IndexEntry& entry, const ChosenEntry& chosen);
 
@@ -56,10 +61,12 @@ class CurrentIndex {
   // Compression and Date texts are the row's. Enough to remove an entry, whose block may be
   // damaged (removing it is how such an archive is mended).
   const IndexEntry& IndexEntryOf(const Row& row) const;
-  // The index position of the entry that row was listed from, as IndexEntryOf finds it,
-  // passing over the positions already taken (rows that look alike name different
-  // entries of the same block); marks it taken. taken has one flag per entry.
-  size_t PositionOf(const Row& row, std::vector<bool>& taken) const;
+  // The index position of the entry that row was listed from: of the entries that
+  // IndexEntryOf would accept, in index order, the one at rank (from 0). Rows alike in
+  // every such text are listed in the index order of their entries and a stable sort
+  // keeps that order, so a row's rank among the rows alike to it above it in the list
+  // picks its own entry. Throws ArchiveChanged when there are not that many.
+  size_t PositionOf(const Row& row, size_t rank) const;
   // The same, and the block header at the entry's offset must agree with it
   // (packedSize, originalSize, method): a disagreement is damage, not a change, and
   // throws Error naming the archive and the entry; a block header beyond the end of the
@@ -73,8 +80,7 @@ class CurrentIndex {
 
  private:
   void MapStarts();
-  // The lowest position that row describes and taken (if given) does not flag.
-  size_t Find(const Row& row, const std::vector<bool>* taken) const;
+
   void CheckBlockHeader(const IndexEntry& entry);
 
   File& file_;

@@ -230,6 +230,40 @@ TEST_F(DeleteRules, RowsAlikeInEveryTextRemoveAsManyEntries) {
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("t", "twice").Build());
 }
 
+// Entries that differ only where no row shows it (two dates that both read "unknown",
+// two methods that both read "none"): rows listed in index order stay in it under a
+// stable sort, so each row still removes its own entry.
+TEST_F(DeleteRules, RowsAlikeRemoveTheirOwnEntriesInIndexOrder) {
+  RawEntry first = StoredEntry("t", "twice", 8);
+  RawEntry second = first;
+  RawEntry third = first;
+  second.fileDate = 1;  // month 0: "unknown", as 0 is
+  third.method = 7;     // a stored block of an unknown method: "none" as well
+  for (const size_t chosen : {size_t{1}, size_t{2}}) {
+    SCOPED_TRACE("row " + std::to_string(chosen));
+    Bytes file = RawHeader(8 + 21);
+    Put(file, 8, StoredBlock("twice"));
+    Put(file, 8 + 21, RawIndex(0, {first, second, third}));
+    WriteFileBytes(archive, file);
+    List();
+    ASSERT_EQ(window.RowAt(1).Text(kColDate), window.RowAt(0).Text(kColDate));
+    window.SortRows(CompareRows, 2);  // by Name: all alike, the order stays
+    window.SetSelected(chosen, true);
+    Delete1Click(window, session);
+    std::vector<RawEntry> kept = {first, second, third};
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(chosen));
+    // Each kept entry gets a whole copy of the shared block; what tells them apart stays.
+    File result = File::Open(archive, OpenMode::ReadOnly);
+    const std::vector<IndexEntry> now =
+        ReadIndex(result, ReadIndexHeader(result, ReadArchiveHeader(result).indexOffset));
+    ASSERT_EQ(now.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      EXPECT_EQ(now[k].fileDate, kept[k].fileDate);
+      EXPECT_EQ(now[k].method, kept[k].method);
+    }
+  }
+}
+
 TEST_F(DeleteRules, NamesMatchInTheirExactCase) {
   ArchiveBuilder().Stored("a.txt", "lower").Stored("A.TXT", "upper").WriteTo(archive);
   DeleteNames({"A.TXT"});

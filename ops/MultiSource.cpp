@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <span>
-#include <stdexcept>
+#include <functional>
+#include <unordered_map>
 #include <utility>
 
 #include "core/File.h"
@@ -29,101 +29,10 @@ class UpdateBracket {
   Window& window_;
 };
 
-// The merged list while it is built: one row per name, names that differ only in the
-// case of a to z counting as one. Rows stay here until Flush hands them to the window,
-// so the merge costs one hash lookup per entry instead of a scan of the list.
-class MergedRows {
- public:
-  // Rows are built from the archive at path from now on, which brings about `entries`
-  // more entries.
-  void StartArchive(const std::string& path, size_t entries) {
-    builder_.SetArchive(path);
-    sourceSuffix_ = ' ';
-    sourceSuffix_ += builder_.SourceName();
-    index_.Reserve(entries);
-    // Doubling, so that many archives do not each move all rows read before them.
-    if (rows_.size() + entries > rows_.capacity())
-      rows_.reserve(std::max(rows_.size() + entries, 2 * rows_.capacity()));
-  }
-
-  // Adds the entries in order. Their hashes are worked out first and the table's slots
-  // fetched ahead, so that the lookups do not wait for memory one after the other.
-  void AddBatch(std::span<const IndexEntry> batch) {
-    hashes_.resize(batch.size());
-    for (size_t i = 0; i < batch.size(); ++i) {
-      hashes_[i] = index_.HashOf(batch[i].name);
-      index_.Prefetch(hashes_[i]);
-    }
-    for (size_t i = 0; i < batch.size(); ++i) Add(batch[i], hashes_[i]);
-  }
-
-  // Hands every row built so far to the window, in order of first appearance.
-  void Flush(Window& window) { window.AppendRows(std::move(rows_)); }
-
- private:
-  // Appends a row for a new name, or names the current archive once more in the Source
-  // text of the row that already holds it.
-  void Add(const IndexEntry& entry, uint32_t hash) {
-    const FoldedNameIndex::Lookup found = index_.Find(rows_, entry.name, hash);
-    if (found.position != FoldedNameIndex::kAbsent) {
-      rows_[found.position].AppendText(kColSource, sourceSuffix_);
-      return;
-    }
-    rows_.push_back(builder_.Build(entry));
-    index_.Add(found, rows_.size() - 1);
-  }
-
-  std::vector<Row> rows_;
-  FoldedNameIndex index_;
-  RowBuilder builder_;
-  std::string sourceSuffix_;  // one blank and the current archive's file name
-  std::vector<uint32_t> hashes_;
+// Hash and equality of names in which a to z count as A to Z.
+struct FoldedHash {
+  size_t operator()(std::string_view name) const { return FoldedNameHash(name); }
 };
-
-// Reads count entries and merges them, a batch at a time. The entries read before a
-// failure are merged before it propagates.
-void MergeEntries(File& file, int32_t count, MergedRows& merged) {
-  constexpr size_t kBatch = 32;
-  std::vector<IndexEntry> batch(kBatch);  // the names keep their storage
-  for (int32_t left = count; left > 0;) {
-    size_t read = 0;
-    try {
-      for (; left > 0 && read < kBatch; --left, ++read) ReadIndexEntry(file, batch[read]);
-    } catch (...) {
-      merged.AddBatch({batch.data(), read});
-      throw;
-    }
-    merged.AddBatch({batch.data(), read});
-  }
-}
-
-// Merges one archive into the list; false when its signature is wrong.
-bool MergeArchive(Window& window, Session& session, const std::string& path, MergedRows& merged) {
-  session.ArchivePath = path;
-  File file = File::Open(path, OpenMode::ReadOnly);
-  file.Lock(LockKind::Shared);
-  window.SetStatusText(path);
-  const ArchiveHeader header = ReadArchiveHeader(file);
-  if (!HasValidSignature(header)) {
-    window.SetStatusText(std::string(status::kInvalidSignature));
-    return false;
-  }
-  const IndexHeader index = ReadIndexHeader(file, header.indexOffset);
-  merged.StartArchive(session.ArchivePath, EntriesToReserve(file, index.entryCount));
-  MergeEntries(file, index.entryCount, merged);
-  file.Close();
-  return true;
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------
-// Finding rows by folded name
-// ---------------------------------------------------------------------------
-
-namespace {
-
-constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
 
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -135,7 +44,89 @@ bool EqualFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
+struct FoldedEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualFolded(a, b); }
+};
+
+// The merge while it is built: the listing and, for each folded name, its entry's
+// position in it, so that the merge costs one hash lookup per entry, not a scan.
+class Merger {
+ public:
+  explicit Merger(MergedListing& into) : into_(into) {}
+
+  // Entries come from the last of into.archives from now on, about `entries` of them.
+  void StartArchive(size_t entries) {
+    positions_.reserve(positions_.size() + entries);
+    // Doubling, so that many archives do not each move all entries read before them.
+    std::vector<MergedEntry>& all = into_.entries;
+    if (all.size() + entries > all.capacity())
+      all.reserve(std::max(all.size() + entries, 2 * all.capacity()));
+  }
+
+  void Add(IndexEntry&& entry) {
+    const size_t archive = into_.archives.size() - 1;
+    const auto [at, isNew] = positions_.try_emplace(entry.name, into_.entries.size());
+    if (isNew) {
+      into_.entries.push_back({archive, std::move(entry), {}});
+    } else {
+      into_.entries[at->second].alsoIn.push_back(archive);
+    }
+  }
+
+ private:
+  MergedListing& into_;
+  std::unordered_map<std::string, size_t, FoldedHash, FoldedEqual> positions_;
+};
+
+// Merges one archive, the last of into.archives; false when its signature is wrong. The
+// entries read before a failure are merged before it propagates.
+bool MergeArchive(const std::string& path, MergedListing& into, Merger& merger,
+                  const std::function<void(const std::string&)>& opened) {
+  File file = File::Open(path, OpenMode::ReadOnly);
+  file.Lock(LockKind::Shared);
+  ++into.opened;
+  if (opened) opened(path);
+  const ArchiveHeader header = ReadArchiveHeader(file);
+  if (!HasValidSignature(header)) return false;
+  const IndexHeader index = ReadIndexHeader(file, header.indexOffset);
+  merger.StartArchive(EntriesToReserve(file, index.entryCount));
+  IndexEntry entry;
+  for (int32_t i = 0; i < index.entryCount; ++i) {
+    ReadIndexEntry(file, entry);
+    merger.Add(std::move(entry));
+  }
+  file.Close();
+  return true;
+}
+
+// The window's rows of a merge: each entry's row, its Source naming every holder.
+void AppendMergedRows(Window& window, const MergedListing& merged) {
+  std::vector<RowBuilder> builders;
+  for (const std::string& path : merged.archives) builders.emplace_back(path);
+  std::vector<Row> rows;
+  rows.reserve(merged.entries.size());
+  for (const MergedEntry& e : merged.entries) {
+    Row row = builders[e.archive].Build(e.entry);
+    for (size_t holder : e.alsoIn) {
+      std::string suffix(" ");
+      suffix += builders[holder].SourceName();
+      row.AppendText(kColSource, suffix);
+    }
+    rows.push_back(std::move(row));
+  }
+  window.AppendRows(std::move(rows));
+}
+
+// What a merge that ended, well or not, leaves in the window and the session.
+void ShowMerge(Window& window, Session& session, const MergedListing& merged) {
+  if (!merged.archives.empty()) session.ArchivePath = merged.archives.back();
+  if (merged.badSignature) window.SetStatusText(std::string(status::kInvalidSignature));
+  AppendMergedRows(window, merged);
+}
+
 }  // namespace
+
+constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
 
 uint32_t FoldedNameHash(std::string_view name) {
   uint64_t h = (name.size() + 1) * kMix;
@@ -148,43 +139,15 @@ uint32_t FoldedNameHash(std::string_view name) {
   return static_cast<uint32_t>(h);
 }
 
-FoldedNameIndex::Lookup FoldedNameIndex::Find(const std::vector<Row>& rows, std::string_view name,
-                                              uint32_t hash) const {
-  if (slots_.empty()) return {kAbsent, hash};
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.positionPlusOne == 0) return {kAbsent, hash};
-    const size_t position = slot.positionPlusOne - 1u;
-    if (slot.hash == hash && EqualFolded(rows[position].Name(), name)) return {position, hash};
-  }
-}
-
-void FoldedNameIndex::Add(const Lookup& absent, size_t position) {
-  if (position >= UINT32_MAX) throw std::length_error("Too many rows to merge");
-  if (2 * (used_ + 1) > slots_.size()) Reserve(1);
-  const size_t mask = slots_.size() - 1;
-  size_t i = absent.hash & mask;
-  while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{absent.hash, static_cast<uint32_t>(position + 1)};
-  ++used_;
-}
-
-void FoldedNameIndex::Reserve(size_t names) {
-  size_t slots = std::max<size_t>(64, slots_.size());
-  while (slots < 2 * (used_ + names)) slots *= 2;
-  if (slots != slots_.size()) Resize(slots);
-}
-
-void FoldedNameIndex::Resize(size_t slots) {
-  std::vector<Slot> old(slots);
-  old.swap(slots_);
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.positionPlusOne == 0) continue;
-    size_t i = slot.hash & mask;
-    while (slots_[i].positionPlusOne != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,
+                   const std::function<void(const std::string&)>& opened) {
+  Merger merger(into);
+  for (const std::string& path : ordered) {
+    into.archives.push_back(path);
+    if (!MergeArchive(path, into, merger, opened)) {
+      into.badSignature = true;
+      return;
+    }
   }
 }
 
@@ -215,21 +178,16 @@ ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
                    });
 
   UpdateBracket bracket(window);
-  MergedRows merged;
-  ListOutcome outcome = ListOutcome::Listed;
+  MergedListing merged;
   try {
-    for (const std::string& path : paths) {
-      if (!MergeArchive(window, session, path, merged)) {
-        outcome = ListOutcome::BadSignature;
-        break;
-      }
-    }
+    MergeArchives(paths, merged,
+                  [&window](const std::string& path) { window.SetStatusText(path); });
   } catch (...) {
-    merged.Flush(window);
+    ShowMerge(window, session, merged);
     throw;
   }
-  merged.Flush(window);
-  return outcome;
+  ShowMerge(window, session, merged);
+  return merged.badSignature ? ListOutcome::BadSignature : ListOutcome::Listed;
 }
 
 }  // namespace quarvel

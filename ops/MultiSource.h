@@ -3,12 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/Row.h"
+#include "core/Format.h"
 #include "ops/Listing.h"
 #include "ops/Window.h"
 
@@ -21,7 +22,7 @@ namespace quarvel {
 // wins and every later holder's file name is appended to its Source text. A wrong
 // signature ends the merge quietly with its status text; a file that cannot be opened or
 // read throws IoError. Either way the rows merged so far are in the list and the update
-// bracket is closed when it returns or throws. Cost: one hash lookup per entry.
+// bracket is closed when it returns or throws. The merge itself is MergeArchives.
 // Returns Listed, Cancelled or BadSignature (ops/Listing.h), as the status text says.
 ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
                                   const std::optional<std::vector<std::string>>& chosen);
@@ -31,61 +32,33 @@ ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
 // yet: nothing happens.
 void ListAgain(Window& window, Session& session);
 
+// Several archives merged without a window: one entry per name, names equal up to the
+// case of a to z counting as one, the first archive's entry winning.
+struct MergedEntry {
+  size_t archive = 0;          // in MergedListing::archives: the first that holds the name
+  IndexEntry entry;            // that archive's entry
+  std::vector<size_t> alsoIn;  // every later holder, in merge order, once per entry
+};
+
+struct MergedListing {
+  // Every archive the merge came to, in merge order; the last is the one it ended at.
+  std::vector<std::string> archives;
+  size_t opened = 0;                 // of those, the ones opened under their shared lock
+  bool badSignature = false;         // the merge ended at archives.back(): it is not an archive
+  std::vector<MergedEntry> entries;  // in order of first appearance
+};
+
+// Merges the archives in the order given into `into` (empty at first), adding as it goes, so that
+// when a failure ends the merge `into` holds what was merged before it: a file that cannot be
+// opened or read throws IoError, another program's lock Error "P is in use by another
+// program". A wrong signature ends the merge quietly (badSignature). Each archive is read
+// under its shared lock; opened, if given, is called with its path once it is open under
+// the lock, before anything of it is read. Cost: one hash lookup per entry.
+void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,
+                   const std::function<void(const std::string&)>& opened = {});
+
 // A hash of name in which a to z count as A to Z and every other byte as itself: names
 // that UpperAscii makes equal hash equal.
 uint32_t FoldedNameHash(std::string_view name);
-
-// The merge's rows found by name, names that differ only in the case of a to z counting
-// as one: an open-addressing table of (hash, position) pairs. Equal hashes are confirmed
-// by comparing the names in the rows themselves, so no name is copied. The table grows
-// by doubling at half load; a lookup costs one hash and, on average, a probe or two.
-class FoldedNameIndex {
- public:
-  using Hash = uint32_t (*)(std::string_view name);
-  static constexpr size_t kAbsent = SIZE_MAX;
-
-  // The result of Find: the position of the matching row, or kAbsent with what Add needs.
-  struct Lookup {
-    size_t position;
-    uint32_t hash;
-  };
-
-  // hash must hash names equal up to a-z case equal; any such function gives the same
-  // results (tests pass a constant one to make every name collide).
-  explicit FoldedNameIndex(Hash hash = &FoldedNameHash) : hash_(hash) {}
-
-  // The position in rows of the row whose Name equals name up to a-z case; every
-  // position added so far must lie in rows.
-  Lookup Find(const std::vector<Row>& rows, std::string_view name) const {
-    return Find(rows, name, HashOf(name));
-  }
-  // The same with hash = HashOf(name) worked out before.
-  Lookup Find(const std::vector<Row>& rows, std::string_view name, uint32_t hash) const;
-  uint32_t HashOf(std::string_view name) const { return hash_(name); }
-  // Asks the processor to fetch the first slot that a lookup of hash reads; only a hint.
-  void Prefetch(uint32_t hash) const {
-#if defined(__GNUC__) || defined(__clang__)
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#else
-    (void)hash;
-#endif
-  }
-  // Records position as the row of the name that Find reported absent. Positions of
-  // 2^32 - 1 and above throw std::length_error.
-  void Add(const Lookup& absent, size_t position);
-  // Makes room for `names` more names, so that adding them does not grow the table.
-  void Reserve(size_t names);
-
- private:
-  struct Slot {
-    uint32_t hash;
-    uint32_t positionPlusOne;  // 0: empty
-  };
-  void Resize(size_t slots);
-
-  Hash hash_;
-  std::vector<Slot> slots_;  // a power of two in size, or empty
-  size_t used_ = 0;
-};
 
 }  // namespace quarvel

@@ -191,6 +191,49 @@ TEST_F(MultiSourceTest, IndexCutShortKeepsWhatWasMerged) {
   EXPECT_EQ(window.events, (std::vector<std::string>{"begin 0", "end 3"}));
 }
 
+// The merge without a window: which archive each entry comes from, which hold it too,
+// and what a merge cut short leaves.
+TEST(MergeArchivesTest, EntriesKnowTheirFirstHolderAndTheOthers) {
+  TempDir dir;
+  const std::string a =
+      WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("TREE.TGA", "t").Stored("rock.wav", "r1"));
+  const std::string c = WriteArchive(
+      dir, "c.gzp",
+      ArchiveBuilder().Stored("ROCK.wav", "r2").Stored("lic.txt", "l").Stored("tree.tga", "t2"));
+  MergedListing merged;
+  std::vector<std::string> opened;
+  MergeArchives({c, a}, merged, [&](const std::string& path) { opened.push_back(path); });
+  EXPECT_EQ(opened, (std::vector<std::string>{c, a}));
+  EXPECT_EQ(merged.archives, opened);
+  EXPECT_FALSE(merged.badSignature);
+  ASSERT_EQ(merged.entries.size(), 3u);
+  const std::vector<std::string> names{merged.entries[0].entry.name, merged.entries[1].entry.name,
+                                       merged.entries[2].entry.name};
+  EXPECT_EQ(names, (std::vector<std::string>{"ROCK.wav", "lic.txt", "tree.tga"}));
+  EXPECT_EQ(merged.entries[0].archive, 0u);
+  EXPECT_EQ(merged.entries[0].alsoIn, std::vector<size_t>{1});
+  EXPECT_TRUE(merged.entries[1].alsoIn.empty());
+  EXPECT_EQ(merged.entries[2].entry.originalSize, 2);  // c's own entry, not a's
+}
+
+TEST(MergeArchivesTest, AFailureLeavesWhatWasMergedBeforeIt) {
+  TempDir dir;
+  const std::string a = WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("A", ""));
+  const std::string bad = dir.File("bad.gzp");
+  WriteFileText(bad, "not an archive");
+  const std::string missing = dir.File("missing.gzp");
+  MergedListing quiet;
+  MergeArchives({a, bad, missing}, quiet);
+  EXPECT_TRUE(quiet.badSignature);
+  EXPECT_EQ(quiet.archives, (std::vector<std::string>{a, bad}));
+  EXPECT_EQ(quiet.entries.size(), 1u);
+  MergedListing thrown;
+  EXPECT_THROW(MergeArchives({a, missing, bad}, thrown), IoError);
+  EXPECT_EQ(thrown.archives, (std::vector<std::string>{a, missing}));
+  EXPECT_EQ(thrown.opened, 1u);
+  EXPECT_EQ(thrown.entries.size(), 1u);
+}
+
 // The merge as the plain scan of every row would do it, to check the lookup against.
 std::vector<Row> ReferenceMerge(const std::vector<std::pair<std::string, ArchiveBuilder>>& sorted) {
   std::vector<Row> rows;
@@ -239,7 +282,7 @@ TEST_F(MultiSourceTest, LookupMatchesThePlainScan) {
 }
 
 // ---------------------------------------------------------------------------
-// The name index
+// The name hash
 // ---------------------------------------------------------------------------
 
 TEST(FoldedNameHashTest, NamesEqualUpToCaseHashEqual) {
@@ -252,55 +295,6 @@ TEST(FoldedNameHashTest, NamesEqualUpToCaseHashEqual) {
       ASSERT_EQ(FoldedNameHash(name), FoldedNameHash(UpperAscii(name)))
           << "byte " << byte << " at " << at;
     }
-  }
-}
-
-uint32_t OneHashForAll(std::string_view) {
-  return 7;
-}
-uint32_t HashOfLength(std::string_view name) {
-  return static_cast<uint32_t>(name.size());
-}
-
-// The index with its own hash and with hashes that make names collide: a lookup must
-// confirm every equal hash by the names themselves, also after the table has grown.
-struct NameIndexCase {
-  const char* what;
-  FoldedNameIndex::Hash hash;
-};
-constexpr NameIndexCase kNameIndexCases[] = {
-    {"folded name hash", &FoldedNameHash},
-    {"one hash for all", &OneHashForAll},
-    {"hash of the length", &HashOfLength},
-};
-
-TEST(FoldedNameIndexTest, FindsTheRowOfTheFoldedNameWhateverTheHash) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::printf("seed %u\n", seed);
-  std::mt19937 random(seed);
-  const std::string letters = "aAzZ@[`{\xE1\xC1";
-  for (const NameIndexCase& c : kNameIndexCases) {
-    SCOPED_TRACE(c.what);
-    FoldedNameIndex index(c.hash);
-    std::vector<Row> rows;
-    std::map<std::string, size_t> positionOfFolded;
-    for (int n = 0; n < 1500; ++n) {
-      std::string name(random() % 4, ' ');
-      for (char& ch : name) ch = letters[random() % letters.size()];
-      if (random() % 3 == 0) name.insert(0, "Stem.");
-      const FoldedNameIndex::Lookup found = index.Find(rows, name);
-      const auto expected = positionOfFolded.find(UpperAscii(name));
-      if (expected != positionOfFolded.end()) {
-        ASSERT_EQ(found.position, expected->second) << "name " << name;
-        continue;
-      }
-      ASSERT_EQ(found.position, FoldedNameIndex::kAbsent) << "name " << name;
-      rows.emplace_back().SetText(kColName, name);
-      index.Add(found, rows.size() - 1);
-      positionOfFolded.emplace(UpperAscii(name), rows.size() - 1);
-    }
-    EXPECT_GT(rows.size(), 200u);  // enough names to make the table grow several times
   }
 }
 

@@ -1,4 +1,4 @@
-// The benchmark corpus beside the repository ($QUARVEL_SOURCE_DIR/../shared/corpus), read whole.
+// The corpus of the codec tests and benchmarks ($QUARVEL_SOURCE_DIR/data/corpus), read whole.
 #pragma once
 
 #include <algorithm>
@@ -21,7 +21,7 @@ struct CorpusFile {
 inline std::filesystem::path CorpusFolder() {
   const char* source = std::getenv("QUARVEL_SOURCE_DIR");
   std::filesystem::path folder =
-      std::filesystem::path(source != nullptr ? source : ".") / ".." / "shared" / "corpus";
+      std::filesystem::path(source != nullptr ? source : ".") / "data" / "corpus";
   std::error_code error;
   return std::filesystem::is_directory(folder, error) ? folder : std::filesystem::path();
 }

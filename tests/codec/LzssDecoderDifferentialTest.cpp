@@ -135,7 +135,7 @@ TEST(DecoderDifferential, OneByteShortFails) {
 // Every corpus file at level 2, whole and damaged.
 TEST(DecoderDifferential, CorpusStreams) {
   const auto folder = CorpusFolder();
-  if (folder.empty()) GTEST_SKIP() << "corpus not found beside the repository";
+  ASSERT_FALSE(folder.empty()) << "data/corpus not found in the source tree";
   std::mt19937 rng(BaseSeed());
   for (const CorpusFile& file : ReadCorpus(folder)) {
     const Bytes stream = StreamOf(file.bytes, 2);

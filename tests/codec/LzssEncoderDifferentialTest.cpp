@@ -201,7 +201,7 @@ class EncoderOnCorpus : public ::testing::TestWithParam<int> {};
 TEST_P(EncoderOnCorpus, MatchesTheStraightforwardEncoder) {
   const int level = GetParam();
   const auto folder = CorpusFolder();
-  if (folder.empty()) GTEST_SKIP() << "corpus not found beside the repository";
+  ASSERT_FALSE(folder.empty()) << "data/corpus not found in the source tree";
   const size_t sliceSizes[] = {64 * 1024, 256 * 1024, SIZE_MAX};
   const size_t slice = sliceSizes[level];
   for (const CorpusFile& file : ReadCorpus(folder)) {

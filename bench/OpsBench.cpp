@@ -158,6 +158,17 @@ std::string BigArchive(size_t megabytes) {
   return path.string();
 }
 
+// The same bytes (about 111 MB) held in `entries` entries, for the delete that moves them.
+constexpr size_t kSameBytesTotal = 111 * 1000 * 1000;
+std::string SameBytesArchive(size_t entries) {
+  const fs::path path = WorkFolder() / ("same_bytes_" + std::to_string(entries) + ".gzp");
+  if (!fs::exists(path)) {
+    WriteArchive(path, Names(entries, entries + 5), kSameBytesTotal / entries - kBlockHeaderSize,
+                 5);
+  }
+  return path.string();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The window
 // ---------------------------------------------------------------------------------------------
@@ -260,8 +271,7 @@ void Extract(benchmark::State& state, const std::string& path) {
 }
 
 // Deleting the first entry of a fresh copy: every other block moves.
-void Delete(benchmark::State& state, size_t megabytes) {
-  const std::string pristine = BigArchive(megabytes);
+void DeleteFirst(benchmark::State& state, const std::string& pristine) {
   const std::string work = (WorkFolder() / "delete_work.gzp").string();
   Session session;
   for (auto _ : state) {
@@ -271,6 +281,23 @@ void Delete(benchmark::State& state, size_t megabytes) {
     state.SetIterationTime(Timed([&] { Delete1Click(TheWindow(), session); }));
   }
   fs::remove(work);
+}
+
+// The delete itself, as gzp delete runs it, without the window's listing before and after.
+void DeleteFirstEntry(benchmark::State& state, const std::string& pristine) {
+  const std::string work = (WorkFolder() / "delete_work.gzp").string();
+  for (auto _ : state) {
+    fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
+    const IndexEntry first = ListEntries(work).entries.at(0);
+    const ChosenEntry chosen{0, first.name, first.startOffset, first.packedSize,
+                             first.originalSize};
+    state.SetIterationTime(Timed([&] { DeleteEntries(work, {chosen}); }));
+  }
+  fs::remove(work);
+}
+
+void Delete(benchmark::State& state, size_t megabytes) {
+  DeleteFirst(state, BigArchive(megabytes));
 }
 
 void Cp(benchmark::State& state, size_t megabytes, bool sync) {
@@ -348,6 +375,12 @@ void PrintTable(const bench::SecondsTable& r) {
   const double files = r.Get("extract/100000files");
   std::printf("%-40s %12s %9.0f files/s\n", "extract all, 100,000 files of 64 bytes",
               SecondsCell(files).c_str(), files > 0 ? 100000 / files : -1.0);
+  const double many = r.Get("delete/100000entries");
+  const double few = r.Get("delete/100entries");
+  std::printf("%-58s %12s  %12s (100 entries)  %s of the 100-entry time\n",
+              "delete first entry (no window), 111 MB in 100,000 entries",
+              SecondsCell(many).c_str(), SecondsCell(few).c_str(),
+              RatioCell(many > 0 && few > 0 ? many / few : -1).c_str());
 }
 
 void Register(const std::string& name, std::function<void(benchmark::State&)> fn, int iterations) {
@@ -394,6 +427,11 @@ int main(int argc, char** argv) {
         "extract" + suffix, [mb](benchmark::State& s) { Extract(s, BigArchive(mb)); }, 3);
     Register(
         "delete" + suffix, [mb](benchmark::State& s) { Delete(s, mb); }, 3);
+  }
+  for (size_t n : {size_t{100000}, size_t{100}}) {
+    Register(
+        "delete/" + std::to_string(n) + "entries",
+        [n](benchmark::State& s) { DeleteFirstEntry(s, SameBytesArchive(n)); }, 5);
   }
   bench::SecondsTable reporter(bench::SecondsTable::Clock::Real);
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -405,12 +405,22 @@ class DeleteRun {
     return places;
   }
 
+  // Blocks adjacent both where they are and where they go move as one copy: one read and
+  // one write per chunk instead of per block. No destination of a batch overlaps a copy
+  // that the batch reads, so the joined ranges do not overlap either.
   void MoveBatch(const Batch& batch, const std::vector<int64_t>& places) {
-    for (size_t i = batch.first; i < batch.last; ++i) {
-      const Move& m = plan_.moves[i];
-      int64_t& now = where_[m.entry];
-      CopyBlock(now, places[i - batch.first], m.size);
-      now = places[i - batch.first];
+    for (size_t i = batch.first; i < batch.last;) {
+      const int64_t from = where_[plan_.moves[i].entry];
+      const int64_t to = places[i - batch.first];
+      int64_t size = 0;
+      size_t end = i;
+      for (; end < batch.last; ++end) {
+        const Move& m = plan_.moves[end];
+        if (where_[m.entry] != from + size || places[end - batch.first] != to + size) break;
+        size += m.size;
+      }
+      CopyBlock(from, to, size);
+      for (; i < end; ++i) where_[plan_.moves[i].entry] = places[i - batch.first];
     }
   }
 

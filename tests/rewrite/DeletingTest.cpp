@@ -649,5 +649,23 @@ TEST_F(DeleteRules, SyncsStayFewAndBytesAtMostTwiceTheMoved) {
   EXPECT_LE(stats.bytesWritten, 2 * moved + 64 * 1024);
 }
 
+// Adjacent blocks move as one copy: the writes follow the chunks moved, not the blocks.
+TEST_F(DeleteRules, ManySmallBlocksMoveInChunksNotOneByOne) {
+  std::mt19937 rng(5);
+  std::vector<Piece> pieces;
+  for (int i = 0; i < 3000; ++i)
+    pieces.push_back({"s" + std::to_string(i), Noise(300 + rng() % 200, rng), false});
+  for (const std::set<std::string>& gone :
+       {std::set<std::string>{"s0"}, std::set<std::string>{"s0", "s1500", "s2999"}}) {
+    BuildOf(pieces, {}).WriteTo(archive);
+    Tuning() = RewriteTuning{int64_t{1} << 26, int64_t{1} << 16};
+    DeleteNames(gone);
+    ASSERT_EQ(ArchiveBytes(), BuildOf(pieces, gone).Build());
+    const RewriteStats& stats = LastRewriteStats();
+    const uint64_t chunks = stats.bytesWritten / (uint64_t{1} << 16) + 1;
+    EXPECT_LE(stats.writes, 2 * chunks + 24) << "writes " << stats.writes;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel::testing

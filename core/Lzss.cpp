@@ -378,4 +378,12 @@ void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
   }
 }
 
+int64_t MaxExpandedSize(int64_t payloadSize) {
+  constexpr auto kGroup = static_cast<int64_t>(kGroupBytes);
+  constexpr auto kLongest = static_cast<int64_t>(kMaxMatch);
+  if (payloadSize <= 0) return 0;
+  const int64_t tail = payloadSize % kGroup == 0 ? 0 : payloadSize % kGroup - 1;  // token bytes
+  return payloadSize / kGroup * 8 * kLongest + tail / 2 * kLongest + tail % 2;
+}
+
 }  // namespace quarvel

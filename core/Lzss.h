@@ -10,13 +10,20 @@
 
 namespace quarvel {
 
+// The room Compress needs at dst for n source bytes. Coding stops once the stream is as long
+// as the source; the token that gets there may be a two-byte reference, and it may close a
+// group of eight whose next flag byte is then reserved: n + 1 is the highest index written.
+constexpr size_t CompressRoom(size_t n) {
+  return n + 2;
+}
+
 // Compresses src[0, n) at level 0 ("Best", window 4095), 1 ("Medium", 512) or
-// 2 ("Fast", 64) into dst, which must have room for n + 2 bytes.
+// 2 ("Fast", 64) into dst, which must have room for CompressRoom(n) bytes.
 // Result m: when m < n, dst[0, m) is the complete stream; when m >= n, compression did
 // not pay and dst holds no usable stream (the caller stores the data).
 // The stream is byte for byte that of the exhaustive greedy encoder: at each position
 // the longest match (capped at 18 and at the end of the data), the leftmost on a tie.
-// Never reads outside src nor writes outside dst[0, n + 2). Cannot fail.
+// Never reads outside src nor writes outside dst[0, CompressRoom(n)). Cannot fail.
 // Working memory: one block allocated per call and freed before it returns, bounded
 // independently of n (at most 560 KiB at level 0, 64 KiB at 1, 2 KiB at 2); should it not
 // be available, the exhaustive search runs without it, slowly.
@@ -29,5 +36,11 @@ bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
 
 // As TryDecompress, but a payload that ends early throws IoError "Read beyond end of file".
 void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
+
+// The most bytes that a stream of payloadSize bytes can expand to, exactly: every group a
+// flag byte and eight 18-byte matches (17 bytes for 144), the last group as many matches as
+// fit and a literal in an odd byte left over. 0 for a size of 0 or below. A block that
+// claims more cannot be whole, whatever its bytes.
+int64_t MaxExpandedSize(int64_t payloadSize);
 
 }  // namespace quarvel

@@ -113,7 +113,7 @@ std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& na
   BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
                      kMethodStored};
   if (level >= 0 && level <= 2) {
-    std::vector<uint8_t> stream(kBlockHeaderSize + n + 20);
+    std::vector<uint8_t> stream(kBlockHeaderSize + CompressRoom(n));
     const size_t m =
         Compress(block.data() + kBlockHeaderSize, n, level, stream.data() + kBlockHeaderSize);
     if (m < n) {

@@ -257,12 +257,6 @@ class Checker {
 
 }  // namespace
 
-int64_t MaxExpandedSize(int64_t payloadSize) {
-  if (payloadSize <= 0) return 0;
-  const int64_t tail = payloadSize % 17 == 0 ? 0 : payloadSize % 17 - 1;  // its token bytes
-  return payloadSize / 17 * 144 + tail / 2 * 18 + tail % 2;
-}
-
 VerifyCounts VerifyArchive(File& file, const ProblemSink& sink) {
   return Checker(file, sink).Run();
 }

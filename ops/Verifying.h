@@ -58,10 +58,4 @@ VerifyReport VerifyArchive(File& file);
 // IoError.
 VerifyReport VerifyArchive(const std::string& path);
 
-// The most bytes that an LZSS stream of payloadSize bytes can expand to, exactly: every
-// group a flag byte and eight 18-byte matches (17 bytes for 144), the last group as many
-// matches as fit and a literal in an odd byte left over. 0 for a size of 0 or below.
-// A block that claims more cannot be whole, whatever its bytes.
-int64_t MaxExpandedSize(int64_t payloadSize);
-
 }  // namespace quarvel

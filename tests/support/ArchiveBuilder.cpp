@@ -21,7 +21,7 @@ ArchiveBuilder& ArchiveBuilder::Stored(const std::string& name, std::string_view
 
 ArchiveBuilder& ArchiveBuilder::Compressed(const std::string& name, std::string_view data,
                                            int level) {
-  Bytes stream(data.size() + 20);
+  Bytes stream(CompressRoom(data.size()));
   const size_t m =
       Compress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), level, stream.data());
   if (m >= data.size()) return Stored(name, data);

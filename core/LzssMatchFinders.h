@@ -22,26 +22,30 @@
 #include "core/LzssStream.h"
 
 namespace quarvel::lzss {
+// Internal linkage, as if written in the source file that includes this header: the compiler
+// then inlines these routines, which run at every position, as it does a file's own; with
+// external linkage the encoder ran 6 to 10% more instructions on the corpus.
+namespace {
 
 // Tuning. None of these changes the stream, only the time it takes to find it;
 // doc/match-finders.md gives the measurements behind each.
 
 // Inside long repeats, how many of the window's oldest candidates are tried before a chain.
-inline constexpr size_t kProbeCount = 8;
+constexpr size_t kProbeCount = 8;
 // The prefix length of the middle tier: eight bytes, hashed from one 64-bit load.
-inline constexpr size_t kWordPrefix = 8;
+constexpr size_t kWordPrefix = 8;
 // A chain longer than this is worth a look at the next longer tier.
-inline constexpr uint16_t kLongChain = 64;
+constexpr uint16_t kLongChain = 64;
 // The chain entries that anchored walks leaving out the middle tier may look at: a credit
 // that grows by kShortcutPerByte per source byte up to kShortcutMaxCredit, and runs out on
 // data where those walks are long.
-inline constexpr ptrdiff_t kShortcutPerByte = 4;
-inline constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
+constexpr ptrdiff_t kShortcutPerByte = 4;
+constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
 // Bounds of a tier's bucket count, as powers of two. kMaxBucketBits is what the 4095-byte
 // window gets; only its shortest tier may grow to kMaxShortTierBucketBits.
-inline constexpr int kMinBucketBits = 6;
-inline constexpr int kMaxBucketBits = 14;
-inline constexpr int kMaxShortTierBucketBits = 15;
+constexpr int kMinBucketBits = 6;
+constexpr int kMaxBucketBits = 14;
+constexpr int kMaxShortTierBucketBits = 15;
 static_assert(kMaxShortTierBucketBits <= 16, "buckets are numbered in 16 bits");
 
 // Takes candidate c for the bytes at here when its match, capped at limit, is strictly longer
@@ -69,7 +73,7 @@ inline Match ProbeOldestCandidates(const uint8_t* src, size_t start, size_t pos,
 
 // The exhaustive scan: every candidate of the window, ascending; the first that is strictly
 // longer wins, the first of 18 ends the search. Used only when the chains cannot be allocated.
-inline Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t window) {
+Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t window) {
   const size_t cap = std::min(kMaxMatch, n - pos);
   Match best{kMinMatch - 1, 0};
   for (size_t c = pos > window ? pos - window : 0; c < pos; ++c) {
@@ -82,7 +86,7 @@ inline Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t 
   return best;
 }
 
-inline constexpr uint16_t kNone = 0xFFFF;  // no slot: an empty bucket or the end of a chain
+constexpr uint16_t kNone = 0xFFFF;  // no slot: an empty bucket or the end of a chain
 
 // A hash of the first kLength bytes at p (3 to 18), which must lie within the source.
 template <size_t kLength>
@@ -518,4 +522,5 @@ using BestFinder = ChainFinder<kMinMatch, kWordPrefix, kMaxMatch>;
 using MediumFinder = ChainFinder<kMinMatch, kWordPrefix>;
 using FastFinder = MaskFinder;
 
+}  // namespace
 }  // namespace quarvel::lzss

@@ -1,6 +1,8 @@
 #include "ui/GZPMain.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -40,6 +42,7 @@
 #include "ui/ButtonArt.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListModel.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -61,6 +64,8 @@ constexpr int kStripHeight = 57;
 constexpr int kStatusHeight = 19;
 constexpr QSize kButtonSize(49, 57);
 constexpr QSize kButtonPicture(44, 49);
+constexpr int kMinimumListRows = 2;
+constexpr int kStripMargin = 4;
 
 const QString kArchiveFilter = QStringLiteral("Giants archives (*.GZP)|*.gzp");
 const QString kAddFilter = QStringLiteral(
@@ -203,7 +208,9 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
 
   move(kWindowPlace);
   resize(kWindowSize);
+  KeepOnScreen(this, QRect(kWindowPlace, kWindowSize));
   LayoutControls();
+  SetMinimumClientSize();
 }
 
 TGZPMainWindow::~TGZPMainWindow() = default;
@@ -236,6 +243,7 @@ void TGZPMainWindow::BuildActions() {
   GZPAbout = MakeAction("GZPAbout", QStringLiteral("About"));
   GZPNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   GZPOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  GZPHelp->setShortcut(QKeySequence(Qt::Key_F1));
   connect(GZPNew, &QAction::triggered, this, &TGZPMainWindow::GZPNewExecute);
   connect(GZPOpen, &QAction::triggered, this, &TGZPMainWindow::GZPOpenClick);
   connect(GZPAdd, &QAction::triggered, this, &TGZPMainWindow::GZPAddExecute);
@@ -401,6 +409,9 @@ void TGZPMainWindow::BuildPopupMenu() {
   SelectAllKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
   SelectAllKey->setObjectName(QStringLiteral("SelectAllKey"));
   connect(SelectAllKey, &QShortcut::activated, this, &TGZPMainWindow::Selectall1Click);
+  DeleteKey = new QShortcut(QKeySequence(QKeySequence::Delete), this);
+  DeleteKey->setObjectName(QStringLiteral("DeleteKey"));
+  connect(DeleteKey, &QShortcut::activated, this, &TGZPMainWindow::Delete1Click);
 }
 
 void TGZPMainWindow::BuildStatusBar() {
@@ -429,6 +440,12 @@ TGZPMainWindow::RememberedDialog TGZPMainWindow::MakeFileDialog(const char* name
   dialog->setOption(QFileDialog::DontConfirmOverwrite, !save);
   dialog->setDefaultSuffix(QString());
   dialog->setSizeGripEnabled(true);
+  // The dialog is only hidden when it closes, and a completion list it showed would stay
+  // over the main window and eat the next click there.
+  connect(dialog, &QDialog::finished, dialog, [dialog] {
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+      if (QAbstractItemView* popup = completer->popup()) popup->hide();
+  });
   RememberedDialog remembered;
   remembered.dialog = dialog;
   remembered.lastFilter = dialog->nameFilters().constFirst();
@@ -465,22 +482,18 @@ bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-bool TGZPMainWindow::event(QEvent* event) {
-  const bool handled = QMainWindow::event(event);
-  const QEvent::Type type = event->type();
-  if (type == QEvent::Show || type == QEvent::Move || type == QEvent::Resize) FitOuterSize();
-  return handled;
-}
-
-// The designed size is the outer one, but the frame is known only once the window
-// manager has put one round the window, some time after the window is shown. The size
-// is fitted once, and only while the user has not resized the window yet.
-void TGZPMainWindow::FitOuterSize() {
-  if (outerSizeFitted_ || !windowHandle() || size() != kWindowSize) return;
-  const QMargins frame = windowHandle()->frameMargins();
-  if (frame.isNull()) return;
-  outerSizeFitted_ = true;
-  resize(kWindowSize.shrunkBy(frame));
+// Small enough for a small screen, large enough that every control of the strip and a
+// few rows of the list stay in reach.
+void TGZPMainWindow::SetMinimumClientSize() {
+  int stripWidth = 0;
+  for (const QWidget* control :
+       Bevel1->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+    if (control != Bevel1 && control != Filelist)
+      stripWidth = qMax(stripWidth, control->geometry().right() + 1);
+  const int listHeight = Filelist->horizontalHeader()->sizeHint().height() +
+                         kMinimumListRows * Filelist->verticalHeader()->defaultSectionSize() +
+                         2 * Filelist->frameWidth();
+  setMinimumSize(stripWidth + kStripMargin, kStripHeight + listHeight + kStatusHeight);
 }
 
 // ---------------------------------------------------------------------------------------

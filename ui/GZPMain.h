@@ -94,7 +94,6 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -121,7 +120,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void SetTabOrder();
   void WatchForInterrupts();
   void LayoutControls();
-  void FitOuterSize();
+  void SetMinimumClientSize();
 
   QToolButton* MakeButton(QWidget* parent, const char* name, int left, ButtonPicture picture,
                           QAction* command);
@@ -150,7 +149,6 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   FileListModel* model_ = nullptr;
   QCollator pathCollator_;
   int updateDepth_ = 0;
-  bool outerSizeFitted_ = false;
   mutable std::vector<bool> selectionCache_;
   mutable bool selectionCacheValid_ = false;
   bool fileDialogSeam_ = false;
@@ -184,6 +182,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QStatusBar* StatusBar1 = nullptr;
   QLabel* StatusText = nullptr;  // the status bar's one text area
   QShortcut* SelectAllKey = nullptr;
+  QShortcut* DeleteKey = nullptr;  // runs Delete1Click, as the popup entry does
 
   // The commands.
   QAction* GZPNew = nullptr;

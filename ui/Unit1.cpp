@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "ui/ScreenFit.h"
+
 namespace quarvel::ui {
 
 // ---------------------------------------------------------------------------
@@ -92,7 +94,10 @@ constexpr HelpPage kPages[THelpScreen::kPageCount] = {
      "--- End of notice ---"},
 };
 
-constexpr QSize kClientSize{445, 460};  // outer 453 by 487 less a usual window frame
+constexpr QSize kOuterSize{453, 487};
+// What the client area starts as, before the frame is known: the outer size less a
+// usual window frame.
+constexpr QSize kClientSize{445, 460};
 constexpr QPoint kPlace{659, 9};
 constexpr int kTabSpacing = 2;
 constexpr int kPageMargin = 4;
@@ -185,6 +190,7 @@ THelpScreen::THelpScreen(QWidget* parent) : QDialog(parent) {
   SetActivePageIndex(0);
   resize(kClientSize);
   move(kPlace);
+  KeepOnScreen(this, QRect(kPlace, kOuterSize));
 }
 
 int THelpScreen::ActivePageIndex() const {

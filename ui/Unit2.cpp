@@ -7,12 +7,16 @@
 #include <initializer_list>
 
 #include "ui/AboutArt.h"
+#include "ui/ScreenFit.h"
 
 namespace quarvel::ui {
 
 namespace {
 
-constexpr QSize kClientSize{335, 202};  // outer 343 by 229 less a usual window frame
+constexpr QSize kOuterSize{343, 229};
+// What the client area starts as, before the frame is known: the outer size less a
+// usual window frame.
+constexpr QSize kClientSize{335, 202};
 constexpr QPoint kPlace{239, 152};
 constexpr int kSmallestFontPixels = 8;
 
@@ -77,6 +81,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
 
   resize(kClientSize);
   move(kPlace);
+  KeepOnScreen(this, QRect(kPlace, kOuterSize));
 }
 
 }  // namespace quarvel::ui

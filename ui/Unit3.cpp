@@ -16,13 +16,17 @@
 #include <utility>
 
 #include "ops/Extracting.h"
+#include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
 
 namespace quarvel::ui {
 
 namespace {
 
-constexpr QSize kClientSize{500, 262};  // outer 508 by 289 less a usual window frame
+constexpr QSize kOuterSize{508, 289};
+// What the client area starts as, before the frame is known: the outer size less a
+// usual window frame.
+constexpr QSize kClientSize{500, 262};
 constexpr QPoint kPlace{42, 385};
 constexpr int kPanelWidth = 265;
 constexpr int kTreeIndent = 19;
@@ -63,6 +67,7 @@ TExtractForm::TExtractForm(QWidget* owner, const quarvel::Window& list,
   SetFocusOrder();
   resize(kClientSize);
   move(kPlace);
+  KeepOnScreen(this, QRect(kPlace, kOuterSize));
   SelectFolder(QDir::homePath());
   ShellTreeView1->setFocus();
 }
@@ -141,6 +146,9 @@ void TExtractForm::UpdateRadioFocus() {
 void TExtractForm::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Escape:
+      CancelClick();
+      event->accept();
+      return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       event->accept();

@@ -31,7 +31,7 @@ class TExtractForm : public QDialog {
   TExtractForm(QWidget* owner, const quarvel::Window& list, std::function<void()> listAgain = {});
 
  protected:
-  // Enter and Escape press no button.
+  // Escape cancels, as the Cancel button does; Enter presses no button.
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -95,6 +95,10 @@ QRect ItemRect(TExtractForm& form, const QString& path) {
 
 }  // namespace
 
+// Every control of the dialog that can hold the focus.
+const char* const kFocusControls[] = {"ShellTreeView1",    "Edit1",   "AllFilesRadio",
+                                      "OverwriteCheckbox", "Extract", "Cancel"};
+
 class ExtractFormTest : public QObject {
   Q_OBJECT
 
@@ -386,15 +390,13 @@ class ExtractFormTest : public QObject {
     QVERIFY(f.Extracted().isEmpty());
   }
 
-  // Enter and Escape press neither button, whichever control has the focus.
+  // Enter presses neither button, whichever control has the focus; Escape is Cancel.
   void keysBoundToNoButton_data() {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
-    const char* controls[] = {"ShellTreeView1",    "Edit1",   "AllFilesRadio",
-                              "OverwriteCheckbox", "Extract", "Cancel"};
-    const std::pair<const char*, int> keys[] = {
-        {"Return", Qt::Key_Return}, {"Enter", Qt::Key_Enter}, {"Escape", Qt::Key_Escape}};
-    for (const char* control : controls)
+    const std::pair<const char*, int> keys[] = {{"Return", Qt::Key_Return},
+                                                {"Enter", Qt::Key_Enter}};
+    for (const char* control : kFocusControls)
       for (const auto& [keyName, key] : keys)
         QTest::addRow("%s %s", control, keyName) << QString(control) << key;
   }
@@ -414,6 +416,28 @@ class ExtractFormTest : public QObject {
     QCoreApplication::processEvents();
     QVERIFY(form.isVisible());
     QCOMPARE(finished.count(), 0);
+    QVERIFY(f.Extracted().isEmpty());
+  }
+
+  void escapeCancels_data() {
+    QTest::addColumn<QString>("focus");
+    for (const char* control : kFocusControls) QTest::newRow(control) << QString(control);
+  }
+  void escapeCancels() {
+    QFETCH(QString, focus);
+    Fixture f;
+    TExtractForm form(nullptr, f.list);
+    ShowActive(form);
+    TypeFolder(form, f.Target());
+    Find<QRadioButton>(form, "AllFilesRadio")->setChecked(true);
+    auto* control = Find<QWidget>(form, qPrintable(focus));
+    control->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QSignalSpy finished(&form, &QDialog::finished);
+    QTest::keyClick(control, Qt::Key_Escape);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+    QVERIFY(!form.isVisible());
     QVERIFY(f.Extracted().isEmpty());
   }
 

@@ -1,9 +1,13 @@
 // Files dropped on the main window and its keyboard shortcuts: one archive opens, several
-// merge, other files dropped on the list are added; Ctrl+N, Ctrl+O and Ctrl+A.
+// merge, other files dropped on the list are added; Ctrl+N, Ctrl+O, Ctrl+A, Delete and F1;
+// the file dialogs' completion lists close with them.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QSlider>
@@ -18,6 +22,8 @@
 #include "core/Row.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/WindowDriver.h"
+#include "ui/UiSeams.h"
+#include "ui/Unit1.h"
 
 using quarvel::testing::ArchiveBuilder;
 using quarvel::testing::Bytes;
@@ -242,6 +248,61 @@ class DropAndKeysTest : public QObject {
     QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(ui.SelectedRowCount(), 3);
     QCOMPARE(ui.Status(), status);
+  }
+
+  void deleteKeyDeletesTheSelection_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("list") << "Filelist";
+    QTest::newRow("button") << "OpenGZP";
+  }
+
+  void deleteKeyDeletesTheSelection() {
+    QFETCH(QString, focus);
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"a.txt", "b.txt", "c.txt"});
+    WindowDriver ui({path});
+    ui.ClickRow(0);
+    QTest::mouseClick(ui.List()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      ui.List()->visualRect(ui.List()->model()->index(2, 0)).center());
+    QCOMPARE(ui.SelectedNames(), QStringList({"a.txt", "c.txt"}));
+    QWidget* target = ui.Find<QWidget>(focus.toLatin1().constData());
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Delete);
+    QTRY_COMPARE(ui.Column(0), QStringList({"b.txt"}));
+    QVERIFY(ui.TakeErrorBoxes().isEmpty());
+    WindowDriver again({path});
+    QCOMPARE(again.Column(0), QStringList({"b.txt"}));
+  }
+
+  void f1OpensHelp() {
+    WindowDriver ui;
+    int helpShown = 0;
+    quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+      if (qobject_cast<quarvel::ui::THelpScreen*>(&dialog)) ++helpShown;
+    });
+    QTest::keyClick(ui.List(), Qt::Key_F1);
+    quarvel::ui::seams::SetModalHook({});
+    QCOMPARE(helpShown, 1);
+  }
+
+  // A completion list left open over the main window would take its next click.
+  void completionListsCloseWithTheirFileDialog_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const char* name : {"OpenDialog", "SaveDialog", "MultisourceOpenDialog", "AddDialog"})
+      QTest::newRow(name) << QString(name);
+  }
+
+  void completionListsCloseWithTheirFileDialog() {
+    QFETCH(QString, dialog);
+    WindowDriver ui;
+    auto* files = ui.Find<QFileDialog>(dialog.toLatin1().constData());
+    files->setOption(QFileDialog::DontUseNativeDialog);
+    files->show();
+    const QList<QCompleter*> completers = files->findChildren<QCompleter*>();
+    QVERIFY(!completers.isEmpty());
+    for (QCompleter* completer : completers) completer->popup()->show();
+    files->reject();
+    for (QCompleter* completer : completers) QVERIFY(!completer->popup()->isVisible());
   }
 };
 

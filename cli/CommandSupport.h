@@ -5,13 +5,14 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/CliWindow.h"
 #include "cli/Console.h"
-#include "ops/Window.h"
+#include "core/Format.h"
+#include "core/Row.h"
 
 namespace quarvel::cli {
 
@@ -22,15 +23,25 @@ std::string FailureText(const std::exception& failure);
 // console.err as FailureText and gives 1; Interrupted gives 128 + the signal's number.
 int RunReportingFailures(Console& console, const std::function<int()>& body);
 
-// Lists one archive as Open does, or several merged as the multi-source view does.
-// Returns the failure's text (a status text, or an error box message), or nullopt when
-// the listing went through. Rows read before a failure stay in the window.
-std::optional<std::string> ListArchives(CliWindow& window, Session& session,
-                                        const std::vector<std::string>& paths);
+// One entry as a command's listing shows it: the archive it is read from, its position
+// in that archive's index, and its row.
+struct ListedEntry {
+  const std::string& archive;
+  size_t position;
+  const IndexEntry& entry;
+  const Row& row;
+};
 
-// Selects every row whose Name equals one of names byte for byte, and no other row.
-// Returns the names that no row has, in the order given.
-std::vector<std::string> SelectRowsNamed(Window& window, const std::vector<std::string>& names);
+// Lists one archive as Open does, or several merged as the multi-source view does, in
+// the locale's order of their paths, and hands visit each entry in the listing's order.
+// Returns the failure's text (a status text, or an error box message), or nullopt when
+// the listing went through. The entries read before a failure have been visited.
+std::optional<std::string> ListArchives(const std::vector<std::string>& paths,
+                                        const std::function<void(const ListedEntry&)>& visit);
+
+// The names, in the order given and each once, that held does not hold.
+std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,
+                                       const std::set<std::string>& held);
 
 // text in double quotes, escaped by EscapeForPeople.
 std::string Quoted(std::string_view text);

@@ -18,23 +18,10 @@ std::vector<ChosenEntry> EntriesNamed(const std::vector<IndexEntry>& entries,
   for (size_t i = 0; i < entries.size(); ++i) {
     const IndexEntry& e = entries[i];
     if (names.count(e.name) != 0) {
-      chosen.push_back({i, e.name, e.startOffset, e.packedSize, e.originalSize});
+      chosen.push_back(ChosenOf(e, i));
     }
   }
   return chosen;
-}
-
-// The names, in the order given and each once, that no entry has.
-std::vector<std::string> NamesNotHeld(const std::vector<IndexEntry>& entries,
-                                      const std::vector<std::string>& names) {
-  std::set<std::string> held;
-  for (const IndexEntry& e : entries) held.insert(e.name);
-  std::set<std::string> told;
-  std::vector<std::string> missing;
-  for (const std::string& name : names) {
-    if (held.count(name) == 0 && told.insert(name).second) missing.push_back(name);
-  }
-  return missing;
 }
 
 // The entries of the archive, or nullopt when it cannot be listed (said on console.err).
@@ -63,7 +50,9 @@ int RunDelete(const Arguments& args, Console& console) {
   return RunReportingFailures(console, [&] {
     const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console);
     if (!entries) return 1;
-    const std::vector<std::string> missing = NamesNotHeld(*entries, names);
+    std::set<std::string> held;
+    for (const IndexEntry& e : *entries) held.insert(e.name);
+    const std::vector<std::string> missing = NamesNotAmong(names, held);
     for (const std::string& name : missing) {
       console.err << "gzp delete: " << Quoted(archive) << " holds no entry named " << Quoted(name)
                   << '\n';

@@ -1,3 +1,5 @@
+#include <set>
+
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
@@ -36,24 +38,29 @@ int RunExtract(const Arguments& args, Console& console) {
   if (folder.empty()) throw UsageError("option -C needs a folder");
   const std::vector<std::string>& names = args.afterDashes;
   return RunReportingFailures(console, [&] {
-    CliWindow window;
-    Session session;
-    if (const auto failure = ListArchives(window, session, args.operands)) {
+    std::vector<EntryToExtract> chosen;
+    const std::set<std::string> wanted(names.begin(), names.end());
+    std::set<std::string> found;
+    const auto failure = ListArchives(args.operands, [&](const ListedEntry& e) {
+      if (!wanted.empty() && wanted.count(e.entry.name) == 0) return;
+      chosen.push_back({e.archive, ChosenOf(e.entry, e.position)});
+      found.insert(e.entry.name);
+    });
+    if (failure) {
       console.err << *failure << '\n';
       return 1;
     }
-    const std::vector<std::string> missing = SelectRowsNamed(window, names);
+    const std::vector<std::string> missing = NamesNotAmong(names, found);
     for (const std::string& name : missing) {
       console.err << "gzp extract: no entry named " << Quoted(name) << '\n';
     }
     ExtractOptions options;
     options.folder = folder;
-    options.allFiles = names.empty();
     options.overwrite = args.Has("--overwrite");
     ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
     ExtractReport report;
     try {
-      ExtractRows(window, options, report, progress.Callback());
+      ExtractEntries(chosen, options, report, progress.Callback());
     } catch (...) {
       // The rows passed over before the failure are told first, the failure after them.
       progress.Finish();

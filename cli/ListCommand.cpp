@@ -8,19 +8,6 @@ namespace quarvel::cli {
 
 namespace {
 
-// Hands the rows to a writer as the listing delivers them and keeps none of them, so
-// that listing an archive holds one batch of rows, not all of them.
-class WritingWindow : public CliWindow {
- public:
-  explicit WritingWindow(RowWriter& writer) : writer_(writer) {}
-  void AppendRows(std::vector<Row> rows) override {
-    for (const Row& row : rows) writer_.Add(row);
-  }
-
- private:
-  RowWriter& writer_;
-};
-
 std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
   if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out);
   return std::make_unique<TableWriter>(out);
@@ -31,9 +18,9 @@ std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
 int RunList(const Arguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
   const std::unique_ptr<RowWriter> writer = WriterFor(args, console.out);
-  WritingWindow window(*writer);
-  Session session;
-  const auto failure = ListArchives(window, session, args.operands);
+  // Rows go to the writer as they are read, so listing an archive keeps none of them.
+  const auto failure =
+      ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.row); });
   // Rows read before a failure are shown all the same; a header alone would say nothing.
   if (!failure || writer->RowCount() > 0) writer->Finish();
   console.out.flush();

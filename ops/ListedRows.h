@@ -38,6 +38,11 @@ struct ChosenEntry {
   int32_t originalSize = 0;
 };
 
+// The entry at position in its archive's index, as a chooser saw it.
+inline ChosenEntry ChosenOf(const IndexEntry& entry, size_t position) {
+  return {position, entry.name, entry.startOffset, entry.packedSize, entry.originalSize};
+}
+
 // True when two rows show the same texts by which a row is found in the index (Name,
 // Size, Packed Size, Compression, Date, Startpos): rows listed from entries that only
 // such rows can tell apart.

@@ -28,30 +28,32 @@ std::optional<File> OpenForListing(const std::string& path, bool& readOnly) {
   return std::nullopt;
 }
 
-// Rows for every entry of the index, handed to the window a batch at a time, so that a
-// window that writes rows out holds no more than one batch. The rows read before a
-// failure reach the window before the failure propagates, so a damaged archive still
-// shows what could be read.
-void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
-                     const std::string& archivePath) {
-  constexpr size_t kBatch = 4096;
-  const IndexHeader header = ReadIndexHeader(file, indexOffset);
-  const size_t expected = EntriesToReserve(file, header.entryCount);
-  std::vector<Row> rows;
-  RowBuilder builder(archivePath);
-  IndexEntry entry;  // its name keeps its storage from entry to entry
-  try {
-    for (int32_t i = 0; i < header.entryCount; ++i) {
-      if (rows.empty()) rows.reserve(std::min(kBatch, expected));
-      ReadIndexEntry(file, entry);
-      rows.push_back(builder.Build(entry));
-      if (rows.size() == kBatch) window.AppendRows(std::exchange(rows, {}));
-    }
-  } catch (...) {
-    window.AppendRows(std::move(rows));
-    throw;
+// Rows for the window, handed over a batch at a time, so that a window that writes rows
+// out holds no more than one batch.
+class RowBatches {
+ public:
+  RowBatches(Window& window, const std::string& archivePath)
+      : window_(window), builder_(archivePath) {}
+  void Add(const IndexEntry& entry) {
+    if (rows_.empty()) rows_.reserve(kBatch);
+    rows_.push_back(builder_.Build(entry));
+    if (rows_.size() == kBatch) Flush();
   }
-  window.AppendRows(std::move(rows));
+  void Flush() { window_.AppendRows(std::exchange(rows_, {})); }
+
+ private:
+  static constexpr size_t kBatch = 4096;
+  Window& window_;
+  RowBuilder builder_;
+  std::vector<Row> rows_;
+};
+
+// The status and session of a listed archive, before its rows.
+void ShowOpened(Window& window, Session& session, const std::string& path, bool readOnly) {
+  window.SetStatusText(status::Opened(path, readOnly));
+  session.ArchivePath = path;
+  session.ListedSources = {path};
+  session.ListedMerged = false;
 }
 
 }  // namespace
@@ -59,45 +61,77 @@ void AppendIndexRows(Window& window, File& file, int32_t indexOffset,
 ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& path) {
   window.ClearRows();
   window.SetAddingEnabled(true);
-  bool readOnly = false;
-  std::optional<File> file = OpenForListing(path, readOnly);
-  if (!file) {
-    window.SetStatusText(status::UnableToOpen(path));
-    return ListOutcome::CannotOpen;
-  }
-  // A rewrite in progress would be read half-way. The status says the archive is not
-  // listed; the failure says why.
+  RowBatches rows(window, path);
+  bool opened = false;
+  ArchiveEntries::Outcome outcome{};
   try {
-    file->Lock(LockKind::Shared);
+    outcome = ReadEntries(path, {[&](bool readOnly) {
+                                   opened = true;
+                                   window.SetStatusText(status::Opened(path, readOnly));
+                                   session.ArchivePath = path;
+                                   session.ListedSources = {path};
+                                   session.ListedMerged = false;
+                                 },
+                                 [&rows](const IndexEntry& entry) { rows.Add(entry); }});
   } catch (...) {
-    window.SetStatusText(status::UnableToOpen(path));
+    // A rewrite in progress would be read half-way. The status says the archive is not
+    // listed; the failure says why. A damaged archive still shows what could be read.
+    if (!opened) window.SetStatusText(status::UnableToOpen(path));
+    rows.Flush();
     throw;
   }
-  window.SetStatusText(status::Opened(path, readOnly));
-  session.ArchivePath = path;
-  session.ListedSources = {path};
-  session.ListedMerged = false;
-  const ArchiveHeader header = ReadArchiveHeader(*file);
-  if (!HasValidSignature(header)) {
-    window.SetStatusText(std::string(status::kInvalidSignature));
-    return ListOutcome::BadSignature;
+  rows.Flush();
+  switch (outcome) {
+    case ArchiveEntries::Outcome::CannotOpen:
+      window.SetStatusText(status::UnableToOpen(path));
+      return ListOutcome::CannotOpen;
+    case ArchiveEntries::Outcome::BadSignature:
+      window.SetStatusText(std::string(status::kInvalidSignature));
+      return ListOutcome::BadSignature;
+    case ArchiveEntries::Outcome::Listed:
+      break;
   }
-  AppendIndexRows(window, *file, header.indexOffset, session.ArchivePath);
-  file->Close();
   return ListOutcome::Listed;
 }
 
-ArchiveEntries ListEntries(const std::string& path) {
+ArchiveEntries::Outcome ReadEntries(const std::string& path, const ListingEvents& events) {
   bool readOnly = false;
   std::optional<File> file = OpenForListing(path, readOnly);
-  if (!file) return {ArchiveEntries::Outcome::CannotOpen, {}};
+  if (!file) return ArchiveEntries::Outcome::CannotOpen;
   file->Lock(LockKind::Shared);
+  if (events.opened) events.opened(readOnly);
   const ArchiveHeader header = ReadArchiveHeader(*file);
-  if (!HasValidSignature(header)) return {ArchiveEntries::Outcome::BadSignature, {}};
-  ArchiveEntries listed{ArchiveEntries::Outcome::Listed,
-                        ReadIndex(*file, ReadIndexHeader(*file, header.indexOffset))};
+  if (!HasValidSignature(header)) return ArchiveEntries::Outcome::BadSignature;
+  const IndexHeader index = ReadIndexHeader(*file, header.indexOffset);
+  IndexEntry entry;  // its name keeps its storage from entry to entry
+  for (int32_t i = 0; i < index.entryCount; ++i) {
+    ReadIndexEntry(*file, entry);
+    if (events.entry) events.entry(entry);
+  }
   file->Close();
+  return ArchiveEntries::Outcome::Listed;
+}
+
+ArchiveEntries ListEntries(const std::string& path) {
+  ArchiveEntries listed;
+  listed.outcome =
+      ReadEntries(path, {{}, [&listed](const IndexEntry& e) { listed.entries.push_back(e); }});
   return listed;
+}
+
+std::vector<IndexEntry> ReadWholeIndex(File& file) {
+  const ArchiveHeader header = ReadArchiveHeader(file);
+  return ReadIndex(file, ReadIndexHeader(file, header.indexOffset));
+}
+
+void ShowArchive(Window& window, Session& session, const std::string& path,
+                 const std::vector<IndexEntry>& entries) {
+  window.ClearRows();
+  window.SetAddingEnabled(true);
+  ShowOpened(window, session, path, false);
+  RowBatches rows(window, path);
+  for (const IndexEntry& entry : entries) rows.Add(entry);
+  rows.Flush();
 }
 
 void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen) {

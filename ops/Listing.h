@@ -1,10 +1,12 @@
 // Opening and listing one archive: the single-archive view.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Format.h"
 #include "ops/Window.h"
 
@@ -34,6 +36,26 @@ struct ArchiveEntries {
 // Opens path as GZPOpenMain does (read-write, else read-only, under the shared lock) and
 // reads its index. A read cut short throws IoError; another program's lock throws Error.
 ArchiveEntries ListEntries(const std::string& path);
+
+// What ReadEntries reports as it goes, for callers that keep no more than they show.
+struct ListingEvents {
+  std::function<void(bool readOnly)> opened;     // under the lock, before any read
+  std::function<void(const IndexEntry&)> entry;  // each entry, in index order
+};
+
+// ListEntries handing each entry over as it is read instead of keeping them: the entries
+// before a failure have been handed over when it propagates. The file is closed on return.
+ArchiveEntries::Outcome ReadEntries(const std::string& path, const ListingEvents& events);
+
+// The whole index of an open archive with a valid signature, read from its start.
+std::vector<IndexEntry> ReadWholeIndex(File& file);
+
+// The list as GZPOpenMain leaves it for path opened read-write, made from entries read
+// by the caller: after a command that has just rewritten the archive, from the index it
+// read under its own lock, so that another program taking the archive at once does not
+// make a command that was done look failed.
+void ShowArchive(Window& window, Session& session, const std::string& path,
+                 const std::vector<IndexEntry>& entries);
 
 // The Open command after its dialog: nullopt when the user cancelled.
 void GZPOpenClick(Window& window, Session& session, const std::optional<std::string>& chosen);

@@ -63,11 +63,11 @@ class Merger {
       all.reserve(std::max(all.size() + entries, 2 * all.capacity()));
   }
 
-  void Add(IndexEntry&& entry) {
+  void Add(size_t position, IndexEntry&& entry) {
     const size_t archive = into_.archives.size() - 1;
     const auto [at, isNew] = positions_.try_emplace(entry.name, into_.entries.size());
     if (isNew) {
-      into_.entries.push_back({archive, std::move(entry), {}});
+      into_.entries.push_back({archive, position, std::move(entry), {}});
     } else {
       into_.entries[at->second].alsoIn.push_back(archive);
     }
@@ -93,35 +93,17 @@ bool MergeArchive(const std::string& path, MergedListing& into, Merger& merger,
   IndexEntry entry;
   for (int32_t i = 0; i < index.entryCount; ++i) {
     ReadIndexEntry(file, entry);
-    merger.Add(std::move(entry));
+    merger.Add(static_cast<size_t>(i), std::move(entry));
   }
   file.Close();
   return true;
-}
-
-// The window's rows of a merge: each entry's row, its Source naming every holder.
-void AppendMergedRows(Window& window, const MergedListing& merged) {
-  std::vector<RowBuilder> builders;
-  for (const std::string& path : merged.archives) builders.emplace_back(path);
-  std::vector<Row> rows;
-  rows.reserve(merged.entries.size());
-  for (const MergedEntry& e : merged.entries) {
-    Row row = builders[e.archive].Build(e.entry);
-    for (size_t holder : e.alsoIn) {
-      std::string suffix(" ");
-      suffix += builders[holder].SourceName();
-      row.AppendText(kColSource, suffix);
-    }
-    rows.push_back(std::move(row));
-  }
-  window.AppendRows(std::move(rows));
 }
 
 // What a merge that ended, well or not, leaves in the window and the session.
 void ShowMerge(Window& window, Session& session, const MergedListing& merged) {
   if (!merged.archives.empty()) session.ArchivePath = merged.archives.back();
   if (merged.badSignature) window.SetStatusText(std::string(status::kInvalidSignature));
-  AppendMergedRows(window, merged);
+  window.AppendRows(RowsOfMerge(merged));
 }
 
 }  // namespace
@@ -137,6 +119,23 @@ uint32_t FoldedNameHash(std::string_view name) {
     h ^= h >> 32;
   }
   return static_cast<uint32_t>(h);
+}
+
+std::vector<Row> RowsOfMerge(const MergedListing& merged) {
+  std::vector<RowBuilder> builders;
+  for (const std::string& path : merged.archives) builders.emplace_back(path);
+  std::vector<Row> rows;
+  rows.reserve(merged.entries.size());
+  for (const MergedEntry& e : merged.entries) {
+    Row row = builders[e.archive].Build(e.entry);
+    for (size_t holder : e.alsoIn) {
+      std::string suffix(" ");
+      suffix += builders[holder].SourceName();
+      row.AppendText(kColSource, suffix);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,

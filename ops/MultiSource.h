@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Format.h"
+#include "core/Row.h"
 #include "ops/Listing.h"
 #include "ops/Window.h"
 
@@ -36,6 +37,7 @@ void ListAgain(Window& window, Session& session);
 // case of a to z counting as one, the first archive's entry winning.
 struct MergedEntry {
   size_t archive = 0;          // in MergedListing::archives: the first that holds the name
+  size_t position = 0;         // of the entry in that archive's index
   IndexEntry entry;            // that archive's entry
   std::vector<size_t> alsoIn;  // every later holder, in merge order, once per entry
 };
@@ -56,6 +58,10 @@ struct MergedListing {
 // the lock, before anything of it is read. Cost: one hash lookup per entry.
 void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,
                    const std::function<void(const std::string&)>& opened = {});
+
+// The rows of a merge as the multi-source view shows them: each entry's row from its
+// first holder, its Source text naming every holder after one blank each.
+std::vector<Row> RowsOfMerge(const MergedListing& merged);
 
 // A hash of name in which a to z count as A to Z and every other byte as itself: names
 // that UpperAscii makes equal hash equal.

@@ -1,8 +1,10 @@
-#include "cli/CliWindow.h"
+#include "cli/PathOrder.h"
 
 #include <cwchar>
 #include <cwctype>
 #include <optional>
+
+#include "core/Text.h"
 
 namespace quarvel::cli {
 
@@ -30,9 +32,9 @@ std::optional<std::wstring> FoldedWide(const std::string& text) {
 
 }  // namespace
 
-int CliWindow::ComparePaths(const std::string& a, const std::string& b) const {
+int ComparePathsInLocale(const std::string& a, const std::string& b) {
   const auto wa = FoldedWide(a), wb = FoldedWide(b);
-  if (!wa || !wb) return MemoryWindow::ComparePaths(a, b);
+  if (!wa || !wb) return UpperAscii(a).compare(UpperAscii(b));
   return std::wcscoll(wa->c_str(), wb->c_str());
 }
 

@@ -38,6 +38,7 @@ struct IndexEntry {
   int32_t startOffset = 0;
   uint8_t method = kMethodStored;
   std::string name;
+  friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };
 
 struct BlockHeader {

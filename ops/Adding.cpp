@@ -326,10 +326,11 @@ class AddRun {
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const ProgressFn& progress) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) return AddResult{true, 0};
+  if (!archive) return AddResult{true, 0, {}};
   AddRun(*archive, level, progress).Run(files, path);
+  AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
-  return AddResult{false, files.size()};
+  return result;
 }
 
 void GZPAddExecute(Window& window, Session& session,
@@ -339,11 +340,12 @@ void GZPAddExecute(Window& window, Session& session,
   const std::string path = session.ArchivePath;
   const std::vector<std::string> paths = *chosen;
   const LevelFn level = [&window] { return window.CompressionLevel(); };
-  if (AddFiles(path, paths, level, progress).badSignature) {
+  const AddResult result = AddFiles(path, paths, level, progress);
+  if (result.badSignature) {
     window.SetStatusText(std::string(status::kInvalidSignature));
     return;
   }
-  GZPOpenMain(window, session, path);
+  ShowArchive(window, session, path, result.index);
 }
 
 }  // namespace quarvel

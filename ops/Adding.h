@@ -18,8 +18,9 @@ namespace quarvel {
 using LevelFn = std::function<int()>;
 
 struct AddResult {
-  bool badSignature = false;  // the archive's signature is wrong; nothing was done
-  size_t added = 0;           // files
+  bool badSignature = false;      // the archive's signature is wrong; nothing was done
+  size_t added = 0;               // files
+  std::vector<IndexEntry> index;  // the archive's index after the add, read under its lock
 };
 
 // Appends the files to the archive at path, as described for GZPAddExecute below, asking
@@ -32,9 +33,9 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 // stored when the stream is not shorter; 3 stores without compressing.
 //
 // Writes one block per chosen file where the old index began and the new index after
-// them, then lists the archive with GZPOpenMain. When an old block reaches past the
-// start of the index, the new blocks and index go after the end of the file instead and
-// no old byte moves.
+// them, then lists the archive as GZPOpenMain does, from the index it wrote. When an old block
+// reaches past the start of the index, the new blocks and index go after the end of the file
+// instead and no old byte moves.
 //
 // Failures: a wrong signature sets "Error: invalid signature in file" and returns. Every
 // other failure throws and leaves the list as it was. The archive is held under the

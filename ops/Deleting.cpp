@@ -569,8 +569,9 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
     if (changedOnFailure) *changedOnFailure = run.HeaderMayHaveMoved();
     throw;
   }
+  DeleteResult result{false, removed, ReadWholeIndex(archive.file)};
   archive.file.Close();
-  return DeleteResult{false, removed};
+  return result;
 }
 
 // Lists what the list was made from as it now is; rows made otherwise give the
@@ -596,11 +597,14 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
 
 // Deletes the rows of one archive; false when its signature is wrong. listStale is set
 // when the archive turns out changed under the list, or a failure leaves it changed.
-bool DeleteRowsOfArchive(const Window& window, const std::string& path,
-                         const std::vector<size_t>& rows, const ProgressFn& progress,
-                         bool& listStale) {
+// The archive's index after the delete; nullopt when its signature is wrong.
+std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
+                                                           const std::string& path,
+                                                           const std::vector<size_t>& rows,
+                                                           const ProgressFn& progress,
+                                                           bool& listStale) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) return false;
+  if (!archive) return std::nullopt;
   std::vector<ChosenEntry> chosen;
   try {
     chosen = EntriesOfRows(window, *archive, path, rows);
@@ -610,12 +614,11 @@ bool DeleteRowsOfArchive(const Window& window, const std::string& path,
   }
   bool changed = false;
   try {
-    DeleteChosen(*archive, chosen, progress, &changed);
+    return DeleteChosen(*archive, chosen, progress, &changed).index;
   } catch (...) {
     listStale = listStale || changed;
     throw;
   }
-  return true;
 }
 
 }  // namespace
@@ -624,7 +627,7 @@ DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntr
                            const ProgressFn& progress, bool* changedOnFailure) {
   if (changedOnFailure) *changedOnFailure = false;
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) return DeleteResult{true, 0};
+  if (!archive) return DeleteResult{true, 0, {}};
   return DeleteChosen(*archive, chosen, progress, changedOnFailure);
 }
 
@@ -633,13 +636,17 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
   if (groups.empty()) return;
   // Set once an archive under the list has changed: its rows are stale after a failure.
   bool listStale = false;
+  std::vector<IndexEntry> index;
   for (const auto& [path, rows] : groups) {
     try {
-      if (!DeleteRowsOfArchive(window, path, rows, progress, listStale)) {
+      std::optional<std::vector<IndexEntry>> after =
+          DeleteRowsOfArchive(window, path, rows, progress, listStale);
+      if (!after) {
         if (listStale) ListAgainAfterFailure(window, session, path);
         window.SetStatusText(std::string(status::kInvalidSignature));
         return;
       }
+      index = std::move(*after);
     } catch (...) {
       // The archive is closed by now, so the listing does not meet its own lock.
       if (listStale) ListAgainAfterFailure(window, session, path);
@@ -647,7 +654,12 @@ void Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
     }
     listStale = true;
   }
-  ListViewAgain(window, session, groups.back().first);
+  // One archive's rows: the list is made from the index the delete read under its lock.
+  if (!session.ListedMerged && groups.size() == 1) {
+    ShowArchive(window, session, groups.back().first, index);
+  } else {
+    ListViewAgain(window, session, groups.back().first);
+  }
 }
 
 }  // namespace quarvel

@@ -145,6 +145,22 @@ TEST_F(AddRules, SeveralFilesFollowTheOldEntriesInChosenOrder) {
   EXPECT_EQ(int64_t(bytes.size()), LoadI32At(bytes, 4) + 8 + names);
 }
 
+// Without a window: what was done, and the index the add wrote, as a listing reads it.
+TEST_F(AddRules, AddFilesReportsTheIndexItWrote) {
+  TwoEntryArchive().WriteTo(archive);
+  const std::vector<std::string> files = {MakeFile("b.txt", Repetitive(900)), MakeFile("c", "")};
+  const AddResult result = AddFiles(archive, files, [] { return 1; });
+  EXPECT_FALSE(result.badSignature);
+  EXPECT_EQ(result.added, 2u);
+  const ArchiveEntries listed = ListEntries(archive);
+  ASSERT_EQ(listed.entries.size(), 4u);
+  EXPECT_EQ(result.index, listed.entries);
+  const std::string_view notAnArchive = "not an archive at all";
+  WriteFileText(archive, notAnArchive);
+  EXPECT_TRUE(AddFiles(archive, files, [] { return 1; }).badSignature);
+  EXPECT_EQ(ArchiveBytes(), Bytes(notAnArchive.begin(), notAnArchive.end()));
+}
+
 TEST_F(AddRules, NameTheArchiveHoldsAlreadyGivesASecondEntry) {
   TwoEntryArchive().WriteTo(archive);
   Add({MakeFile("second.bin", "other bytes")});

@@ -214,6 +214,7 @@ TEST_F(DeleteRules, DeleteEntriesRemovesExactlyTheChosenPositions) {
   EXPECT_FALSE(result.badSignature);
   EXPECT_EQ(result.removed, 1u);
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Build());
+  EXPECT_EQ(result.index, ListEntries(archive).entries);
 }
 
 // Rows alike in every text are entries alike in every field: two of them chosen, two go.

@@ -12,6 +12,31 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: quarvel [ARCHIVE]\n"
+    "Opens the Quarvel window, the editor for GZP archives, and lists ARCHIVE in it when\n"
+    "one is given.\n\n"
+    "Options:\n"
+    "  --help      show this help and exit\n"
+    "  --version   show the version and exit\n\n"
+    "Without a display, start it under a virtual one: xvfb-run -a quarvel [ARCHIVE]\n"
+    "The command-line tool gzp runs the same operations without a window.\n";
+
+// --help and --version as the first argument answer without a window, and without a
+// display; an archive of either name is opened as ./--help.
+bool AnsweredWithoutWindow(int argc, char** argv) {
+  if (argc < 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("quarvel %s\n", QUARVEL_VERSION);
+    return true;
+  }
+  return false;
+}
+
 // True where the toolkit would find no display to open and give up with a message that
 // suggests reinstalling: no X or Wayland display, and no platform chosen by hand.
 bool NoDisplay(int argc, char** argv) {
@@ -33,6 +58,7 @@ bool NoDisplay(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (AnsweredWithoutWindow(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
   if (NoDisplay(argc, argv)) {
     std::fputs(
         "quarvel: no display found. To run the window without one, use a virtual display:\n"

@@ -2,6 +2,7 @@
 # Installs into a temporary prefix and checks what a desktop would find there.
 set -euo pipefail
 build=$1
+version=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -11,11 +12,27 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/quarvel bin/gzp share/applications/quarvel.desktop \
          share/mime/packages/quarvel-gzp.xml share/icons/hicolor/scalable/apps/quarvel.svg \
          share/icons/hicolor/48x48/apps/quarvel.png share/icons/hicolor/256x256/apps/quarvel.png \
-         share/man/man1/gzp.1; do
+         share/man/man1/gzp.1.gz share/man/man1/quarvel.1.gz share/bash-completion/completions/gzp \
+         share/metainfo/invalid.quarvel.Quarvel.metainfo.xml; do
   [[ -f "$prefix/$f" ]] || fail "not installed: $f"
 done
 [[ -x "$prefix/bin/quarvel" && -x "$prefix/bin/gzp" ]] || fail "programs not executable"
 "$prefix/bin/gzp" --version >/dev/null || fail "installed gzp does not run"
+# Help and version answer without a window, so without a display too.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarvel" --help) ||
+  fail "quarvel --help exits with a failure"
+[[ "$help" == "usage: quarvel [ARCHIVE]"* ]] || fail "quarvel --help: $help"
+[[ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/quarvel" --version)" == \
+   "quarvel $version" ]] ||
+  fail "quarvel --version does not print the project's version"
+for page in gzp quarvel; do
+  warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1) || fail "$page.1 does not render"
+  [[ -z "$warnings" ]] || fail "$page.1: $warnings"
+  MANPATH="$prefix/share/man" man -w "$page" >/dev/null || fail "man does not find $page"
+done
+bash -n "$prefix/share/bash-completion/completions/gzp" || fail "gzp completion is not valid bash"
+appstreamcli validate --no-net "$prefix/share/metainfo/invalid.quarvel.Quarvel.metainfo.xml" ||
+  fail "AppStream metadata invalid"
 
 desktop-file-validate "$prefix/share/applications/quarvel.desktop" || fail "desktop entry invalid"
 grep -qx 'Exec=quarvel %f' "$prefix/share/applications/quarvel.desktop" || fail "Exec line"
@@ -23,7 +40,7 @@ grep -q 'MimeType=application/x-giants-gzp;' "$prefix/share/applications/quarvel
   fail "desktop entry does not claim the archive type"
 
 # The type must be recognised by content alone, under a name without the extension.
-update-mime-database "$prefix/share/mime"
+XDG_DATA_DIRS="$prefix/share:/usr/share" update-mime-database "$prefix/share/mime"
 sample=$(mktemp -d)
 trap 'rm -rf "$prefix" "$sample"' EXIT
 printf '\x01\xf1\x08\x66\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$sample/archive.bin"
@@ -34,4 +51,8 @@ query() { XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS="$prefix/share:/usr/share"
 [[ "$(query "$sample/archive.bin")" == application/x-giants-gzp ]] || fail "magic bytes not recognised"
 [[ "$(query "$sample/empty.gzp")" == application/x-giants-gzp ]] || fail "*.gzp glob not recognised"
 [[ "$(query "$sample/other.bin")" != application/x-giants-gzp ]] || fail "other files claimed"
+# The desktop database of the prefix maps the archive type to the window.
+update-desktop-database "$prefix/share/applications"
+grep -q '^application/x-giants-gzp=quarvel.desktop' "$prefix/share/applications/mimeinfo.cache" ||
+  fail "update-desktop-database does not map the archive type to quarvel.desktop"
 echo "install: all checks passed"

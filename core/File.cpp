@@ -48,8 +48,16 @@ bool CountWrite() {
   ++s.writes;
   if (!s.planned) return true;
   if (s.writes == s.plan.writeAt) {
-    if (s.plan.writeAction == FaultPlan::Action::Fail) ThrowIoError(s.plan.errnoValue);
-    s.stopped = true;
+    switch (s.plan.writeAction) {
+      case FaultPlan::Action::Fail:
+        ThrowIoError(s.plan.errnoValue);
+      case FaultPlan::Action::Stop:
+        s.stopped = true;
+        break;
+      case FaultPlan::Action::Call:
+        if (s.plan.call != nullptr) s.plan.call();
+        break;
+    }
   }
   return !s.stopped;
 }

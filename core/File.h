@@ -91,16 +91,20 @@ class File {
 // throws IoError(IoMessageForErrno(errnoValue), errnoValue). Stop silently drops the
 // planned write and every later write and truncation of every file, and makes Sync()
 // a no-op, as if the machine had stopped there; positions still advance as if the
-// bytes had been written. Clear() ends the plan. Not thread-safe (one thread).
+// bytes had been written. Call runs `call` right before the planned write, which then
+// goes ahead: something that happens while a file is being written. Clear() ends the
+// plan. Not thread-safe (one thread).
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)
     Stop,  // this and every later write or truncation is silently dropped (a crash)
+    Call,  // call() runs, then the write goes ahead
   };
   long failReadAt = 0;  // 0: never
   long writeAt = 0;     // 0: never
   Action writeAction = Action::Fail;
   int errnoValue = 28;  // ENOSPC: "Disk full"
+  void (*call)() = nullptr;
 };
 
 namespace faults {

@@ -338,23 +338,6 @@ class ListedArchives {
 // The run
 // ---------------------------------------------------------------------------------------
 
-bool IsTaken(const Window& window, const ExtractOptions& options, size_t row) {
-  return options.allFiles || window.IsSelected(row);
-}
-
-// The bytes a progress line counts for: the Size texts of the rows taken.
-uint64_t SizeOfRow(const Row& row) {
-  const int64_t size = ReadNumber(row.Text(kColSize));
-  return size > 0 ? static_cast<uint64_t>(size) : 0;
-}
-
-uint64_t TotalOfTakenRows(const Window& window, const ExtractOptions& options) {
-  uint64_t total = 0;
-  for (size_t i = 0; i < window.RowCount(); ++i)
-    if (IsTaken(window, options, i)) total += SizeOfRow(window.RowAt(i));
-  return total;
-}
-
 // Why the row's file is not written, or nothing when it is.
 std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTarget at,
                                                    const std::string& path,
@@ -408,10 +391,23 @@ class ExtractRun {
   ExtractReport& report_;
 };
 
-std::set<std::string> ArchivesOfRows(const Window& window) {
-  std::set<std::string> paths;
-  for (size_t i = 0; i < window.RowCount(); ++i) paths.emplace(window.RowAt(i).FullSourcePath());
-  return paths;
+// The entries of the taken rows, in list order, each found in its archive's index as it
+// is now; rowOf gets each one's row.
+std::vector<EntryToExtract> EntriesOfTakenRows(const Window& window, const ExtractOptions& options,
+                                               std::vector<size_t>& rowOf) {
+  ArchiveReader archives;
+  std::vector<EntryToExtract> entries;
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (!options.allFiles && !window.IsSelected(i)) continue;
+    const Row& row = window.RowAt(i);
+    std::string path(row.FullSourcePath());
+    // Rows alike in every text share one block, so any of their entries gives its bytes.
+    const CurrentIndex& index = archives.For(path).index;
+    const size_t position = index.PositionOf(row, 0);
+    entries.push_back({std::move(path), ChosenOf(index.entries()[position], position)});
+    rowOf.push_back(i);
+  }
+  return entries;
 }
 
 uint64_t SizeOf(const ChosenEntry& entry) {
@@ -430,18 +426,21 @@ ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
-  const uint64_t total = progress ? TotalOfTakenRows(window, options) : 0;
-  uint64_t done = 0;
-  ExtractRun run(options, ArchivesOfRows(window), report);
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    StopIfInterrupted();
-    if (!IsTaken(window, options, i)) continue;
-    const Row& row = window.RowAt(i);
-    OpenArchive& archive = run.Archive(std::string(row.FullSourcePath()));
-    run.One(i, archive, archive.index.EntryOf(row));
-    done += SizeOfRow(row);
-    if (progress) progress(done, total);
+  std::vector<size_t> rowOf;
+  const std::vector<EntryToExtract> entries = EntriesOfTakenRows(window, options, rowOf);
+  const size_t before = report.passedOver.size();
+  // The run reports entries by their place among the taken ones; the caller knows rows.
+  const auto byRow = [&] {
+    for (size_t k = before; k < report.passedOver.size(); ++k)
+      report.passedOver[k].row = rowOf[report.passedOver[k].row];
+  };
+  try {
+    ExtractEntries(entries, options, report, progress);
+  } catch (...) {
+    byRow();
+    throw;
   }
+  byRow();
 }
 
 void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,

@@ -422,6 +422,13 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
       EXPECT_NE(dynamic_cast<const ArchiveChanged*>(&e), nullptr);
     }
   }
+  if (c.startpos || c.archive) {
+    // A row that its archive does not hold is found before anything is written: nothing
+    // is done through a list gone stale.
+    EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"DAMAGED"}));
+    EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
+    return;
+  }
   EXPECT_EQ(FileText(out() / "FIRST"), "first");
   EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
   EXPECT_FALSE(fs::exists(out() / "LAST"));
@@ -745,15 +752,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, ExtractWriteFaultTest, ::testing::ValuesIn(kWri
                          CaseName<WriteFault>);
 
 // A window that asks the run to stop when row `at` is read once it has been armed.
-class StoppingWindow : public MemoryWindow {
- public:
-  const Row& RowAt(size_t index) const override {
-    if (armed && index == at) RequestInterrupt(SIGINT);
-    return MemoryWindow::RowAt(index);
-  }
-  bool armed = false;
-  size_t at = 1;
-};
+void AskToStop() {
+  RequestInterrupt(SIGINT);
+}
 
 // FIRST is written, then a stop is asked for: before the next row, or while SECOND's
 // file is being made (it held "old"), so that its content is written but never takes
@@ -776,23 +777,30 @@ class ExtractStopTest : public ExtractingTest, public ::testing::WithParamInterf
 
 TEST_P(ExtractStopTest, LeavesNothingPartial) {
   const Stop& c = GetParam();
-  StoppingWindow stopping;
   GZPOpenMain(
-      stopping, session,
+      window, session,
       WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2")));
   WriteFileText(out() / "SECOND", "old");
   auto afterRow = [&](uint64_t, uint64_t) {
-    if (c.whileMaking)
-      stopping.armed = true;
-    else
+    if (!c.whileMaking) {
       RequestInterrupt(SIGINT);
+      return;
+    }
+    // The next write is SECOND's content.
+    FaultPlan plan;
+    plan.writeAt = 1;
+    plan.writeAction = FaultPlan::Action::Call;
+    plan.call = &AskToStop;
+    faults::Set(plan);
   };
   try {
-    ExtractRows(stopping, ExtractOptions{out().string(), true, true}, afterRow);
+    ExtractRows(window, ExtractOptions{out().string(), true, true}, afterRow);
     ADD_FAILURE() << "no stop";
   } catch (const Interrupted& e) {
     EXPECT_EQ(e.signal(), SIGINT);
   }
+  EXPECT_GE(faults::WritesSoFar(), 1);
+  faults::Clear();
   EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"FIRST", "SECOND"}));
   EXPECT_EQ(FileText(out() / "FIRST"), "1");
   EXPECT_EQ(FileText(out() / "SECOND"), "old");

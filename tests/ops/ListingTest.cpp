@@ -33,6 +33,29 @@ class ListingTest : public ::testing::Test {
   Session session;
 };
 
+// Without a window: the outcome and the entries, each handed over as it is read.
+TEST_F(ListingTest, EntriesWithoutAWindow) {
+  const std::string good = WriteArchive(dir, "a.gzp", ThreeEntries());
+  const std::string bad = dir.File("bad.gzp");
+  WriteFileText(bad, "not an archive");
+  const ArchiveEntries listed = ListEntries(good);
+  EXPECT_EQ(listed.outcome, ArchiveEntries::Outcome::Listed);
+  EXPECT_EQ(listed.entries, ThreeEntries().Entries());
+  EXPECT_EQ(ListEntries(bad).outcome, ArchiveEntries::Outcome::BadSignature);
+  EXPECT_EQ(ListEntries(dir.File("missing.gzp")).outcome, ArchiveEntries::Outcome::CannotOpen);
+
+  Bytes bytes = ReadFileBytes(good);
+  bytes.resize(bytes.size() - 2);  // into the last entry's name
+  WriteFileBytes(good, bytes);
+  std::vector<std::string> handed;
+  bool wasOpened = false;
+  EXPECT_THROW(ReadEntries(good, {[&](bool) { wasOpened = true; },
+                                  [&](const IndexEntry& e) { handed.push_back(e.name); }}),
+               IoError);
+  EXPECT_TRUE(wasOpened);
+  EXPECT_EQ(handed, (std::vector<std::string>{"DATA.GB2", "README"}));
+}
+
 TEST_F(ListingTest, ListsEveryEntryWithAllNineTexts) {
   const std::string path = WriteArchive(dir, "a.gzp", ThreeEntries());
   window.SetAddingEnabled(false);

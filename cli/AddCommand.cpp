@@ -1,4 +1,6 @@
+#include <exception>
 #include <map>
+#include <string>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
@@ -19,10 +21,31 @@ int LevelFromText(const std::string& text) {
   return it->second;
 }
 
+size_t JobsFromText(const std::string& text) {
+  size_t used = 0;
+  unsigned long jobs = 0;
+  try {
+    jobs = std::stoul(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || text[0] == '-' || jobs == 0 || jobs > 1024) {
+    throw UsageError("--jobs needs a number from 1 to 1024, not \"" + text + "\"");
+  }
+  return jobs;
+}
+
+// The threads of -j or --jobs (-j wins when both are given); 0, one per core, by default.
+size_t JobsOf(const Arguments& args) {
+  const std::string text = args.Value("-j", args.Value("--jobs", ""));
+  return text.empty() ? 0 : JobsFromText(text);
+}
+
 }  // namespace
 
 int RunAdd(const Arguments& args, Console& console) {
   const int level = LevelFromText(args.Value("--level", "fast"));
+  const size_t jobs = JobsOf(args);
   if (args.operands.size() < 2) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");
   }
@@ -31,7 +54,7 @@ int RunAdd(const Arguments& args, Console& console) {
   return RunReportingFailures(console, [&] {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const AddResult result = AddFiles(
-        archive, files, [level] { return level; }, progress.Callback());
+        archive, files, [level] { return level; }, progress.Callback(), jobs);
     progress.Finish();
     if (!result.badSignature) return 0;
     console.err << status::kInvalidSignature << '\n';

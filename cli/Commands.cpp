@@ -33,6 +33,8 @@ the Add command does. A file is stored compressed only when that makes it
 smaller; a name the archive holds already is added as a second entry.
 
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
+  -j, --jobs N    compress on N threads (default: one per core); the archive
+                  is the same byte for byte whatever N is
 )";
 
 constexpr std::string_view kDeleteHelp =
@@ -72,9 +74,9 @@ const std::vector<Command>& AllCommands() {
       {"list", "gzp list [--tsv] ARCHIVE...", kListHelp, {{"--tsv"}, {}}, RunList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
       {"add",
-       "gzp add [--level best|medium|fast|none|0|1|2|3] ARCHIVE FILE...",
+       "gzp add [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
        kAddHelp,
-       {{}, {"--level"}},
+       {{}, {"--level", "--jobs", "-j"}},
        RunAdd,
        true},
       {"delete", "gzp delete ARCHIVE NAME...", kDeleteHelp, {{}, {}}, RunDelete, true},

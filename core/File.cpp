@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -20,12 +21,13 @@ namespace quarvel {
 
 namespace {
 
+// The counts are atomic because an add reads its chosen files on several threads.
 struct FaultState {
-  bool planned = false;  // one test of this flag is all a normal run pays
-  FaultPlan plan;
-  long reads = 0;
-  long writes = 0;
-  bool stopped = false;  // a Stop fault has struck: the disk no longer changes
+  std::atomic<bool> planned{false};  // one test of this flag is all a normal run pays
+  FaultPlan plan;                    // read only once planned is seen set
+  std::atomic<long> reads{0};
+  std::atomic<long> writes{0};
+  std::atomic<bool> stopped{false};  // a Stop fault has struck: the disk no longer changes
 };
 
 // Constant-initialised, so no start-up order or guard variable is involved.
@@ -38,16 +40,18 @@ FaultState& Faults() {
 // Counts one read; throws when the plan fails this one.
 void CountRead() {
   FaultState& s = Faults();
-  ++s.reads;
-  if (s.planned && s.reads == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue);
+  const long read = s.reads.fetch_add(1) + 1;
+  if (s.planned.load(std::memory_order_acquire) && read == s.plan.failReadAt) {
+    ThrowIoError(s.plan.errnoValue);
+  }
 }
 
 // Counts one write or truncation. Returns false when it must be dropped silently.
 bool CountWrite() {
   FaultState& s = Faults();
-  ++s.writes;
-  if (!s.planned) return true;
-  if (s.writes == s.plan.writeAt) {
+  const long write = s.writes.fetch_add(1) + 1;
+  if (!s.planned.load(std::memory_order_acquire)) return true;
+  if (write == s.plan.writeAt) {
     switch (s.plan.writeAction) {
       case FaultPlan::Action::Fail:
         ThrowIoError(s.plan.errnoValue);
@@ -64,7 +68,7 @@ bool CountWrite() {
 
 bool WritesStopped() {
   const FaultState& s = Faults();
-  return s.planned && s.stopped;
+  return s.planned.load(std::memory_order_acquire) && s.stopped;
 }
 
 }  // namespace
@@ -73,16 +77,18 @@ namespace faults {
 
 void Set(const FaultPlan& plan) {
   FaultState& s = Faults();
-  s = FaultState{};
-  s.planned = true;
+  s.planned = false;
   s.plan = plan;
+  s.reads = 0;
+  s.writes = 0;
+  s.stopped = false;
+  s.planned.store(true, std::memory_order_release);
 }
 
 void Clear() {
   FaultState& s = Faults();
   s.planned = false;
   s.stopped = false;
-  s.plan = FaultPlan{};
 }
 
 long ReadsSoFar() {

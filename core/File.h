@@ -93,7 +93,7 @@ class File {
 // a no-op, as if the machine had stopped there; positions still advance as if the
 // bytes had been written. Call runs `call` right before the planned write, which then
 // goes ahead: something that happens while a file is being written. Clear() ends the
-// plan. Not thread-safe (one thread).
+// plan. Counting is thread-safe; Set() and Clear() belong to one thread.
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)

@@ -1,8 +1,11 @@
 #include "ops/Adding.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -13,6 +16,7 @@
 #include "ops/Listing.h"
 #include "ops/Rewrite.h"
 #include "ops/StatusTexts.h"
+#include "ops/WorkerPool.h"
 
 namespace quarvel {
 
@@ -133,6 +137,97 @@ std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& na
 }
 
 // ---------------------------------------------------------------------------
+// Blocks made ahead on worker threads
+// ---------------------------------------------------------------------------
+
+struct MadeBlock {
+  std::vector<uint8_t> block;
+  IndexEntry entry;  // startOffset left for the writer
+};
+
+// Beyond the file being written, no further file is started while the files in flight
+// hold this many bytes: each holds its bytes and its stream.
+constexpr int64_t kBytesAhead = int64_t{64} << 20;
+
+// Makes the chosen files' blocks in their order, up to jobs + 1 files ahead of the one
+// the writer takes, on jobs threads; with one job, each on the caller's thread when it
+// is taken. The level is asked on the caller's thread, file by file in order, right
+// before the file is handed on to be read. A failure to read a file comes out of Next()
+// at that file's turn, as if it had been read there.
+class BlocksAhead {
+ public:
+  BlocksAhead(std::vector<ChosenFile>& files, const LevelFn& level, size_t jobs)
+      : files_(files), level_(level) {
+    if (jobs > 1) pool_.emplace(jobs);
+    limit_ = jobs > 1 ? jobs + 1 : 1;
+  }
+
+  // The block of the next file in order; the archive itself goes through MakeHere.
+  MadeBlock Next() {
+    if (inFlight_.empty()) Start();
+    Slot slot = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    bytesInFlight_ -= slot.size;
+    if (pool_) StartAhead();
+    if (!slot.made.valid()) return Make(*slot.file, slot.level);
+    return slot.made.get();
+  }
+
+  // The archive's own bytes, read by the caller, at its turn.
+  MadeBlock MakeHere(std::vector<uint8_t> bytes) {
+    ChosenFile& f = files_[next_++];
+    MadeBlock made;
+    made.block = MakeBlock(std::move(bytes), f.name, level_(), made.entry);
+    if (pool_) StartAhead();
+    return made;
+  }
+
+ private:
+  struct Slot {
+    ChosenFile* file = nullptr;
+    int level = 0;
+    int64_t size = 0;
+    std::future<MadeBlock> made;  // not valid: made at its turn
+  };
+
+  static MadeBlock Make(ChosenFile& f, int level) {
+    MadeBlock made;
+    made.block = MakeBlock(ReadChosenFile(f), f.name, level, made.entry);
+    return made;
+  }
+
+  // Starts the files after those in flight, up to the archive itself, within the limits.
+  void StartAhead() {
+    while (next_ < files_.size() && !files_[next_].isArchive && inFlight_.size() < limit_ &&
+           (inFlight_.empty() || bytesInFlight_ + files_[next_].size <= kBytesAhead)) {
+      Start();
+    }
+  }
+
+  void Start() {
+    ChosenFile& f = files_[next_++];
+    Slot slot{&f, level_(), f.size, {}};
+    if (pool_) {
+      auto task = std::make_shared<std::packaged_task<MadeBlock()>>(
+          [&f, level = slot.level] { return Make(f, level); });
+      slot.made = task->get_future();
+      pool_->Submit([task] { (*task)(); });
+    }
+    bytesInFlight_ += slot.size;
+    inFlight_.push_back(std::move(slot));
+  }
+
+  std::vector<ChosenFile>& files_;
+  const LevelFn& level_;
+  size_t limit_ = 1;
+  size_t next_ = 0;  // the first file not yet started
+  int64_t bytesInFlight_ = 0;
+  std::deque<Slot> inFlight_;
+  // Dropped first: the threads end before the files they read could go.
+  std::optional<WorkerPool> pool_;
+};
+
+// ---------------------------------------------------------------------------
 // The layout of the rewrite
 // ---------------------------------------------------------------------------
 
@@ -180,8 +275,12 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
 
 class AddRun {
  public:
-  AddRun(OpenedArchive& archive, const LevelFn& level, const ProgressFn& progress)
-      : archive_(archive), level_(level), progress_(progress), writer_(archive.file) {}
+  AddRun(OpenedArchive& archive, const LevelFn& level, const ProgressFn& progress, size_t jobs)
+      : archive_(archive),
+        level_(level),
+        progress_(progress),
+        jobs_(jobs == 0 ? AllCores() : jobs),
+        writer_(archive.file) {}
 
   void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
     files_ = SizeChosenFiles(paths, archivePath);
@@ -241,8 +340,9 @@ class AddRun {
     int64_t end = 0;  // of the new index
   };
 
-  // Writes one block per chosen file from plan_.blocksAt on, then the new index after
-  // them.
+  // Writes one block per chosen file from plan_.blocksAt on, in the chosen order, then the
+  // new index after them. The blocks are made ahead on the worker threads; the archive
+  // itself is read here, at its turn, since this thread writes the file it reads.
   Written WriteBlocksAndIndex() {
     std::vector<IndexEntry> entries = archive_.entries;
     entries.reserve(entries.size() + files_.size());
@@ -250,15 +350,14 @@ class AddRun {
     uint64_t done = 0;
     uint64_t total = 0;
     for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
+    BlocksAhead ahead(files_, level_, jobs_);
     for (ChosenFile& f : files_) {
       StopIfInterrupted();
-      IndexEntry entry;
-      const std::vector<uint8_t> block = MakeBlock(
-          f.isArchive ? ReadArchiveAsItWas(f) : ReadChosenFile(f), f.name, level_(), entry);
-      entry.startOffset = ArchiveOffset(position);
-      writer_.WriteAt(position, block);
-      position += static_cast<int64_t>(block.size());
-      entries.push_back(std::move(entry));
+      MadeBlock made = f.isArchive ? ahead.MakeHere(ReadArchiveAsItWas(f)) : ahead.Next();
+      made.entry.startOffset = ArchiveOffset(position);
+      writer_.WriteAt(position, made.block);
+      position += static_cast<int64_t>(made.block.size());
+      entries.push_back(std::move(made.entry));
       done += static_cast<uint64_t>(f.size);
       if (progress_) progress_(done, total);
     }
@@ -315,6 +414,7 @@ class AddRun {
   OpenedArchive& archive_;
   const LevelFn& level_;
   const ProgressFn& progress_;
+  size_t jobs_;
   ArchiveWriter writer_;
   std::vector<ChosenFile> files_;
   AddPlan plan_;
@@ -324,10 +424,10 @@ class AddRun {
 }  // namespace
 
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
-                   const LevelFn& level, const ProgressFn& progress) {
+                   const LevelFn& level, const ProgressFn& progress, size_t jobs) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return AddResult{true, 0, {}};
-  AddRun(*archive, level, progress).Run(files, path);
+  AddRun(*archive, level, progress, jobs).Run(files, path);
   AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;

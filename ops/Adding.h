@@ -24,9 +24,14 @@ struct AddResult {
 };
 
 // Appends the files to the archive at path, as described for GZPAddExecute below, asking
-// level for each file right before it is read. Touches no window.
+// level for each file, in order, right before it is handed on to be read. Touches no
+// window. The files are read and compressed on jobs threads (0: one per core) while this
+// thread writes their blocks in the chosen order: the archive is byte for byte the one a
+// single thread makes. With more than one job, the files ahead of the one being written
+// number at most jobs + 1, and beyond the first of them hold at most 64 MiB of the files'
+// bytes (each with its stream).
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
-                   const LevelFn& level, const ProgressFn& progress = {});
+                   const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
 
 // After the add dialog: nullopt when the user cancelled (nothing happens). The level is
 // read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is
@@ -54,7 +59,8 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 // one.
 // The archive itself, chosen under any of its names, is added as it was before the
 // command.
-// Memory: the index, one chosen file and its stream.
+// Uses one thread per core, as AddFiles with jobs 0.
+// Memory: the index and the files in flight, each with its stream (see AddFiles).
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,
                    const ProgressFn& progress = {});

@@ -91,6 +91,28 @@ TEST_F(AddCommandTest, DefaultLevelIsFast) {
   EXPECT_NE(Archive(), ReadFileBytes(dir_.File("best.gzp")));
 }
 
+// -j and --jobs change the threads, never the archive.
+TEST_F(AddCommandTest, JobsGiveTheSameArchive) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 9; ++i) {
+    files.push_back("f" + std::to_string(i));
+    WriteFileText(dir_.File(files.back()), RepeatAt300() + std::string(size_t(i) * 700, 'q'));
+  }
+  std::vector<Bytes> archives;
+  for (const std::vector<std::string>& jobs :
+       {std::vector<std::string>{"-j", "1"}, {"--jobs", "3"}, {"-j8"}, {"--jobs=2"}, {}}) {
+    WriteArchive(dir_, "a.gzp", ArchiveBuilder().Stored("old", "kept"));
+    std::vector<std::string> args{"add", "--level", "best"};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    args.push_back("a.gzp");
+    args.insert(args.end(), files.begin(), files.end());
+    ASSERT_EQ(Run(args).status, 0);
+    archives.push_back(Archive());
+  }
+  for (const Bytes& a : archives) EXPECT_EQ(a, archives.front());
+  EXPECT_EQ(Run({"verify", "a.gzp"}).status, 0);
+}
+
 // Failures: the message, and the archive byte for byte as it was.
 struct AddFailureCase {
   const char* label;

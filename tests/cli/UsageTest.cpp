@@ -27,7 +27,7 @@ constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
 constexpr const char* kList = "usage: gzp list [--tsv] ARCHIVE...\n";
 constexpr const char* kNew = "usage: gzp new [--force] ARCHIVE\n";
 constexpr const char* kAdd =
-    "usage: gzp add [--level best|medium|fast|none|0|1|2|3] ARCHIVE FILE...\n";
+    "usage: gzp add [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...\n";
 constexpr const char* kDelete = "usage: gzp delete ARCHIVE NAME...\n";
 constexpr const char* kExtract =
     "usage: gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]\n";
@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongUsage, ::testing::Values(
     UsageCase{"addNoFile",      {"add", "a.gzp"},                  Hint("gzp add: missing FILE\n", kAdd)},
     UsageCase{"addBadLevel",    {"add", "--level", "max", "a", "f"}, Hint("gzp add: unknown level \"max\"\n", kAdd)},
     UsageCase{"addLevelNoValue",{"add", "a", "f", "--level"},      Hint("gzp add: option --level needs a value\n", kAdd)},
+    UsageCase{"addJobsZero",    {"add", "-j", "0", "a", "f"},      Hint("gzp add: --jobs needs a number from 1 to 1024, not \"0\"\n", kAdd)},
+    UsageCase{"addJobsWord",    {"add", "--jobs=many", "a", "f"},  Hint("gzp add: --jobs needs a number from 1 to 1024, not \"many\"\n", kAdd)},
+    UsageCase{"addJobsSigned",  {"add", "-j-3", "a", "f"},         Hint("gzp add: --jobs needs a number from 1 to 1024, not \"-3\"\n", kAdd)},
     UsageCase{"deleteNoName",   {"delete", "a.gzp"},               Hint("gzp delete: missing NAME\n", kDelete)},
     UsageCase{"deleteNothing",  {"delete"},                        Hint("gzp delete: missing ARCHIVE\n", kDelete)},
     UsageCase{"extractNothing", {"extract", "--", "x"},            Hint("gzp extract: missing ARCHIVE\n", kExtract)},

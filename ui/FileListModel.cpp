@@ -15,6 +15,15 @@ bool IsNameText(int column) {
   return column == kColName || column == kColType;
 }
 
+bool IsNumberColumn(int column) {
+  return column == kColSize || column == kColPackedSize || column == kColCompression;
+}
+
+QVariant AlignmentOf(int column) {
+  return QVariant::fromValue(
+      Qt::Alignment((IsNumberColumn(column) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+}
+
 }  // namespace
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -28,15 +37,18 @@ int FileListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+  if (role == Qt::TextAlignmentRole) return AlignmentOf(index.column());
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const std::string_view text =
       rows_[shown_[static_cast<size_t>(index.row())]].Text(index.column());
   return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) return {};
-  if (section < 0 || section >= kColumnCount) return {};
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+  if (role == Qt::TextAlignmentRole) return AlignmentOf(section);
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   return QString::fromLatin1(kColumnCaptions[static_cast<size_t>(section)]);
 }
 

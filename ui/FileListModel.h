@@ -20,9 +20,10 @@ class FileListModel : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
-  // DisplayRole only: Name and Type as Windows-1252, the other columns as file system text.
+  // Display and tool tip: Name and Type as Windows-1252, the other columns as file system
+  // text. Size, Packed Size and Compression align right.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  // The column captions across the top; nothing down the side.
+  // The column captions across the top, also as their tool tips; nothing down the side.
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -12,19 +12,24 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 #include <algorithm>
@@ -83,7 +88,40 @@ class FilelistHeader : public QHeaderView {
  public:
   explicit FilelistHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
 
+  // Room above the captions for the sort arrow.
+  QSize sizeHint() const override { return QHeaderView::sizeHint() + QSize(0, kArrowHeight); }
+
  protected:
+  // The sort arrow stands above the caption, in the middle, as on Windows, instead of
+  // taking room at its right end: a caption as wide as its column still reads in full.
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    option->sortIndicator = QStyleOptionHeader::None;
+  }
+
+  void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    if (!isSortIndicatorShown() || logicalIndex != sortIndicatorSection() || rect.width() <= 0)
+      return;
+    // A small filled triangle: pointing up for an ascending sort, down for a descending one.
+    const int left = rect.center().x() - kArrowWidth / 2;
+    const int top = rect.top() + 1;
+    const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+    const QPolygon triangle = up ? QPolygon({QPoint(left, top + kArrowHeight),
+                                             QPoint(left + kArrowWidth, top + kArrowHeight),
+                                             QPoint(left + kArrowWidth / 2, top)})
+                                 : QPolygon({QPoint(left, top), QPoint(left + kArrowWidth, top),
+                                             QPoint(left + kArrowWidth / 2, top + kArrowHeight)});
+    painter->save();
+    // The base class leaves the painter clipped to nothing.
+    painter->setClipRect(rect, Qt::ReplaceClip);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(palette().color(QPalette::ButtonText));
+    painter->drawPolygon(triangle);
+    painter->restore();
+  }
+
   void mousePressEvent(QMouseEvent* event) override {
     const int hidden = HiddenTailAt(event->position().toPoint().x());
     if (event->button() == Qt::LeftButton && hidden >= 0) {
@@ -123,9 +161,44 @@ class FilelistHeader : public QHeaderView {
     return (x >= edge && x <= edge + 2 * grip) ? last : -1;
   }
 
+  static constexpr int kArrowWidth = 8;
+  static constexpr int kArrowHeight = 4;
   int resizing_ = -1;  // the column being dragged open, or -1
   int pressX_ = 0;
 };
+
+// Columns designed narrower than this are meant to cut their caption (Source at 20);
+// the others read in full.
+constexpr int kFullCaptionWidth = 50;
+
+// The header's font, or a smaller size of it, in which every caption of a column designed
+// wide enough fits its designed width.
+QFont FittingHeaderFont(const QHeaderView& header) {
+  const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+  QFont font = header.font();
+  for (int size = QFontInfo(font).pixelSize(); size > 7; --size) {
+    font.setPixelSize(size);
+    const QFontMetrics metrics(font);
+    bool fits = true;
+    for (int column = 0; column < kColumnCount; ++column) {
+      const int width = kColumnWidths[static_cast<size_t>(column)];
+      if (width >= kFullCaptionWidth && metrics.horizontalAdvance(QString::fromLatin1(
+                                            kColumnCaptions[static_cast<size_t>(column)])) +
+                                                2 * margin >
+                                            width)
+        fits = false;
+    }
+    if (fits) break;
+  }
+  return font;
+}
+
+// True when the cell's text is wider than the room the view gives it.
+bool IsCut(const QTableView& view, const QModelIndex& index) {
+  const QString text = index.data(Qt::DisplayRole).toString();
+  const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+  return view.fontMetrics().horizontalAdvance(text) > view.visualRect(index).width() - 2 * margin;
+}
 
 // ---------------------------------------------------------------------------------------
 // Paths
@@ -366,6 +439,8 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setFont(FittingHeaderFont(*header));
+  header->setSortIndicatorShown(false);
   for (int column = 0; column < kColumnCount; ++column)
     header->resizeSection(column, kColumnWidths[static_cast<size_t>(column)]);
 
@@ -479,7 +554,22 @@ bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (Filelist && watched == Filelist->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     FilelistClick();
+  if (Filelist && watched == Filelist->viewport() && event->type() == QEvent::ToolTip) {
+    ShowCutText(static_cast<QHelpEvent*>(event));
+    return true;
+  }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// A cell's whole text as its tool tip, only where the column cuts it.
+void TGZPMainWindow::ShowCutText(QHelpEvent* event) {
+  const QModelIndex index = Filelist->indexAt(event->pos());
+  if (!index.isValid() || !IsCut(*Filelist, index)) {
+    QToolTip::hideText();
+    return;
+  }
+  QToolTip::showText(event->globalPos(), index.data(Qt::ToolTipRole).toString(),
+                     Filelist->viewport(), Filelist->visualRect(index));
 }
 
 // Small enough for a small screen, large enough that every control of the strip and a
@@ -506,6 +596,8 @@ void TGZPMainWindow::SetStatusText(const std::string& text) {
 
 void TGZPMainWindow::ClearRows() {
   model_->ClearRows();
+  // A new listing is in index order, whatever the last sort was.
+  Filelist->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void TGZPMainWindow::AppendRows(std::vector<Row> rows) {
@@ -559,6 +651,19 @@ void TGZPMainWindow::SetAllSelected(bool selected) {
 
 void TGZPMainWindow::SortRows(RowCompare compare, int32_t code) {
   model_->SortRows(compare, code);
+  ShowSortIndicator(code);
+}
+
+// The column and direction of a sort code: 2c+2 ascending, 2c+3 descending.
+void TGZPMainWindow::ShowSortIndicator(int32_t code) {
+  QHeaderView* header = Filelist->horizontalHeader();
+  const int column = code / 2 - 1;
+  if (column < 0 || column >= kColumnCount) {
+    header->setSortIndicatorShown(false);
+    return;
+  }
+  header->setSortIndicator(column, code % 2 == 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
+  header->setSortIndicatorShown(true);
 }
 
 void TGZPMainWindow::BeginUpdate() {

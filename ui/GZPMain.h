@@ -17,6 +17,7 @@
 class QAction;
 class QFileDialog;
 class QFrame;
+class QHelpEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
@@ -121,6 +122,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void WatchForInterrupts();
   void LayoutControls();
   void SetMinimumClientSize();
+  void ShowCutText(QHelpEvent* event);
+  void ShowSortIndicator(int32_t code);
 
   QToolButton* MakeButton(QWidget* parent, const char* name, int left, ButtonPicture picture,
                           QAction* command);

@@ -7,14 +7,18 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 #include <csignal>
 #include <filesystem>
@@ -506,6 +510,114 @@ class MainWindowTest : public QObject {
     QCOMPARE(ui.window().session().SortCode, 2);
     ui.ClickHeader(quarvel::kColName);
     QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "alpha.tga"}));
+  }
+
+  // The arrow shows the column and direction of SortCode; a new listing clears it.
+  void theHeaderShowsTheSortCode() {
+    TempDir dir;
+    const std::string path = ThreeFileArchive(dir);
+    WindowDriver ui({path});
+    QHeaderView* header = ui.List()->horizontalHeader();
+    QVERIFY(!header->isSortIndicatorShown());
+    const struct {
+      int column;
+      Qt::SortOrder order;
+    } clicks[] = {{quarvel::kColSize, Qt::AscendingOrder},
+                  {quarvel::kColSize, Qt::DescendingOrder},
+                  {quarvel::kColName, Qt::AscendingOrder},
+                  {quarvel::kColCompression, Qt::AscendingOrder}};
+    for (const auto& click : clicks) {
+      ui.ClickHeader(click.column);
+      QVERIFY(header->isSortIndicatorShown());
+      QCOMPARE(header->sortIndicatorSection(), click.column);
+      QCOMPARE(header->sortIndicatorOrder(), click.order);
+      QCOMPARE(ui.window().session().SortCode,
+               2 * click.column + 2 + (click.order == Qt::DescendingOrder ? 1 : 0));
+    }
+    // The arrow is drawn above the caption in the middle of its column, and only there.
+    const QImage picture = header->grab().toImage();
+    auto arrowDrawn = [&](int column) {
+      const int middle = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+      for (int y = 0; y < 6; ++y)
+        for (int x = middle - 4; x <= middle + 4; ++x)
+          if (qGray(picture.pixel(x * picture.width() / header->width(),
+                                  y * picture.height() / header->height())) < 128)
+            return true;
+      return false;
+    };
+    QVERIFY(arrowDrawn(quarvel::kColCompression));
+    QVERIFY(!arrowDrawn(quarvel::kColSize));
+    ui.AnswerFileDialog(path);
+    ui.Click("OpenGZP");
+    QVERIFY(!header->isSortIndicatorShown());
+  }
+
+  // Every caption of a column designed at least 75 wide reads in full, with or without
+  // the arrow; every header has its caption as its tool tip.
+  void headersReadInFull() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    QHeaderView* header = ui.List()->horizontalHeader();
+    ui.ClickHeader(quarvel::kColCompression);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < quarvel::kColumnCount; ++column) {
+      const QString caption = QString::fromLatin1(quarvel::kColumnCaptions[size_t(column)]);
+      QCOMPARE(header->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
+               caption);
+      if (quarvel::kColumnWidths[size_t(column)] >= 75)
+        QVERIFY2(metrics.horizontalAdvance(caption) + 2 * margin <= header->sectionSize(column),
+                 qPrintable(caption));
+    }
+  }
+
+  void numbersAlignRight() {
+    TempDir dir;
+    WindowDriver ui({ThreeFileArchive(dir)});
+    const QAbstractItemModel* model = ui.List()->model();
+    for (int column = 0; column < quarvel::kColumnCount; ++column) {
+      const bool number = column == quarvel::kColSize || column == quarvel::kColPackedSize ||
+                          column == quarvel::kColCompression;
+      const auto alignment =
+          model->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+      QCOMPARE(bool(alignment & Qt::AlignRight), number);
+      QCOMPARE(bool(alignment & Qt::AlignLeft), !number);
+    }
+  }
+
+  // A cut cell shows its whole text when the mouse rests on it; a cell that reads in full
+  // shows none.
+  void cutCellsShowTheirWholeText_data() {
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("cut");
+    //                                 row column                cut
+    QTest::newRow("long name") << 0 << int(quarvel::kColName) << true;
+    QTest::newRow("short name") << 1 << int(quarvel::kColName) << false;
+    QTest::newRow("Source at 20") << 1 << int(quarvel::kColSource) << true;
+    QTest::newRow("size") << 1 << int(quarvel::kColSize) << false;
+  }
+  void cutCellsShowTheirWholeText() {
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, cut);
+    TempDir dir;
+    const std::string path = dir.File("long.gzp");
+    const std::string longName(60, 'n');
+    ArchiveBuilder().Stored(longName + ".txt", "x").Stored("a.tga", "y").WriteTo(path);
+    WindowDriver ui({path});
+    QTableView* list = ui.List();
+    const QModelIndex cell = list->model()->index(row, column);
+    const QPoint at = list->visualRect(cell).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &help);
+    if (cut) {
+      QTRY_VERIFY(QToolTip::isVisible());
+      QCOMPARE(QToolTip::text(), cell.data().toString());
+    } else {
+      QTRY_VERIFY(!QToolTip::isVisible());
+    }
+    QToolTip::hideText();
   }
 
   void selectionTravelsWithItsRow() {

@@ -5,7 +5,9 @@
 #   3. a clang build of the fuzz targets and a short run of each (FUZZ_SECONDS, 30);
 #   4. a small kill test of add and delete.
 # Every stage runs even when an earlier one failed; the exit status is 1 when any did.
-# The last line counts the tests and fuzz targets that passed and failed.
+# Each stage prints a short summary and keeps its full output in a log under build/; at
+# the end come the names of the failed tests with the path of each one's full log, then
+# a line counting the tests and fuzz targets that passed and failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh build test || exit 1
@@ -15,6 +17,7 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 passed=0
 failed=0
 stage_failed=0
+failures=()  # "what failed (log PATH)", one per failed test, target or step
 
 stage() { printf '\n==== %s ====\n' "$*"; }
 
@@ -40,9 +43,10 @@ build_and_test() {
   local log=$dir/ctest.log
   mkdir -p "$dir"
   if ! cmake -S . -B "$dir" "$@" >"$dir/configure.log" 2>&1; then
-    cat "$dir/configure.log"
-    echo "$name: configure failed"
+    tail -20 "$dir/configure.log"
+    echo "$name: configure failed (log $dir/configure.log)"
     failed=$((failed + 1))
+    failures+=("$name: configure (log $dir/configure.log)")
     stage_failed=1
     return
   fi
@@ -50,12 +54,25 @@ build_and_test() {
     grep -E 'error|Error' "$dir/build.log" | head -40
     echo "$name: build failed (log $dir/build.log)"
     failed=$((failed + 1))
+    failures+=("$name: build (log $dir/build.log)")
     stage_failed=1
     return
   fi
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"} 2>&1 |
-    tee "$log" | tail -25
-  [[ ${PIPESTATUS[0]} -eq 0 ]] || stage_failed=1
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" ${CTEST_EXCLUDE:+-E "$CTEST_EXCLUDE"} \
+    >"$log" 2>&1 || status=$?
+  # The summary, the failed tests' names, and where their output is.
+  grep -E 'tests passed, [0-9]+ tests? failed out of|Total Test time' "$log" || true
+  if ((status != 0)); then
+    stage_failed=1
+    local test
+    while read -r test; do
+      echo "  failed: $test"
+      failures+=("$name: $test (log $log)")
+    done < <(sed -n '/The following tests FAILED:/,$p' "$log" |
+             sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \([^)]*\)$/\1/p')
+    echo "$name: the failed tests' output is in $log"
+  fi
   count_ctest "$log"
 }
 
@@ -95,6 +112,13 @@ stage "3/4 fuzz targets, ${fuzz_seconds} s each"
 if bash fuzz/run "$fuzz_seconds" build/fuzz | tee build/fuzz-summary.log; then :; else
   stage_failed=1
 fi
+while read -r target; do
+  failures+=("fuzz: $target")
+done < <(grep -E '^fuzz_[a-z]+: ' build/fuzz-summary.log | grep -vE ' 0 crashing inputs' |
+         sed -E 's/^(fuzz_[a-z]+): .*\(log (.*)\)$/\1 (log \2)/')
+if grep -q '^fuzz build failed' build/fuzz-summary.log; then
+  failures+=("fuzz: build (log build/fuzz/build.log)")
+fi
 fuzz_ok=$(grep -cE '^fuzz_[a-z]+: .* 0 crashing inputs' build/fuzz-summary.log || true)
 fuzz_all=$(grep -cE '^fuzz_[a-z]+: ' build/fuzz-summary.log || true)
 ((fuzz_all == 0)) && fuzz_all=1  # the build itself failed
@@ -104,14 +128,22 @@ echo "stage 3 took $((SECONDS - start)) s"
 
 start=$SECONDS
 stage "4/4 kill test (small)"
-if bash tests/kill/run --small build/test; then
+kill_log=build/kill-test.log
+if bash tests/kill/run --small build/test >"$kill_log" 2>&1; then
   passed=$((passed + 1))
+  tail -3 "$kill_log"
 else
   failed=$((failed + 1))
   stage_failed=1
+  tail -15 "$kill_log"
+  failures+=("kill test (log $kill_log)")
 fi
 echo "stage 4 took $((SECONDS - start)) s"
 
 echo
+if ((${#failures[@]})); then
+  echo "Failed:"
+  printf '  %s\n' "${failures[@]}"
+fi
 echo "total: $passed passed, $failed failed"
 exit $stage_failed

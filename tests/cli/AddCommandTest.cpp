@@ -41,6 +41,9 @@ struct LevelCase {
   std::vector<std::string> option;
   bool compressed;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class AddLevel : public AddCommandTest, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -119,6 +122,9 @@ struct AddFailureCase {
   std::vector<std::string> args;
   const char* err;
 };
+void PrintTo(const AddFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class AddFailure : public AddCommandTest, public ::testing::WithParamInterface<AddFailureCase> {};
 

@@ -71,6 +71,9 @@ struct UntouchedCase {
   std::vector<std::string> names;
   const char* err;
 };
+void PrintTo(const UntouchedCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class DeleteUntouched : public DeleteCommandTest,
                         public ::testing::WithParamInterface<UntouchedCase> {};

@@ -101,6 +101,9 @@ struct ExtractFailureCase {
   std::vector<std::string> args;
   const char* err;
 };
+void PrintTo(const ExtractFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ExtractFailure : public ExtractCommandTest,
                        public ::testing::WithParamInterface<ExtractFailureCase> {
@@ -171,6 +174,9 @@ struct DestinationCase {
   const char* err;
   const char* after;  // "folder", "fifo", "link" or the file's text
 };
+void PrintTo(const DestinationCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ExtractDestination : public ExtractCommandTest,
                            public ::testing::WithParamInterface<DestinationCase> {};

@@ -60,6 +60,9 @@ struct EscapeCase {
   const char* escapedName;
   const char* escapedType;
 };
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class TsvEscape : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -123,6 +126,9 @@ struct FailureCase {
   const char* out;                    // --tsv
   const char* err;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ListFailure : public ::testing::TestWithParam<FailureCase> {
  protected:
@@ -194,6 +200,9 @@ struct FloodCase {
   const char* header;
   const char* line;
 };
+void PrintTo(const FloodCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ListFlood : public ::testing::TestWithParam<FloodCase> {};
 

@@ -52,6 +52,9 @@ struct CreateFailure {
   const char* label;
   const char* path;
 };
+void PrintTo(const CreateFailure& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class NewFailure : public ::testing::TestWithParam<CreateFailure> {};
 

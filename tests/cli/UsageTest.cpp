@@ -11,6 +11,9 @@ struct UsageCase {
   std::vector<std::string> args;
   std::string err;
 };
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
 
@@ -66,6 +69,10 @@ struct HelpCase {
   std::vector<std::string> args;
   const char* firstLine;
 };
+void PrintTo(const HelpCase& c, std::ostream* os) {
+  *os << "gzp";
+  for (const std::string& arg : c.args) *os << ' ' << arg;
+}
 
 class Help : public ::testing::TestWithParam<HelpCase> {};
 

@@ -33,6 +33,9 @@ struct VerifyCase {
   std::function<void(const std::string& path)> make;  // writes a.gzp
   const char* report;                                 // stdout, without the "a.gzp: " prefixes
 };
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 std::function<void(const std::string&)> Write(ArchiveBuilder archive) {
   return [archive](const std::string& path) { archive.WriteTo(path); };

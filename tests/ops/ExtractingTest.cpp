@@ -494,6 +494,9 @@ struct Destination {
   std::optional<PassedOver::Reason> withoutOverwrite;
   std::optional<PassedOver::Reason> withOverwrite;
 };
+void PrintTo(const Destination& c, std::ostream* os) {
+  *os << c.what;
+}
 
 using Reason = PassedOver::Reason;
 // clang-format off

@@ -57,6 +57,9 @@ struct DataCase {
   std::string data;
   bool shrinks;  // the reference stream is shorter than the data
 };
+void PrintTo(const DataCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const DataCase kDataCases[] = {
     // label      data                        shrinks
@@ -258,6 +261,9 @@ struct RefusedCase {
   size_t nameLength;  // of the second chosen file; 0: that file does not exist
   const char* message;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const RefusedCase kRefusedCases[] = {
     // label          nameLength  message part
@@ -419,6 +425,9 @@ struct BeyondIndexCase {
   const char* label;
   int64_t indexInsideBlock;  // -1: the block follows the index; else its index offset
 };
+void PrintTo(const BeyondIndexCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const BeyondIndexCase kBeyondIndexCases[] = {
     {"block_after_index", -1},

@@ -62,6 +62,9 @@ struct Tunings {
   const char* label;
   RewriteTuning tuning;
 };
+void PrintTo(const Tunings& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const Tunings kTunings[] = {
     {"default", RewriteTuning{}},
@@ -77,6 +80,9 @@ struct DeleteCase {
   const char* label;
   std::set<std::string> selected;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const DeleteCase kDeleteCases[] = {
     // label        selected names
@@ -487,6 +493,9 @@ struct OutsideCase {
   int32_t startOffset;  // of the kept entry "bad"; the file is 8 + 26 + 26 + index long
   int32_t packedSize;
 };
+void PrintTo(const OutsideCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const OutsideCase kOutsideCases[] = {
     // label             startOffset   packedSize
@@ -541,6 +550,9 @@ struct DamageCase {
   int32_t indexOffset;  // of a 66-byte archive whose index is at 34
   int32_t entryCount;
 };
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const DamageCase kDamageCases[] = {
     // label               indexOffset  entryCount

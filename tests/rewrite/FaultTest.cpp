@@ -427,6 +427,9 @@ struct FailureCase {
   int errnoValue;
   const char* message;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const FailureCase kFailureCases[] = {
     // label       errno  message
@@ -528,6 +531,9 @@ struct ReserveCase {
   RewriteTuning tuning;
   std::set<std::string> gone;
 };
+void PrintTo(const ReserveCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const ReserveCase kReserveCases[] = {
     // label              batch, chunk  gone

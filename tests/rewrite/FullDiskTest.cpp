@@ -44,6 +44,9 @@ struct FullDiskCase {
   const char* label;
   int64_t free;  // bytes left on the file system, in pages
 };
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const FullDiskCase kFullDiskCases[] = {
     // label                          free

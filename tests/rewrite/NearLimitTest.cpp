@@ -132,6 +132,9 @@ struct NearLimitCase {
   int batches;          // by way of copies behind the end, when it succeeds
   const char* refusal;  // a part of the message, when it is refused
 };
+void PrintTo(const NearLimitCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const NearLimitCase kNearLimitCases[] = {
     // label                           room    blocks data   twice  batches refusal

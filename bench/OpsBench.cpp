@@ -250,7 +250,7 @@ void Sort(benchmark::State& state, size_t entries, int column) {
   for (auto _ : state) {
     GZPOpenMain(TheWindow(), session, path);
     const int32_t code = 2 * column + 2;
-    state.SetIterationTime(Timed([&] { TheWindow().SortRows(CompareRows, code); }));
+    state.SetIterationTime(Timed([&] { TheWindow().SortRowsByCode(code); }));
   }
 }
 

@@ -32,8 +32,15 @@ void MemoryWindow::SetAllSelected(bool selected) {
 }
 
 void MemoryWindow::SortRows(RowCompare compare, int32_t code) {
+  Reorder(SortedOrder(rows_, compare, code));
+}
+
+void MemoryWindow::SortRowsByCode(int32_t code) {
+  Reorder(SortedOrderByCode(rows_, code));
+}
+
+void MemoryWindow::Reorder(const std::vector<size_t>& order) {
   // Positions are sorted, so that the selection travels with its row.
-  const std::vector<size_t> order = SortedOrder(rows_, compare, code);
   std::vector<bool> selected(order.size());
   for (size_t k = 0; k < order.size(); ++k) selected[k] = selected_[order[k]];
   ApplyOrder(rows_, order);

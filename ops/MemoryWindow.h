@@ -21,6 +21,7 @@ class MemoryWindow : public Window {
   void SetSelected(size_t index, bool selected) override { selected_.at(index) = selected; }
   void SetAllSelected(bool selected) override;
   void SortRows(RowCompare compare, int32_t code) override;
+  void SortRowsByCode(int32_t code) override;
   void BeginUpdate() override { ++updateDepth_; }
   void EndUpdate() override { --updateDepth_; }
   void SetAddingEnabled(bool enabled) override { addingEnabled_ = enabled; }
@@ -37,6 +38,9 @@ class MemoryWindow : public Window {
   const std::vector<Row>& Rows() const { return rows_; }
 
  private:
+  // Puts the rows, and their selection, in a sort's order.
+  void Reorder(const std::vector<size_t>& order);
+
   std::vector<Row> rows_;
   std::vector<bool> selected_;
   std::string status_;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "ops/Window.h"
@@ -14,49 +13,30 @@ namespace quarvel {
 // the column, an odd code negates, a column outside 0..8 gives 0. Text columns compare
 // their a-z upper-case forms as unsigned bytes, Size, Packed Size and Startpos their
 // numbers, Compression "none" first and then the whole percent. Never allocates and
-// never throws, so a sort of many rows costs only the comparisons.
+// never throws.
 int CompareRows(const Row& a, const Row& b, int32_t code);
 
 // The stable order of rows by compare with code: element k is the old position of the
 // row that goes to position k; rows that compare equal keep their order, in both
-// directions. compare gets code on every comparison. For CompareRows the order is exactly
-// that of a stable sort by CompareRows, reached without calling it: rows already in order
-// are left so, others have their keys read out once and radix sorted, so the cost grows
-// linearly with the rows (text columns: with the bytes that equal texts share, eight at a
-// time). Holds at most 72 bytes per row of working memory while it runs.
+// directions. compare gets code on every comparison.
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
-// The same for rows shown in another order than they are stored: position i of the list
-// shows rows[shown[i]], and element k of the result is the position whose row goes to
-// position k. No row moves. Throws std::invalid_argument unless shown has one element per
+
+// Exactly SortedOrder(rows, CompareRows, code), with each row's key read once (its text
+// folded to upper case, or its number read) instead of in every comparison.
+std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows, int32_t code);
+
+// The same two for rows shown in another order than they are stored: position i of the
+// list shows rows[shown[i]], and element k of the result is the position whose row goes to
+// position k. No row moves. Throw std::invalid_argument unless shown has one element per
 // row (each row is meant to be shown once).
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
                                 RowCompare compare, int32_t code);
+std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows,
+                                      const std::vector<uint32_t>& shown, int32_t code);
 
-struct SortBuffers;
-
-// The working memory of SortedOrder, kept by a window between its sorts: a long list sorted
-// again finds its memory ready instead of fresh pages. Holds what the longest sort needed.
-class SortScratch {
- public:
-  SortScratch();
-  ~SortScratch();
-  SortScratch(const SortScratch&) = delete;
-  SortScratch& operator=(const SortScratch&) = delete;
-
- private:
-  friend void SortedOrder(const std::vector<Row>&, const std::vector<uint32_t>&, RowCompare,
-                          int32_t, SortScratch&, std::vector<size_t>&);
-  std::unique_ptr<SortBuffers> buffers_;
-};
-
-// As above, working in scratch and writing the order into order (its memory reused).
-void SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
-                 RowCompare compare, int32_t code, SortScratch& scratch,
-                 std::vector<size_t>& order);
-
-// Moves the row at old position order[k] to position k, for every k, in place: each row
-// moves once, and no second set of rows is allocated. Throws std::invalid_argument, with
-// the rows untouched, unless order holds each of 0 .. rows.size() - 1 exactly once.
+// Moves the row at old position order[k] to position k, for every k. Throws
+// std::invalid_argument, with the rows untouched, unless order holds each of
+// 0 .. rows.size() - 1 exactly once.
 void ApplyOrder(std::vector<Row>& rows, const std::vector<size_t>& order);
 
 // The code after a click on column c, given the last one.

@@ -89,16 +89,21 @@ void FileListModel::SetRowText(size_t index, int column, std::string text) {
 }
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {
-  // The order, and the memory for what follows, are had before the layout change begins,
-  // so a failure leaves the model as it was. Only the shown order changes: the rows stay
-  // where they are, which in a list larger than the caches costs far less than moving each
-  // of them. The sort's memory is kept for the next one.
-  SortedOrder(rows_, shown_, compare, code, sortScratch_, order_);
-  nextShown_.resize(order_.size());
-  for (size_t k = 0; k < order_.size(); ++k) nextShown_[k] = shown_[order_[k]];
-  newRowOf_.resize(order_.size());
-  for (size_t position = 0; position < order_.size(); ++position)
-    newRowOf_[order_[position]] = static_cast<int>(position);
+  Reorder(SortedOrder(rows_, shown_, compare, code));
+}
+
+void FileListModel::SortRowsByCode(int32_t code) {
+  Reorder(SortedOrderByCode(rows_, shown_, code));
+}
+
+void FileListModel::Reorder(const std::vector<size_t>& order) {
+  // Everything is had before the layout change begins, so a failure leaves the model as it
+  // was. Only the shown order changes: the rows stay where they are.
+  std::vector<uint32_t> nextShown(order.size());
+  for (size_t k = 0; k < order.size(); ++k) nextShown[k] = shown_[order[k]];
+  std::vector<int> newRowOf(order.size());
+  for (size_t position = 0; position < order.size(); ++position)
+    newRowOf[order[position]] = static_cast<int>(position);
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Taken after the signal: the selection model keeps its selection as persistent indexes
   // when it hears it.
@@ -106,8 +111,8 @@ void FileListModel::SortRows(RowCompare compare, int32_t code) {
   QModelIndexList after;
   after.reserve(before.size());
   for (const QModelIndex& old : before)
-    after.append(index(newRowOf_[static_cast<size_t>(old.row())], old.column()));
-  shown_.swap(nextShown_);
+    after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+  shown_.swap(nextShown);
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -44,15 +44,15 @@ class FileListModel : public QAbstractTableModel {
   // persistent indexes (the view's selection and current row among them) move with
   // their rows.
   void SortRows(RowCompare compare, int32_t code);
+  // The same as SortRows(CompareRows, code), each row's key read once.
+  void SortRowsByCode(int32_t code);
 
  private:
+  // Shows the rows in a sort's order (element k: the position whose row goes to k).
+  void Reorder(const std::vector<size_t>& order);
+
   std::vector<Row> rows_;        // in the order they came
   std::vector<uint32_t> shown_;  // per list position: the row shown there
-  // What a sort works in, kept for the next one.
-  SortScratch sortScratch_;
-  std::vector<size_t> order_;
-  std::vector<uint32_t> nextShown_;
-  std::vector<int> newRowOf_;
 };
 
 }  // namespace quarvel::ui

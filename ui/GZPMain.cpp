@@ -666,6 +666,11 @@ void TGZPMainWindow::ShowSortIndicator(int32_t code) {
   header->setSortIndicatorShown(true);
 }
 
+void TGZPMainWindow::SortRowsByCode(int32_t code) {
+  model_->SortRowsByCode(code);
+  ShowSortIndicator(code);
+}
+
 void TGZPMainWindow::BeginUpdate() {
   if (updateDepth_++ == 0) Filelist->setUpdatesEnabled(false);
 }

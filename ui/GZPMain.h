@@ -55,6 +55,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // One range for the whole list, whatever its length.
   void SetAllSelected(bool selected) override;
   void SortRows(RowCompare compare, int32_t code) override;
+  void SortRowsByCode(int32_t code) override;
   // Nesting-safe: the list redraws again when the outermost bracket ends.
   void BeginUpdate() override;
   void EndUpdate() override;

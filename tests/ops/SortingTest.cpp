@@ -1,4 +1,4 @@
-// CompareRows for every kind of column, the keyed SortedOrder against one comparison per
+// CompareRows for every kind of column, SortedOrderByCode against one comparison per
 // call, ApplyOrder, and header clicks through MemoryWindow.
 #include <gtest/gtest.h>
 
@@ -139,12 +139,6 @@ const NextCase kNext[] = {
 };
 // clang-format on
 
-// Compares as CompareRows does, through another address, so that SortedOrder takes its
-// general path of one call per comparison: the reference for the keyed path.
-int CompareRowsThroughAnotherAddress(const Row& a, const Row& b, int32_t code) {
-  return CompareRows(a, b, code);
-}
-
 // How the randomised rows are made.
 enum class Shape {
   Pools,     // every column from a small pool of edge texts: ties, case pairs, "none"
@@ -229,8 +223,7 @@ Row RandomRow(std::mt19937& rng, Shape shape) {
   return row;
 }
 
-// One randomised list: its shape and its length, around the run length at which the
-// text sort stops comparing and keys another round.
+// One randomised list: its shape and its length.
 struct RandomCase {
   Shape shape;
   size_t rows;
@@ -270,8 +263,9 @@ TEST_P(KeyedSortTest, EqualsOneComparisonPerCall) {
   for (size_t i = 0; i < rows.size(); ++i) stored[shown[i]] = rows[i];
   for (int32_t code : codes) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", code " + std::to_string(code));
-    const std::vector<size_t> expected = SortedOrder(rows, CompareRowsThroughAnotherAddress, code);
-    EXPECT_EQ(SortedOrder(rows, CompareRows, code), expected);
+    const std::vector<size_t> expected = SortedOrder(rows, CompareRows, code);
+    EXPECT_EQ(SortedOrderByCode(rows, code), expected);
+    EXPECT_EQ(SortedOrderByCode(stored, shown, code), expected);
     EXPECT_EQ(SortedOrder(stored, shown, CompareRows, code), expected);
   }
 }
@@ -319,6 +313,8 @@ TEST(SortedOrder, TiesKeepTheirOrderInBothDirections) {
     const int32_t ascending = 2 * c.column + 2;
     EXPECT_EQ(SortedOrder(rows, CompareRows, ascending), c.ascending) << "column " << c.column;
     EXPECT_EQ(SortedOrder(rows, CompareRows, ascending + 1), c.descending) << "column " << c.column;
+    EXPECT_EQ(SortedOrderByCode(rows, ascending), c.ascending) << "column " << c.column;
+    EXPECT_EQ(SortedOrderByCode(rows, ascending + 1), c.descending) << "column " << c.column;
   }
 }
 

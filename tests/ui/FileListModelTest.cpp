@@ -169,7 +169,7 @@ class FileListModelTest : public QObject {
     QCOMPARE(secondNine.row(), 1);
   }
 
-  // CompareRows through the model: 2,000 rows with many equal names, a whole-row selection
+  // The sort by code through the model: 2,000 rows with many equal names, a whole-row selection
   // and a persistent index; each row carries its old position as its Startpos.
   void keyedSortMovesTheSelectionAndPersistentIndexes() {
     const uint32_t seed = 20261222;
@@ -197,7 +197,7 @@ class FileListModelTest : public QObject {
     const QPersistentModelIndex fifth = model.index(5, quarvel::kColDate);
     QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
 
-    model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColName + 3);  // descending
+    model.SortRowsByCode(2 * quarvel::kColName + 3);  // descending
 
     std::vector<int> expected(count);
     std::iota(expected.begin(), expected.end(), 0);

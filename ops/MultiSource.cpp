@@ -56,8 +56,11 @@ class Merger {
 
   // Entries come from the last of into.archives from now on, about `entries` of them.
   void StartArchive(size_t entries) {
-    positions_.reserve(positions_.size() + entries);
-    // Doubling, so that many archives do not each move all entries read before them.
+    // Both grow by doubling, so that many archives do not each move or rehash all entries
+    // read before them.
+    const size_t names = positions_.size() + entries;
+    if (names > positions_.max_load_factor() * static_cast<float>(positions_.bucket_count()))
+      positions_.reserve(std::max(names, 2 * positions_.size()));
     std::vector<MergedEntry>& all = into_.entries;
     if (all.size() + entries > all.capacity())
       all.reserve(std::max(all.size() + entries, 2 * all.capacity()));

@@ -14,12 +14,11 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
-#include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
-#include "ops/Verifying.h"
+#include "ops/Reading.h"
 
 namespace quarvel {
 
@@ -55,30 +54,6 @@ AtTarget WhatIsAt(const std::string& path) {
   if (::lstat(path.c_str(), &st) != 0) return AtTarget::Nothing;
   if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return AtTarget::Replaceable;
   return AtTarget::NotAFile;
-}
-
-// ---------------------------------------------------------------------------------------
-// Block contents
-// ---------------------------------------------------------------------------------------
-
-// What the block's file holds, decided by the block header alone. The content is made
-// before the target file is created, so a damaged block never empties an existing file.
-std::vector<uint8_t> BlockContent(const BlockHeader& header, std::vector<uint8_t> payload) {
-  if (header.method != kMethodCompressed && header.method != kMethodStored) return {};
-  if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
-  const auto size = static_cast<uint64_t>(header.originalSize);
-  if (header.method == kMethodStored) {
-    // A stored block cannot hold more than its payload; bytes are never invented.
-    if (size > payload.size()) ThrowReadBeyondEnd();
-    payload.resize(size);
-    return payload;
-  }
-  if (size > static_cast<uint64_t>(MaxExpandedSize(static_cast<int64_t>(payload.size())))) {
-    ThrowReadBeyondEnd();
-  }
-  std::vector<uint8_t> out(size);
-  Decompress(payload.data(), payload.size(), out.data(), out.size());
-  return out;
 }
 
 // ---------------------------------------------------------------------------------------

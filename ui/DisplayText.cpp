@@ -30,7 +30,34 @@ char16_t Windows1252(unsigned char byte) {
   return Visible(byte);
 }
 
+char16_t TextCharacter(unsigned char byte) {
+  if (byte == 0) return kUndefined;
+  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
+  return byte;
+}
+
 }  // namespace
+
+QString DecodeText(std::string_view bytes) {
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte == '\r') {
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      text += QLatin1Char('\n');
+      continue;
+    }
+    text += QChar(TextCharacter(byte));
+  }
+  return text;
+}
+
+QChar HexCharacter(unsigned char byte) {
+  const char16_t c = TextCharacter(byte);
+  if (c < 0x20 || c == 0x7F || c == kUndefined) return QLatin1Char('.');
+  return QChar(c);
+}
 
 QString DisplayName(std::string_view bytes) {
   QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);

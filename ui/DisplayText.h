@@ -14,6 +14,15 @@ namespace quarvel::ui {
 // U+2421), so every name stays on one line. Never fails.
 QString DisplayName(std::string_view bytes);
 
+// A text file of the game as Windows-1252 bytes, for a text view: every byte maps to one
+// character, line breaks and tabs kept; a zero byte and the five undefined bytes show as
+// U+FFFD. A CR LF pair and a lone CR each end one line, as "\n".
+QString DecodeText(std::string_view bytes);
+
+// One byte in the character column of a hex view: its Windows-1252 character, or "."
+// for a control character and a byte that code page leaves undefined.
+QChar HexCharacter(unsigned char byte);
+
 // Paths and texts made of paths (status texts, Source, FullSourcePath, dates): bytes in
 // the file system's encoding, decoded the way the file system would, control characters
 // shown as their symbols as in DisplayName.

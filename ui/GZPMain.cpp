@@ -52,6 +52,7 @@
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
+#include "ui/ViewerWindow.h"
 
 namespace quarvel::ui {
 
@@ -273,6 +274,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildCommandStrip(central);
   BuildSlider(central);
   BuildFilelist(central);
+  new ViewerLauncher(this, Filelist, *this);
   BuildPopupMenu();
   BuildStatusBar();
   BuildFileDialogs();

@@ -1,5 +1,6 @@
 #include "ui/FileListModel.h"
 
+#include <QMimeData>
 #include <algorithm>
 #include <numeric>
 #include <utility>
@@ -54,7 +55,23 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  return dragData_ ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList FileListModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const {
+  if (!dragData_) return nullptr;
+  std::vector<size_t> rows;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid() && index.column() == 0) rows.push_back(static_cast<size_t>(index.row()));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.empty()) return nullptr;
+  return dragData_(rows);
 }
 
 void FileListModel::ClearRows() {

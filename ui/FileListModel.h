@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/Row.h"
@@ -27,6 +28,15 @@ class FileListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  // What a drag of rows out of the list offers, made when the drag starts from the list
+  // positions of the rows, top to bottom; nullptr gives no drag. Without it set rows
+  // cannot be dragged.
+  using DragData = std::function<QMimeData*(const std::vector<size_t>& rows)>;
+  void SetDragData(DragData dragData) { dragData_ = std::move(dragData); }
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
   size_t RowCount() const { return shown_.size(); }
   // Throws std::out_of_range for an index past the end.
@@ -53,6 +63,7 @@ class FileListModel : public QAbstractTableModel {
 
   std::vector<Row> rows_;        // in the order they came
   std::vector<uint32_t> shown_;  // per list position: the row shown there
+  DragData dragData_;
 };
 
 }  // namespace quarvel::ui

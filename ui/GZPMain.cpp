@@ -46,6 +46,7 @@
 #include "ops/WindowEvents.h"
 #include "ui/ButtonArt.h"
 #include "ui/DisplayText.h"
+#include "ui/DragOut.h"
 #include "ui/FileListModel.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
@@ -275,6 +276,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildSlider(central);
   BuildFilelist(central);
   new ViewerLauncher(this, Filelist, *this);
+  new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
   BuildStatusBar();
   BuildFileDialogs();
@@ -822,6 +824,8 @@ void TGZPMainWindow::Deselectall1Click() {
 TGZPMainWindow::DropKind TGZPMainWindow::DropKindOf(const QMimeData* data, QPoint position) const {
   // The window takes no input while a modal window is shown, and no drop either.
   if (QApplication::activeModalWidget()) return DropKind::None;
+  // Rows dragged out of the list and back: no command.
+  if (IsDragFromHere(data)) return DropKind::None;
   const QStringList files = LocalFilesOf(data);
   if (files.isEmpty()) return DropKind::None;
   if (std::all_of(files.begin(), files.end(), IsArchivePath))

@@ -56,6 +56,10 @@ const GoodBlock kGood[] = {
 };
 // clang-format on
 
+void PrintTo(const GoodBlock& c, std::ostream* os) {
+  *os << c.what;
+}
+
 class ReadGoodTest : public ReadingTest, public ::testing::WithParamInterface<GoodBlock> {};
 
 TEST_P(ReadGoodTest, GivesTheBytesExtractionWrites) {
@@ -116,6 +120,10 @@ const BadBlock kBad[] = {
     {"archive missing",            0,  3,         2, kAbc,             nullptr, "gone.gzp", ReadFailure::Unreadable,     "File not found", false},
 };
 // clang-format on
+
+void PrintTo(const BadBlock& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class ReadBadTest : public ReadingTest, public ::testing::WithParamInterface<BadBlock> {};
 

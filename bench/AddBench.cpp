@@ -7,6 +7,7 @@
 // for the files and archives (default: a folder below the current one).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "bench/SecondsTable.h"
 #include "core/Format.h"
+#include "core/Lzss.h"
 #include "ops/Adding.h"
 #include "ops/Creating.h"
 #include "ops/WorkerPool.h"
@@ -92,6 +94,43 @@ void AddAtBest(benchmark::State& state, size_t jobs) {
   }
 }
 
+// The corpus variants one after another, cut at megabytes.
+const std::vector<uint8_t>& LargeSource(size_t megabytes) {
+  static std::vector<uint8_t> source;
+  if (source.empty()) {
+    for (const std::string& f : NinetyFiles()) {
+      const std::vector<uint8_t> bytes = FileBytes(f);
+      source.insert(source.end(), bytes.begin(), bytes.end());
+    }
+    while (source.size() < (size_t{100} << 20))
+      source.insert(source.end(), source.begin(), source.begin() + (source.size() / 3));
+  }
+  static std::vector<uint8_t> cut;
+  cut.assign(source.begin(), source.begin() + static_cast<ptrdiff_t>(megabytes << 20));
+  return cut;
+}
+
+// One source at Best: Compress on the whole, or the encoder in 1 MiB parts on threads.
+void OneFile(benchmark::State& state, size_t megabytes, size_t threads) {
+  const std::vector<uint8_t> src = LargeSource(megabytes);
+  std::vector<uint8_t> whole(CompressRoom(src.size()));
+  const size_t m = Compress(src.data(), src.size(), 0, whole.data());
+  whole.resize(m);
+  for (auto _ : state) {
+    std::vector<uint8_t> stream;
+    stream.reserve(m + 64);
+    const auto start = std::chrono::steady_clock::now();
+    LzssEncoder encoder(src.size(), 0, threads);
+    for (size_t at = 0; at < src.size(); at += size_t{1} << 20) {
+      encoder.Feed(src.data() + at, std::min(src.size() - at, size_t{1} << 20), stream);
+    }
+    encoder.Finish(stream);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (stream != whole) state.SkipWithError("the stream differs from Compress's");
+  }
+}
+
 void PrintTable(const bench::SecondsTable& r, size_t all) {
   const std::vector<std::string>& files = NinetyFiles();
   uint64_t bytes = 0;
@@ -107,6 +146,17 @@ void PrintTable(const bench::SecondsTable& r, size_t all) {
     std::printf("%-16zu %12.3f %12.1f %9.2fx\n", jobs, t,
                 t > 0 ? static_cast<double>(bytes) / 1e6 / t : -1.0,
                 t > 0 && one > 0 ? one / t : -1.0);
+  }
+  std::printf(
+      "\nOne source at Best, fed in 1 MiB parts to the encoder on %zu threads against "
+      "1; streams byte-identical to Compress\n",
+      all);
+  std::printf("%-10s %14s %14s %10s\n", "MiB", "1 thread s", "split s", "speed-up");
+  for (size_t mb : {1, 2, 4, 8, 100}) {
+    const std::string name = "one/best/" + std::to_string(mb) + "MiB/threads:";
+    const double a = r.Get(name + "1");
+    const double b = r.Get(name + std::to_string(all));
+    std::printf("%-10zu %14.3f %14.3f %9.2fx\n", mb, a, b, a > 0 && b > 0 ? a / b : -1.0);
   }
 }
 
@@ -127,6 +177,16 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+  }
+  for (size_t mb : {1, 2, 4, 8, 100}) {
+    for (size_t threads : {size_t{1}, all}) {
+      benchmark::RegisterBenchmark(
+          ("one/best/" + std::to_string(mb) + "MiB/threads:" + std::to_string(threads)).c_str(),
+          [mb, threads](benchmark::State& s) { OneFile(s, mb, threads); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(mb >= 100 ? 2 : 5);
+    }
   }
   bench::SecondsTable reporter(bench::SecondsTable::Clock::Real);
   benchmark::RunSpecifiedBenchmarks(&reporter);

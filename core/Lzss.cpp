@@ -8,9 +8,13 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/LzssMatchFinders.h"
@@ -44,7 +48,22 @@ class StreamWriter {
  public:
   explicit StreamWriter(uint8_t* dst) : dst_(dst) {}
 
-  size_t out() const { return out_; }
+  // The stream's length so far, the bytes handed out by TakeReady included.
+  size_t out() const { return taken_ + out_; }
+
+  // Appends the bytes before the pending flag byte, which are final, to ready and moves
+  // the rest (at most one group) to the front of dst.
+  void TakeReady(std::vector<uint8_t>& ready) {
+    ready.insert(ready.end(), dst_, dst_ + flagAt_);
+    std::memmove(dst_, dst_ + flagAt_, out_ - flagAt_);
+    taken_ += flagAt_;
+    out_ -= flagAt_;
+    flagAt_ = 0;
+  }
+
+  // The bytes after those taken, up to the stream's end; call Finish first.
+  const uint8_t* Rest() const { return dst_; }
+  size_t RestSize() const { return out_; }
 
   void Literal(uint8_t byte) {
     flags_ |= static_cast<uint8_t>(1u << count_);
@@ -82,7 +101,7 @@ class StreamWriter {
   // Writes the pending flag byte, also when its group is empty; returns the stream length.
   size_t Finish() {
     dst_[flagAt_] = flags_;
-    return out_;
+    return taken_ + out_;
   }
 
  private:
@@ -102,6 +121,7 @@ class StreamWriter {
   }
 
   uint8_t* dst_;
+  size_t taken_ = 0;  // bytes handed out before dst_[0]
   size_t out_ = 1;
   size_t flagAt_ = 0;
   uint8_t flags_ = 0;
@@ -150,9 +170,12 @@ size_t PrefixRun(const uint8_t* src, size_t from, size_t to, uint8_t b) {
 // Codes runs of one byte value without a search. When every byte from the window start of
 // pos to 18 bytes past pos is the same, the oldest candidate matches 18 bytes and is the
 // first to do so: the exhaustive scan's choice. Costs nothing outside 18-byte matches.
+// src holds [0, n) of the source, which ends there when atEnd; coding stops once the stream
+// reaches limit bytes (the source's whole length).
 class RunCoder {
  public:
-  RunCoder(const uint8_t* src, size_t n, size_t window) : src_(src), n_(n), window_(window) {}
+  RunCoder(const uint8_t* src, size_t n, size_t window, bool atEnd, size_t limit)
+      : src_(src), n_(n), window_(window), atEnd_(atEnd), limit_(limit) {}
 
   // Whether a run may hold the 18 bytes from pos and the byte before them: a cheap test
   // before CodeRun, which is worth a call only inside runs.
@@ -163,9 +186,10 @@ class RunCoder {
 
   // Called after a match of 18 that ended at pos: codes the tokens from pos on that lie in
   // a run and returns the position after them (pos when there are none).
-  size_t CodeRun(size_t pos, StreamWriter& writer) {
+  template <typename Writer>
+  size_t CodeRun(size_t pos, Writer& writer) {
     if (!FindRun(pos)) return pos;
-    while (pos + kMaxMatch <= to_ && writer.out() < n_) {
+    while (pos + kMaxMatch <= to_ && writer.out() < limit_) {
       const size_t start = WindowStart(pos);
       if (start < from_) break;  // the run began inside the window: an earlier byte differs
       if (writer.AtGroupStart() && CodeGroup(pos, writer)) {
@@ -176,8 +200,8 @@ class RunCoder {
       pos += kMaxMatch;
     }
     // A run to the end of the source ends in one shorter match, capped by the end.
-    if (to_ == n_ && n_ - pos >= kMinMatch && n_ - pos < kMaxMatch && writer.out() < n_ &&
-        WindowStart(pos) >= from_) {
+    if (atEnd_ && to_ == n_ && n_ - pos >= kMinMatch && n_ - pos < kMaxMatch &&
+        writer.out() < limit_ && WindowStart(pos) >= from_) {
       writer.Reference(WindowStart(pos), n_ - pos);
       pos = n_;
     }
@@ -191,8 +215,9 @@ class RunCoder {
 
   // Codes eight tokens from pos at once when all lie in the run and the stream cannot reach
   // the source's length among them.
-  bool CodeGroup(size_t pos, StreamWriter& writer) const {
-    if (pos + kGroup > to_ || writer.out() + kGroupBytes >= n_) return false;
+  template <typename Writer>
+  bool CodeGroup(size_t pos, Writer& writer) const {
+    if (pos + kGroup > to_ || writer.out() + kGroupBytes >= limit_) return false;
     if (pos > window_) {
       writer.EightLongReferences(pos - window_, kMaxMatch);
     } else if (pos + kGroup - kMaxMatch <= window_) {
@@ -220,26 +245,40 @@ class RunCoder {
   const uint8_t* src_;
   size_t n_;
   size_t window_;
+  bool atEnd_;
+  size_t limit_;
   uint8_t byte_ = 0;  // [from_, to_) holds only byte_; from_ may lie after the run's start
   size_t from_ = 0;
   size_t to_ = 0;
 };
 
-// The greedy pass: at each position the match finder's choice, or a literal; coding stops as
-// soon as the stream is as long as the source.
-template <typename FindMatch>
-size_t Encode(const uint8_t* src, size_t n, size_t window, uint8_t* dst, FindMatch&& find) {
-  StreamWriter writer(dst);
-  RunCoder runs(src, n, window);
-  size_t pos = 0;
-  if (n > 1) {
+// Where a span of the source lies in memory: src holds [0, n), n being the source's end when
+// atEnd. Elsewhere the source goes on after n, and tokens are coded only from positions at
+// least 18 before n, where every cap is 18. Coding stops once the stream reaches limit, the
+// source's whole length. A span that starts after 0 has a whole window before it, and src[0]
+// lies at a multiple of 4096 of the source, so ring positions are the same as in the whole.
+struct Span {
+  const uint8_t* src;
+  size_t n;
+  bool atEnd;
+  size_t limit;
+};
+
+// The greedy pass from pos until stop: at each position the match finder's choice, or a
+// literal. Returns the position after the last token, which may lie past stop.
+template <typename Writer, typename FindMatch>
+size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer,
+                  FindMatch&& find) {
+  const uint8_t* src = span.src;
+  RunCoder runs(src, span.n, window, span.atEnd, span.limit);
+  if (pos == 0 && span.limit > 1) {
     // The first byte has no candidate; a run from it needs no search at all, and so no
     // working memory set up.
     writer.Literal(src[0]);
     pos = 1;
     if (runs.MayBeInRun(pos)) pos = runs.CodeRun(pos, writer);
   }
-  while (pos < n && writer.out() < n) {
+  while (pos < stop && writer.out() < span.limit) {
     const Match m = find(pos);
     if (m.length >= kMinMatch) {
       writer.Reference(m.candidate, m.length);
@@ -250,22 +289,247 @@ size_t Encode(const uint8_t* src, size_t n, size_t window, uint8_t* dst, FindMat
       pos += 1;
     }
   }
-  return writer.Finish();
+  return pos;
 }
 
-// Compresses with the given finder, or with the exhaustive scan when its working memory cannot
-// be had.
-template <typename Finder>
-size_t CompressWith(const uint8_t* src, size_t n, size_t window, uint8_t* dst) {
-  const size_t words = Finder::WordsNeeded(n, window);
+// Codes a span with the given finder, or with the exhaustive scan when its working memory
+// cannot be had.
+template <typename Finder, typename Writer>
+size_t EncodeSpanWith(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer) {
+  const size_t words = Finder::WordsNeeded(span.n, window);
   std::unique_ptr<uint16_t[]> memory(new (std::nothrow) uint16_t[words]);
   if (!memory) {
-    return Encode(src, n, window, dst,
-                  [&](size_t pos) { return ScanAllCandidates(src, n, pos, window); });
+    return EncodeSpan(span, window, pos, stop, writer,
+                      [&](size_t at) { return ScanAllCandidates(span.src, span.n, at, window); });
   }
-  Finder finder(src, n, window, memory.get());
-  return Encode(src, n, window, dst, [&](size_t pos) { return finder.Find(pos); });
+  Finder finder(span.src, span.n, window, memory.get());
+  return EncodeSpan(span, window, pos, stop, writer, [&](size_t at) { return finder.Find(at); });
 }
+
+template <typename Writer>
+size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, Writer& writer) {
+  const size_t window = WindowOfLevel(level);
+  if (level == 0) return EncodeSpanWith<BestFinder>(span, window, pos, stop, writer);
+  if (level == 1) return EncodeSpanWith<MediumFinder>(span, window, pos, stop, writer);
+  return EncodeSpanWith<FastFinder>(span, window, pos, stop, writer);
+}
+
+// ============================================================================================
+// Compression in parts and on several threads
+// ============================================================================================
+
+// Keeps the tokens of a piece coded from a position the true parse may not reach: 0 for a
+// literal, else the distance back with the length less three in the top four bits.
+class TokenRecorder {
+ public:
+  TokenRecorder(size_t pos, std::vector<uint16_t>& tokens) : pos_(pos), tokens_(tokens) {}
+
+  size_t out() const { return 0; }             // never the source's length: the joining walk stops
+  bool AtGroupStart() const { return false; }  // references one by one
+  void Literal(uint8_t) {
+    tokens_.push_back(0);
+    pos_ += 1;
+  }
+  void Reference(size_t candidate, size_t length) {
+    tokens_.push_back(static_cast<uint16_t>((pos_ - candidate) | (length - kMinMatch) << 12));
+    pos_ += length;
+  }
+  void EightLongReferences(size_t first, size_t step) {
+    for (size_t k = 0; k < 8; ++k) Reference(first + k * step, kMaxMatch);
+  }
+
+ private:
+  size_t pos_;
+  std::vector<uint16_t>& tokens_;
+};
+
+size_t TokenLength(uint16_t token) {
+  return token == 0 ? 1 : (token >> 12) + kMinMatch;
+}
+
+constexpr size_t kPieceBytes = size_t{512} << 10;
+constexpr size_t kSingleRoundBytes = size_t{1} << 20;
+// Bytes kept beyond a round's end, so that every position before it has its 18 bytes.
+constexpr size_t kAhead = 64;
+
+}  // namespace
+
+struct LzssEncoder::State {
+  size_t n;
+  int level;
+  size_t threads;
+  size_t roundBytes;
+  std::vector<uint8_t> buffer;  // the source from base on, base a multiple of 4096
+  size_t base = 0;
+  size_t pos = 0;  // where the next token starts
+  std::vector<uint8_t> stream;
+  StreamWriter writer;
+  std::vector<std::vector<uint16_t>> pieces;
+
+  State(size_t n_, int level_, size_t threads_)
+      : n(n_),
+        level(level_),
+        threads(std::max<size_t>(1, threads_)),
+        roundBytes(threads > 1 ? threads * kPieceBytes : kSingleRoundBytes),
+        stream((roundBytes + kAhead) / 8 * 9 + 2 * kGroupBytes + 64),
+        writer(stream.data()) {}
+
+  size_t Fed() const { return base + buffer.size(); }
+  bool GaveUp() const { return writer.out() >= n; }
+  // Before the end, as far as the look-ahead past the round: a run never takes the tokens
+  // further than that.
+  Span SpanTo(size_t stop, bool atEnd) const {
+    const size_t held = atEnd ? buffer.size() : std::min(buffer.size(), stop - base + kAhead);
+    return Span{buffer.data(), held, atEnd, n};
+  }
+
+  // Codes from pos until stop (source positions).
+  void Round(size_t stop, bool atEnd) {
+    const size_t from = pos - base;
+    const size_t to = stop - base;
+    const Span span = SpanTo(stop, atEnd);
+    const size_t count = std::min(threads, (to - from) / kPieceBytes);
+    if (count < 2) {
+      pos = base + EncodeSpanAtLevel(level, span, from, to, writer);
+    } else {
+      pos = base + RoundOnThreads(span, from, to, count);
+    }
+    TakeAndCompact();
+  }
+
+  // Piece 0 is the true parse, written straight to the stream; the others are recorded and
+  // joined to it.
+  size_t RoundOnThreads(const Span& span, size_t from, size_t to, size_t count) {
+    const size_t length = (to - from) / count;
+    pieces.resize(count);
+    std::vector<std::thread> running;
+    std::vector<std::exception_ptr> failures(count);
+    for (size_t k = 1; k < count; ++k) {
+      const size_t start = from + k * length;
+      const size_t stop = k + 1 == count ? to : start + length;
+      pieces[k].clear();
+      pieces[k].reserve(stop - start + kMaxMatch);
+      running.emplace_back([&, k, start, stop] {
+        try {
+          TokenRecorder recorder(start, pieces[k]);
+          EncodeSpanAtLevel(level, span, start, stop, recorder);
+        } catch (...) {
+          failures[k] = std::current_exception();
+        }
+      });
+    }
+    size_t cur = 0;
+    try {
+      cur = EncodeSpanAtLevel(level, span, from, from + length, writer);
+    } catch (...) {
+      failures[0] = std::current_exception();
+    }
+    for (std::thread& t : running) t.join();
+    for (const std::exception_ptr& f : failures) {
+      if (f) std::rethrow_exception(f);
+    }
+    if (level == 0) return Join<BestFinder>(span, from, to, length, cur);
+    if (level == 1) return Join<MediumFinder>(span, from, to, length, cur);
+    return Join<FastFinder>(span, from, to, length, cur);
+  }
+
+  // The true parse, at cur, goes on through the recorded pieces: where it meets a piece's
+  // token start it takes that piece's tokens; before that it codes its own.
+  template <typename Finder>
+  size_t Join(const Span& span, size_t from, size_t to, size_t length, size_t cur) {
+    const size_t window = WindowOfLevel(level);
+    std::unique_ptr<uint16_t[]> memory;
+    std::unique_ptr<Finder> finder;
+    const auto codeOwn = [&] {
+      if (!finder) {
+        memory.reset(new uint16_t[Finder::WordsNeeded(span.n, window)]);
+        finder = std::make_unique<Finder>(span.src, span.n, window, memory.get());
+      }
+      const Match m = finder->Find(cur);
+      if (m.length >= kMinMatch) {
+        writer.Reference(m.candidate, m.length);
+        cur += m.length;
+      } else {
+        writer.Literal(span.src[cur]);
+        cur += 1;
+      }
+    };
+    for (size_t k = 1; k < pieces.size() && cur < to && !GaveUp(); ++k) {
+      size_t x = from + k * length;  // where the piece's next token starts
+      for (const uint16_t token : pieces[k]) {
+        while (x > cur && cur < to && !GaveUp()) codeOwn();
+        if (cur >= to || GaveUp()) break;
+        if (x == cur) {
+          if (token == 0) {
+            writer.Literal(span.src[cur]);
+          } else {
+            writer.Reference(cur - (token & 0xFFF), TokenLength(token));
+          }
+          cur += TokenLength(token);
+        }
+        x += TokenLength(token);
+      }
+    }
+    while (cur < to && !GaveUp()) codeOwn();
+    return cur;
+  }
+
+  // The final stream bytes go out; the buffer keeps the window before pos.
+  void TakeAndCompact() {
+    ready.clear();
+    writer.TakeReady(ready);
+    const size_t keepFrom = pos >= kRingSize ? (pos - kRingSize) / kRingSize * kRingSize : 0;
+    if (keepFrom > base) {
+      const size_t drop = std::min(keepFrom - base, buffer.size());
+      buffer.erase(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(drop));
+      base += drop;
+    }
+  }
+
+  std::vector<uint8_t> ready;
+};
+
+LzssEncoder::LzssEncoder(size_t n, int level, size_t threads)
+    : state_(std::make_unique<State>(n, level, threads)) {}
+
+LzssEncoder::~LzssEncoder() = default;
+
+bool LzssEncoder::GaveUp() const {
+  return state_->GaveUp();
+}
+
+void LzssEncoder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+  State& s = *state_;
+  if (size > s.n - s.Fed()) throw std::logic_error("more source bytes than announced");
+  if (s.GaveUp()) {
+    s.base += size;  // only the count matters now
+    return;
+  }
+  s.buffer.insert(s.buffer.end(), data, data + size);
+  while (!s.GaveUp() && s.Fed() - s.pos >= s.roundBytes + kAhead) {
+    s.Round(s.pos + s.roundBytes, false);
+    out.insert(out.end(), s.ready.begin(), s.ready.end());
+  }
+  if (s.GaveUp()) {
+    s.base += s.buffer.size();
+    s.buffer.clear();
+    s.buffer.shrink_to_fit();
+  }
+}
+
+size_t LzssEncoder::Finish(std::vector<uint8_t>& out) {
+  State& s = *state_;
+  if (s.Fed() != s.n) throw std::logic_error("fewer source bytes than announced");
+  if (!s.GaveUp() && s.pos < s.n) {
+    s.Round(s.n, true);
+    out.insert(out.end(), s.ready.begin(), s.ready.end());
+  }
+  const size_t m = s.writer.Finish();
+  out.insert(out.end(), s.writer.Rest(), s.writer.Rest() + s.writer.RestSize());
+  return m;
+}
+
+namespace {
 
 // ============================================================================================
 // Decompression
@@ -321,10 +585,9 @@ size_t DistanceOf(size_t r, size_t t) {
 }  // namespace
 
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
-  const size_t window = WindowOfLevel(level);
-  if (level == 0) return CompressWith<BestFinder>(src, n, window, dst);
-  if (level == 1) return CompressWith<MediumFinder>(src, n, window, dst);
-  return CompressWith<FastFinder>(src, n, window, dst);
+  StreamWriter writer(dst);
+  EncodeSpanAtLevel(level, Span{src, n, true, n}, 0, n, writer);
+  return writer.Finish();
 }
 
 bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {

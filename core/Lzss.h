@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace quarvel {
 
@@ -28,6 +30,37 @@ constexpr size_t CompressRoom(size_t n) {
 // independently of n (at most 560 KiB at level 0, 64 KiB at 1, 2 KiB at 2); should it not
 // be available, the exhaustive search runs without it, slowly.
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
+
+// Compresses a source of n bytes that arrives in parts, handing the stream out in parts:
+// byte for byte the stream of Compress, with memory that does not grow with n (the window,
+// the look-ahead and one round of parts; with threads T above 1, about 2.5 MiB per thread).
+// With T threads, a round of T pieces of 512 KiB is coded at once: each piece from its start,
+// with the window before it, and the walk that joins them takes each piece's tokens from the
+// first position where the true parse meets them, coding the tokens before that itself. The
+// greedy choice at a position depends only on the bytes around it, so the stream is exactly
+// that of one thread.
+class LzssEncoder {
+ public:
+  // level 0 to 2, as Compress; threads 1 codes on the caller's thread only.
+  LzssEncoder(size_t n, int level, size_t threads = 1);
+  ~LzssEncoder();
+  LzssEncoder(const LzssEncoder&) = delete;
+  LzssEncoder& operator=(const LzssEncoder&) = delete;
+
+  // The next size bytes of the source; the stream bytes that are final go to the end of out.
+  // Feeding more than n bytes in all throws std::logic_error.
+  void Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+  // After exactly n bytes: the rest of the stream to out. Returns its length m, as Compress
+  // does: when m >= n the stream did not pay (out then holds no usable stream).
+  size_t Finish(std::vector<uint8_t>& out);
+  // True once the stream is as long as the source: it cannot pay, and the bytes still fed
+  // are no longer coded.
+  bool GaveUp() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Decodes payload[0, p) into exactly n bytes at out. Returns false when the payload ends
 // before n bytes are produced (the remaining output is then unspecified). Never reads

@@ -51,13 +51,16 @@ int RunAdd(const Arguments& args, Console& console) {
   }
   const std::string& archive = args.operands[0];
   const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
-  return RunReportingFailures(console, [&] {
+  const Reporting reporting{"add", archive, [&archive](const std::string& missing) {
+                              return missing == archive ? "create it with gzp new" : "";
+                            }};
+  return RunReportingFailures(console, reporting, [&] {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const AddResult result = AddFiles(
         archive, files, [level] { return level; }, progress.Callback(), jobs);
     progress.Finish();
     if (!result.badSignature) return 0;
-    console.err << status::kInvalidSignature << '\n';
+    Tell(console, reporting, archive, status::kInvalidSignature);
     return 1;
   });
 }

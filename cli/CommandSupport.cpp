@@ -1,11 +1,13 @@
 #include "cli/CommandSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <new>
 
 #include "cli/PathOrder.h"
 #include "cli/RowOutput.h"
 #include "core/Error.h"
+#include "core/File.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
@@ -20,34 +22,88 @@ std::string FailureText(const std::exception& failure) {
   return WithFullStop(failure.what());
 }
 
-int RunReportingFailures(Console& console, const std::function<int()>& body) {
+namespace {
+
+bool NamesSubject(std::string_view text, std::string_view subject) {
+  const bool leads = text.size() > subject.size() && text.substr(0, subject.size()) == subject;
+  if (leads && (text[subject.size()] == ' ' || text[subject.size()] == ':')) return true;
+  const std::string quoted = '"' + std::string(subject) + '"';
+  return text.find(quoted) != std::string_view::npos;
+}
+
+// Only the file itself is missing: its folder is there.
+bool OnlyTheFileIsMissing(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists(fs::symlink_status(path, ec))) return false;
+  const fs::path parent = fs::path(path).parent_path();
+  return parent.empty() || fs::is_directory(parent, ec);
+}
+
+}  // namespace
+
+void Tell(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text) {
+  console.err << "gzp: " << reporting.command << ": ";
+  if (!subject.empty() && !NamesSubject(text, subject)) {
+    console.err << EscapeForPeople(subject) << ": ";
+  }
+  console.err << text;
+  const std::string path(subject);
+  if (!path.empty() && reporting.hintForMissing && OnlyTheFileIsMissing(path)) {
+    const std::string hint = reporting.hintForMissing(path);
+    if (!hint.empty()) console.err << " (" << hint << ')';
+  }
+  console.err << '\n';
+}
+
+void Tell(Console& console, const Reporting& reporting, std::string_view text) {
+  Tell(console, reporting, {}, text);
+}
+
+int RunReportingFailures(Console& console, const Reporting& reporting,
+                         const std::function<int()>& body) {
   try {
     return body();
   } catch (const Interrupted& stopped) {
-    console.err << FailureText(stopped) << '\n';
+    Tell(console, reporting, FailureText(stopped));
     return stopped.ExitStatus();
+  } catch (const IoError& failure) {
+    Tell(console, reporting, failure.path().empty() ? reporting.subject : failure.path(),
+         FailureText(failure));
+    return 1;
   } catch (const std::exception& failure) {
-    console.err << FailureText(failure) << '\n';
+    Tell(console, reporting, reporting.subject, FailureText(failure));
     return 1;
   }
+}
+
+std::string UnableToOpenText(const std::string& path) {
+  try {
+    File::Open(path, OpenMode::ReadOnly).Close();
+  } catch (const std::exception& failure) {
+    return status::UnableToOpen(path) + ": " + FailureText(failure);
+  }
+  return status::UnableToOpen(path);
 }
 
 namespace {
 
 // What a listing that did not go through tells the user; nullopt when it went through.
-std::optional<std::string> OutcomeText(ArchiveEntries::Outcome outcome, const std::string& path) {
+std::optional<ListFailure> OutcomeFailure(ArchiveEntries::Outcome outcome,
+                                          const std::string& path) {
   switch (outcome) {
     case ArchiveEntries::Outcome::Listed:
       return std::nullopt;
     case ArchiveEntries::Outcome::CannotOpen:
-      return status::UnableToOpen(path);
+      return ListFailure{path, UnableToOpenText(path)};
     case ArchiveEntries::Outcome::BadSignature:
-      return std::string(status::kInvalidSignature);
+      return ListFailure{path, std::string(status::kInvalidSignature)};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> ListOne(const std::string& path,
+std::optional<ListFailure> ListOne(const std::string& path,
                                    const std::function<void(const ListedEntry&)>& visit) {
   RowBuilder rows(path);
   size_t position = 0;
@@ -55,7 +111,7 @@ std::optional<std::string> ListOne(const std::string& path,
                                             const Row row = rows.Build(entry);
                                             visit({path, position++, entry, row});
                                           }});
-  return OutcomeText(outcome, path);
+  return OutcomeFailure(outcome, path);
 }
 
 void VisitMerge(const MergedListing& merged, const std::function<void(const ListedEntry&)>& visit) {
@@ -67,7 +123,7 @@ void VisitMerge(const MergedListing& merged, const std::function<void(const List
 }
 
 // Merged archives that cannot be opened throw; only a wrong signature ends quietly.
-std::optional<std::string> ListMerged(std::vector<std::string> paths,
+std::optional<ListFailure> ListMerged(std::vector<std::string> paths,
                                       const std::function<void(const ListedEntry&)>& visit) {
   std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
     return ComparePathsInLocale(a, b) < 0;
@@ -80,19 +136,23 @@ std::optional<std::string> ListMerged(std::vector<std::string> paths,
     throw;
   }
   VisitMerge(merged, visit);
-  if (merged.badSignature) return std::string(status::kInvalidSignature);
+  if (merged.badSignature) return ListFailure{{}, std::string(status::kInvalidSignature)};
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> ListArchives(const std::vector<std::string>& paths,
+std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
                                         const std::function<void(const ListedEntry&)>& visit) {
   try {
     if (paths.size() == 1) return ListOne(paths[0], visit);
     return ListMerged(paths, visit);
+  } catch (const IoError& failure) {
+    const std::string archive =
+        failure.path().empty() && paths.size() == 1 ? paths[0] : failure.path();
+    return ListFailure{archive, FailureText(failure)};
   } catch (const std::exception& failure) {
-    return FailureText(failure);
+    return ListFailure{paths.size() == 1 ? paths[0] : std::string(), FailureText(failure)};
   }
 }
 

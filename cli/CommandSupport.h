@@ -19,9 +19,26 @@ namespace quarvel::cli {
 // The text the window shows for a failure: the error box message with its full stop.
 std::string FailureText(const std::exception& failure);
 
-// Runs body and returns its exit status. A failure that body throws is written to
-// console.err as FailureText and gives 1; Interrupted gives 128 + the signal's number.
-int RunReportingFailures(Console& console, const std::function<int()>& body);
+// What a command's failures are about: the file a failure concerns unless it names one
+// itself, and the hint for a file that does not exist in its folder, where the fix is known.
+struct Reporting {
+  std::string_view command;
+  std::string subject;  // the archive, for most commands; may be empty
+  std::function<std::string(const std::string& missing)> hintForMissing;
+};
+
+// Writes "gzp: COMMAND: SUBJECT: TEXT" on console.err. The subject is left out when it is
+// empty or text names it already; when the subject's folder holds no such file and
+// reporting has a hint for it, " (HINT)" follows.
+void Tell(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text);
+void Tell(Console& console, const Reporting& reporting, std::string_view text);
+
+// Runs body and returns its exit status. A failure that body throws is told, as the
+// FailureText about the file it concerns (an IoError's path, else reporting.subject), and
+// gives 1; Interrupted gives 128 + the signal's number.
+int RunReportingFailures(Console& console, const Reporting& reporting,
+                         const std::function<int()>& body);
 
 // One entry as a command's listing shows it: the archive it is read from, its position
 // in that archive's index, and its row.
@@ -32,12 +49,22 @@ struct ListedEntry {
   const Row& row;
 };
 
+// A listing that did not go through: the archive concerned (empty when not known) and
+// the failure's text (a status text, or an error box message).
+struct ListFailure {
+  std::string archive;
+  std::string text;
+};
+
 // Lists one archive as Open does, or several merged as the multi-source view does, in
 // the locale's order of their paths, and hands visit each entry in the listing's order.
-// Returns the failure's text (a status text, or an error box message), or nullopt when
-// the listing went through. The entries read before a failure have been visited.
-std::optional<std::string> ListArchives(const std::vector<std::string>& paths,
+// Returns the failure, or nullopt when the listing went through. The entries read before
+// a failure have been visited.
+std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
                                         const std::function<void(const ListedEntry&)>& visit);
+
+// status::UnableToOpen for path, followed by why when opening it says so.
+std::string UnableToOpenText(const std::string& path);
 
 // The names, in the order given and each once, that held does not hold.
 std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,

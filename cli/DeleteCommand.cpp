@@ -24,17 +24,18 @@ std::vector<ChosenEntry> EntriesNamed(const std::vector<IndexEntry>& entries,
   return chosen;
 }
 
-// The entries of the archive, or nullopt when it cannot be listed (said on console.err).
-std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Console& console) {
+// The entries of the archive, or nullopt when it cannot be listed (told on console.err).
+std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Console& console,
+                                                 const Reporting& reporting) {
   ArchiveEntries listed = ListEntries(archive);
   switch (listed.outcome) {
     case ArchiveEntries::Outcome::Listed:
       return std::move(listed.entries);
     case ArchiveEntries::Outcome::CannotOpen:
-      console.err << status::UnableToOpen(archive) << '\n';
+      Tell(console, reporting, archive, UnableToOpenText(archive));
       return std::nullopt;
     case ArchiveEntries::Outcome::BadSignature:
-      console.err << status::kInvalidSignature << '\n';
+      Tell(console, reporting, archive, status::kInvalidSignature);
       return std::nullopt;
   }
   return std::nullopt;
@@ -47,21 +48,21 @@ int RunDelete(const Arguments& args, Console& console) {
   const std::vector<std::string> names(args.operands.begin() + 1, args.operands.end());
   if (names.empty()) throw UsageError("missing NAME");
   const std::string& archive = args.operands[0];
-  return RunReportingFailures(console, [&] {
-    const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console);
+  const Reporting reporting{"delete", archive, {}};
+  return RunReportingFailures(console, reporting, [&] {
+    const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console, reporting);
     if (!entries) return 1;
     std::set<std::string> held;
     for (const IndexEntry& e : *entries) held.insert(e.name);
     const std::vector<std::string> missing = NamesNotAmong(names, held);
     for (const std::string& name : missing) {
-      console.err << "gzp delete: " << Quoted(archive) << " holds no entry named " << Quoted(name)
-                  << '\n';
+      Tell(console, reporting, archive, "no entry named " + Quoted(name));
     }
     const std::vector<ChosenEntry> chosen =
         EntriesNamed(*entries, std::set<std::string>(names.begin(), names.end()));
     if (chosen.empty()) return 1;  // nothing to remove: the file stays as it is
     if (DeleteEntries(archive, chosen).badSignature) {
-      console.err << status::kInvalidSignature << '\n';
+      Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }
     return missing.empty() ? 0 : 1;

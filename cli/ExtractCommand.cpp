@@ -1,8 +1,12 @@
+#include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
+#include "core/Error.h"
 #include "ops/Extracting.h"
 
 namespace quarvel::cli {
@@ -23,11 +27,30 @@ const char* ReasonText(PassedOver::Reason reason) {
   return "passed over";
 }
 
-void ReportPassedOver(Console& console, const ExtractReport& report) {
+void ReportPassedOver(Console& console, const Reporting& reporting, const ExtractReport& report) {
   for (const PassedOver& row : report.passedOver) {
-    console.err << "gzp extract: passed over " << Quoted(row.name) << ": " << ReasonText(row.reason)
-                << '\n';
+    Tell(console, reporting, row.name, std::string("passed over: ") + ReasonText(row.reason));
   }
+}
+
+// The folder to extract into, made with its parents when missing, as unzip -d does;
+// false when it cannot be (told on console.err).
+bool MakeFolder(const std::string& folder, Console& console, const Reporting& reporting) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!ec) return true;
+  Tell(console, reporting, folder, WithFullStop(IoMessageForErrno(ec.value())));
+  return false;
+}
+
+// Names given without "--" are taken for archives, and are missing as such.
+Reporting ExtractReporting(const std::vector<std::string>& archives) {
+  return {"extract", archives.size() == 1 ? archives[0] : std::string(),
+          [archives](const std::string& missing) {
+            const bool later =
+                std::find(archives.begin() + 1, archives.end(), missing) != archives.end();
+            return later ? "names of entries go after --" : "";
+          }};
 }
 
 }  // namespace
@@ -37,7 +60,8 @@ int RunExtract(const Arguments& args, Console& console) {
   const std::string folder = args.Value("-C", ".");
   if (folder.empty()) throw UsageError("option -C needs a folder");
   const std::vector<std::string>& names = args.afterDashes;
-  return RunReportingFailures(console, [&] {
+  const Reporting reporting = ExtractReporting(args.operands);
+  return RunReportingFailures(console, reporting, [&] {
     std::vector<EntryToExtract> chosen;
     const std::set<std::string> wanted(names.begin(), names.end());
     std::set<std::string> found;
@@ -47,13 +71,14 @@ int RunExtract(const Arguments& args, Console& console) {
       found.insert(e.entry.name);
     });
     if (failure) {
-      console.err << *failure << '\n';
+      Tell(console, reporting, failure->archive, failure->text);
       return 1;
     }
     const std::vector<std::string> missing = NamesNotAmong(names, found);
     for (const std::string& name : missing) {
-      console.err << "gzp extract: no entry named " << Quoted(name) << '\n';
+      Tell(console, reporting, "no entry named " + Quoted(name));
     }
+    if (!MakeFolder(folder, console, reporting)) return 1;
     ExtractOptions options;
     options.folder = folder;
     options.overwrite = args.Has("--overwrite");
@@ -64,11 +89,11 @@ int RunExtract(const Arguments& args, Console& console) {
     } catch (...) {
       // The rows passed over before the failure are told first, the failure after them.
       progress.Finish();
-      ReportPassedOver(console, report);
+      ReportPassedOver(console, reporting, report);
       throw;
     }
     progress.Finish();
-    ReportPassedOver(console, report);
+    ReportPassedOver(console, reporting, report);
     return missing.empty() ? 0 : 1;
   });
 }

@@ -41,7 +41,7 @@ const Command* FindCommand(const std::string& name) {
 }
 
 int RunCommand(const Command& command, const std::vector<std::string>& rest, Console& console) {
-  const std::string prefix = "gzp " + std::string(command.name) + ": ";
+  const std::string prefix = "gzp: " + std::string(command.name) + ": ";
   try {
     const Arguments args = ParseArguments(rest, command.options);
     if (args.help) {
@@ -82,7 +82,8 @@ int RunGzp(const std::vector<std::string>& args, Console& console) {
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   // Commands report their own failures; this catches only what slips past them.
-  return RunReportingFailures(console, [&] { return RunCommand(*command, rest, console); });
+  return RunReportingFailures(console, {command->name, {}, {}},
+                              [&] { return RunCommand(*command, rest, console); });
 }
 
 }  // namespace quarvel::cli

@@ -25,7 +25,7 @@ int RunList(const Arguments& args, Console& console) {
   if (!failure || writer->RowCount() > 0) writer->Finish();
   console.out.flush();
   if (!failure) return 0;
-  console.err << *failure << '\n';
+  Tell(console, {"list", {}, {}}, failure->archive, failure->text);
   return 1;
 }
 

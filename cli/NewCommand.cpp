@@ -26,14 +26,14 @@ int RunNew(const Arguments& args, Console& console) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
   }
   const std::string& path = args.operands[0];
+  const Reporting reporting{"new", path, {}};
   if (!args.Has("--force") && SomethingButAFolderAt(path)) {
-    console.err << "gzp new: " << Quoted(path)
-                << " exists; give --force to replace it with an empty archive\n";
+    Tell(console, reporting, path, "exists; give --force to replace it with an empty archive");
     return 1;
   }
-  return RunReportingFailures(console, [&] {
+  return RunReportingFailures(console, reporting, [&] {
     if (CreateEmptyArchive(path)) return 0;
-    console.err << status::UnableToCreate(path) << '\n';
+    Tell(console, reporting, path, status::UnableToCreate(path));
     return 1;
   });
 }

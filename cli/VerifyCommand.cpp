@@ -25,14 +25,15 @@ void WriteProblem(std::ostream& out, const std::string& path, const VerifyProble
 
 // Checks one archive; returns its exit status.
 int VerifyOne(const std::string& path, Console& console) {
+  const Reporting reporting{"verify", path, {}};
   std::optional<File> file;
   try {
     file.emplace(File::Open(path, OpenMode::ReadOnly));
   } catch (const std::exception&) {
-    console.err << status::UnableToOpen(path) << '\n';
+    Tell(console, reporting, path, UnableToOpenText(path));
     return 1;
   }
-  return RunReportingFailures(console, [&] {
+  return RunReportingFailures(console, reporting, [&] {
     file->Lock(LockKind::Shared);
     // Written as found: a damaged index can bring about more problems than memory holds.
     const VerifyCounts counts = VerifyArchive(

@@ -28,12 +28,12 @@ std::string IoMessageForErrno(int err) {
   }
 }
 
-void ThrowIoError(int err) {
-  throw IoError(IoMessageForErrno(err), err);
+void ThrowIoError(int err, const std::string& path) {
+  throw IoError(IoMessageForErrno(err), err, path);
 }
 
-void ThrowReadBeyondEnd() {
-  throw IoError(std::string(msg::kReadBeyondEnd), 0);
+void ThrowReadBeyondEnd(const std::string& path) {
+  throw IoError(std::string(msg::kReadBeyondEnd), 0, path);
 }
 
 std::string WithFullStop(std::string_view message) {

@@ -14,14 +14,19 @@ class Error : public std::runtime_error {
 };
 
 // A failure of file input or output. code() is the system's error number (errno),
-// or 0 where the failure has none (a read cut short).
+// or 0 where the failure has none (a read cut short). path() is the file it concerns
+// when the thrower knew it, else empty; what() does not change with it, so that the
+// window's texts stay the same and a command line can name the file.
 class IoError : public Error {
  public:
-  IoError(const std::string& message, int code) : Error(message), code_(code) {}
+  IoError(const std::string& message, int code, std::string path = {})
+      : Error(message), code_(code), path_(std::move(path)) {}
   int code() const noexcept { return code_; }
+  const std::string& path() const noexcept { return path_; }
 
  private:
   int code_;
+  std::string path_;
 };
 
 namespace msg {
@@ -40,8 +45,8 @@ inline constexpr std::string_view kOutOfMemory = "Out of memory";
 // open reports it as "Invalid filename").
 std::string IoMessageForErrno(int err);
 
-[[noreturn]] void ThrowIoError(int err);
-[[noreturn]] void ThrowReadBeyondEnd();
+[[noreturn]] void ThrowIoError(int err, const std::string& path = {});
+[[noreturn]] void ThrowReadBeyondEnd(const std::string& path = {});
 
 // The message as the error box shows it: a full stop is appended when the last
 // character sorts after '.', as letters and digits do.

@@ -126,8 +126,8 @@ std::string ParentOf(const std::string& path) {
     const std::string parent = ParentOf(path);
     if (!parent.empty() && !IsFolder(parent)) err = ENOTDIR;
   }
-  if (err == EINVAL) throw IoError(std::string(msg::kInvalidFilename), err);
-  ThrowIoError(err);
+  if (err == EINVAL) throw IoError(std::string(msg::kInvalidFilename), err, path);
+  ThrowIoError(err, path);
 }
 
 int OpenDescriptor(const std::string& path, int flags) {
@@ -139,11 +139,11 @@ int OpenDescriptor(const std::string& path, int flags) {
 }
 
 // Folders open for reading on this system; a file handle to one is refused here.
-void RefuseFolder(int fd) {
+void RefuseFolder(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    ThrowIoError(EISDIR);
+    ThrowIoError(EISDIR, path);
   }
 }
 
@@ -155,12 +155,12 @@ void RefuseNonRegular(int fd, const std::string& path) {
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    ThrowIoError(err);
+    ThrowIoError(err, path);
   }
   if (S_ISREG(st.st_mode)) return;
   ::close(fd);
-  if (S_ISDIR(st.st_mode)) ThrowIoError(EISDIR);
-  throw IoError(path + " is not a regular file", 0);
+  if (S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, path);
+  throw IoError(path + " is not a regular file", 0, path);
 }
 
 }  // namespace
@@ -174,7 +174,7 @@ File File::Open(const std::string& path, OpenMode mode) {
 
 File File::Create(const std::string& path) {
   const int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC);
-  RefuseFolder(fd);
+  RefuseFolder(fd, path);
   return File(fd, path);
 }
 
@@ -192,7 +192,7 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
   for (;;) {
     const int fd = ::openat(folderFd, name.c_str(), kFlags, 0666);
     if (fd >= 0) return File(fd, std::move(shownPath));
-    if (errno != EINTR) ThrowIoError(errno);
+    if (errno != EINTR) ThrowIoError(errno, shownPath);
   }
 }
 
@@ -226,7 +226,7 @@ void File::Close() {
   const int fd = std::exchange(fd_, -1);
   // After close() fails the descriptor is gone all the same; retrying could close
   // a descriptor that another open has reused.
-  if (::close(fd) != 0 && errno != EINTR) ThrowIoError(errno);
+  if (::close(fd) != 0 && errno != EINTR) ThrowIoError(errno, path_);
 }
 
 // ---------------------------------------------------------------------------
@@ -234,13 +234,13 @@ void File::Close() {
 // ---------------------------------------------------------------------------
 
 void File::Seek(int64_t position) {
-  if (position < 0) ThrowIoError(EINVAL);
+  if (position < 0) ThrowIoError(EINVAL, path_);
   position_ = position;
 }
 
 int64_t File::Size() const {
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowIoError(errno);
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
   return st.st_size;
 }
 
@@ -279,7 +279,7 @@ void File::Read(void* dst, size_t n) {
   CountRead();
   if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
-  if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd();
+  if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd(path_);
 }
 
 size_t File::ReadUpTo(void* dst, size_t n) {
@@ -295,7 +295,7 @@ size_t File::ReadUntilEnd(void* dst, size_t n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, position_);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ThrowIoError(errno);
+      ThrowIoError(errno, path_);
     }
     if (got == 0) break;
     done += static_cast<size_t>(got);
@@ -316,9 +316,9 @@ void File::Write(const void* src, size_t n) {
     const ssize_t put = ::pwrite(fd_, in + done, n - done, position_);
     if (put < 0) {
       if (errno == EINTR) continue;
-      ThrowIoError(errno);
+      ThrowIoError(errno, path_);
     }
-    if (put == 0) ThrowIoError(ENOSPC);
+    if (put == 0) ThrowIoError(ENOSPC, path_);
     done += static_cast<size_t>(put);
     position_ += put;
   }
@@ -328,27 +328,27 @@ void File::Truncate() {
   DropReadAhead();
   if (!CountWrite()) return;
   while (::ftruncate(fd_, position_) != 0) {
-    if (errno != EINTR) ThrowIoError(errno);
+    if (errno != EINTR) ThrowIoError(errno, path_);
   }
 }
 
 void File::Sync() {
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
-    if (errno != EINTR) ThrowIoError(errno);
+    if (errno != EINTR) ThrowIoError(errno, path_);
   }
 }
 
 void File::Reserve(int64_t offset, int64_t length) {
   DropReadAhead();
-  if (offset < 0 || length < 0) ThrowIoError(EINVAL);
+  if (offset < 0 || length < 0) ThrowIoError(EINVAL, path_);
   if (!CountWrite() || length == 0) return;
   int err;
   do err = ::posix_fallocate(fd_, offset, length);
   while (err == EINTR);
   // Some file systems cannot reserve; their writes then find out about space as usual.
   if (err == 0 || err == EOPNOTSUPP || err == EINVAL) return;
-  ThrowIoError(err);
+  ThrowIoError(err, path_);
 }
 
 void File::Lock(LockKind kind) {
@@ -358,7 +358,7 @@ void File::Lock(LockKind kind) {
     // A file system without locks cannot be shared safely either way; it is used as
     // before rather than refused.
     if (errno == ENOLCK || errno == EOPNOTSUPP) return;
-    if (errno != EINTR) ThrowIoError(errno);
+    if (errno != EINTR) ThrowIoError(errno, path_);
   }
 }
 

@@ -250,7 +250,7 @@ struct NamedIndex {
   try {
     std::rethrow_exception(failure);
   } catch (const IoError& e) {
-    throw IoError(WithFullStop(e.what()) + " " + left, e.code());
+    throw IoError(WithFullStop(e.what()) + " " + left, e.code(), e.path());
   } catch (const Error& e) {
     throw Error(WithFullStop(e.what()) + " " + left);
   } catch (const std::bad_alloc&) {

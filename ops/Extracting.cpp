@@ -215,7 +215,7 @@ void NamingTheEntry(const std::string& name, const Step& step) {
   try {
     step();
   } catch (const IoError& e) {
-    throw IoError(name + ": " + e.what(), e.code());
+    throw IoError(name + ": " + e.what(), e.code(), name);
   }
 }
 

@@ -142,10 +142,15 @@ TEST_P(AddFailure, LeavesTheArchiveUnchanged) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, AddFailure,
     ::testing::Values(
-        AddFailureCase{"missingArchive", {"add", "missing.gzp", "z.txt"}, "File not found.\n"},
-        AddFailureCase{"missingFile", {"add", "a.gzp", "z.txt", "gone.txt"}, "File not found.\n"},
-        AddFailureCase{
-            "notArchive", {"add", "text.gzp", "z.txt"}, "Error: invalid signature in file\n"}),
+        AddFailureCase{"missingArchive",
+                       {"add", "missing.gzp", "z.txt"},
+                       "gzp: add: missing.gzp: File not found. (create it with gzp new)\n"},
+        AddFailureCase{"missingFile",
+                       {"add", "a.gzp", "z.txt", "gone.txt"},
+                       "gzp: add: gone.txt: File not found.\n"},
+        AddFailureCase{"notArchive",
+                       {"add", "text.gzp", "z.txt"},
+                       "gzp: add: text.gzp: Error: invalid signature in file\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(AddCommandTest, MissingArchiveIsNotCreated) {

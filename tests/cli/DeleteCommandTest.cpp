@@ -54,7 +54,7 @@ TEST_F(DeleteCommandTest, RemovesSeveralNamesInOneRun) {
 TEST_F(DeleteCommandTest, ReportsNamesItDoesNotHoldAndRemovesTheOthers) {
   const GzpResult r = Run({"delete", "a.gzp", "two", "three"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gzp delete: \"a.gzp\" holds no entry named \"two\"\n");
+  EXPECT_EQ(r.err, "gzp: delete: a.gzp: no entry named \"two\"\n");
   EXPECT_EQ(Names(), "one TWO one ");
 }
 
@@ -95,23 +95,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UntouchedCase{"noNameHeld",
                                     nullptr,
                                     {"ONE", "Two"},
-                                    "gzp delete: \"a.gzp\" holds no entry named \"ONE\"\n"
-                                    "gzp delete: \"a.gzp\" holds no entry named \"Two\"\n"},
+                                    "gzp: delete: a.gzp: no entry named \"ONE\"\n"
+                                    "gzp: delete: a.gzp: no entry named \"Two\"\n"},
                       UntouchedCase{
                           "notArchive",
                           [](const TempDir& d) { WriteFileText(d.File("a.gzp"), "plain text"); },
                           {"one"},
-                          "Error: invalid signature in file\n"},
+                          "gzp: delete: a.gzp: Error: invalid signature in file\n"},
                       UntouchedCase{"cutIndex",
                                     [](const TempDir& d) { Truncate(d.File("a.gzp"), 100); },
                                     {"one"},
-                                    "Read beyond end of file.\n"}),
+                                    "gzp: delete: a.gzp: Read beyond end of file.\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DeleteCommandTest, MissingArchive) {
   const GzpResult r = Run({"delete", "missing.gzp", "one"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to open archive \"missing.gzp\"\n");
+  EXPECT_EQ(r.err, "gzp: delete: Unable to open archive \"missing.gzp\": File not found.\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.gzp")));
 }
 

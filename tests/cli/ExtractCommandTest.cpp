@@ -57,7 +57,7 @@ TEST_F(ExtractCommandTest, OnlyTheNamedRows) {
 TEST_F(ExtractCommandTest, NamesNotListedAreReportedAndTheOthersExtracted) {
   const GzpResult r = Run({"extract", "-C", "out", "a.gzp", "--", "PLAIN.TXT", "long.bin"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gzp extract: no entry named \"PLAIN.TXT\"\n");
+  EXPECT_EQ(r.err, "gzp: extract: no entry named \"PLAIN.TXT\"\n");
   EXPECT_EQ(Text("out/long.bin"), kLong);
   EXPECT_FALSE(Exists("out/plain.txt"));
   EXPECT_FALSE(Exists("out/PLAIN.TXT"));
@@ -67,7 +67,7 @@ TEST_F(ExtractCommandTest, ExistingFilesArePassedOverUnlessOverwrite) {
   WriteFileText(dir_.File("out/plain.txt"), "mine");
   const GzpResult r = Run({"extract", "-C", "out", "a.gzp"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "gzp extract: passed over \"plain.txt\": a file of that name exists\n");
+  EXPECT_EQ(r.err, "gzp: extract: plain.txt: passed over: a file of that name exists\n");
   EXPECT_EQ(Text("out/plain.txt"), "mine");
   EXPECT_EQ(Text("out/long.bin"), kLong);
 
@@ -81,7 +81,7 @@ TEST_F(ExtractCommandTest, NameLeadingOutsideTheFolderIsPassedOver) {
   WriteArchive(dir_, "evil.gzp", ArchiveBuilder().Stored("../escaped", "x").Stored("ok", "y"));
   const GzpResult r = Run({"extract", "-C", "out", "evil.gzp"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "gzp extract: passed over \"../escaped\": the name leads outside the folder\n");
+  EXPECT_EQ(r.err, "gzp: extract: ../escaped: passed over: the name leads outside the folder\n");
   EXPECT_FALSE(Exists("escaped"));
   EXPECT_EQ(Text("out/ok"), "y");
 }
@@ -128,18 +128,20 @@ TEST_P(ExtractFailure, ReportsTheWindowsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ExtractFailure,
-    ::testing::Values(ExtractFailureCase{"missingArchive",
-                                         {"extract", "-C", "out", "missing.gzp"},
-                                         "Unable to open archive \"missing.gzp\"\n"},
-                      ExtractFailureCase{"notArchive",
-                                         {"extract", "-C", "out", "text.gzp"},
-                                         "Error: invalid signature in file\n"},
-                      ExtractFailureCase{"blockBeyondEnd",
-                                         {"extract", "-C", "out", "far.gzp"},
-                                         "Read beyond end of file.\n"},
-                      ExtractFailureCase{"missingFolder",
-                                         {"extract", "-C", "nofolder", "a.gzp"},
-                                         "Invalid filename.\n"}),
+    ::testing::Values(
+        ExtractFailureCase{
+            "missingArchive",
+            {"extract", "-C", "out", "missing.gzp"},
+            "gzp: extract: Unable to open archive \"missing.gzp\": File not found.\n"},
+        ExtractFailureCase{"notArchive",
+                           {"extract", "-C", "out", "text.gzp"},
+                           "gzp: extract: text.gzp: Error: invalid signature in file\n"},
+        ExtractFailureCase{"blockBeyondEnd",
+                           {"extract", "-C", "out", "far.gzp"},
+                           "gzp: extract: far.gzp: Read beyond end of file.\n"},
+        ExtractFailureCase{"folderUnderAFile",
+                           {"extract", "-C", "a.gzp/sub", "a.gzp"},
+                           "gzp: extract: a.gzp/sub: Invalid filename.\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExtractCommandTest, RowsBeforeAFailureStayWritten) {
@@ -160,8 +162,8 @@ TEST_F(ExtractCommandTest, RowsPassedOverBeforeAFailureAreReported) {
   const GzpResult r = Run({"extract", "-C", "out", "far.gzp"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
-            "gzp extract: passed over \"first\": a file of that name exists\n"
-            "Read beyond end of file.\n");
+            "gzp: extract: first: passed over: a file of that name exists\n"
+            "gzp: extract: far.gzp: Read beyond end of file.\n");
   EXPECT_EQ(Text("out/first"), "mine");
 }
 
@@ -205,8 +207,8 @@ TEST_P(ExtractDestination, PassesOverOrReplacesOnlyTheName) {
   EXPECT_EQ(Text("victim"), "precious");
 }
 
-const char* const kNotAFile = "gzp extract: passed over \"plain.txt\": it is not a regular file\n";
-const char* const kExists = "gzp extract: passed over \"plain.txt\": a file of that name exists\n";
+const char* const kNotAFile = "gzp: extract: plain.txt: passed over: it is not a regular file\n";
+const char* const kExists = "gzp: extract: plain.txt: passed over: a file of that name exists\n";
 
 void MakeFolder(const std::filesystem::path& at) {
   std::filesystem::create_directory(at);

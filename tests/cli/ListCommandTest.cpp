@@ -164,19 +164,27 @@ constexpr const char* kGoodRows =
 INSTANTIATE_TEST_SUITE_P(
     Damage, ListFailure,
     ::testing::Values(
-        FailureCase{"missing", {"missing.gzp"}, "", "Unable to open archive \"missing.gzp\"\n"},
-        FailureCase{"notArchive", {"notgzp.gzp"}, "", "Error: invalid signature in file\n"},
-        FailureCase{"short", {"short.gzp"}, "", "Read beyond end of file.\n"},
+        FailureCase{"missing",
+                    {"missing.gzp"},
+                    "",
+                    "gzp: list: Unable to open archive \"missing.gzp\": File not found.\n"},
+        FailureCase{"notArchive",
+                    {"notgzp.gzp"},
+                    "",
+                    "gzp: list: notgzp.gzp: Error: invalid signature in file\n"},
+        FailureCase{"short", {"short.gzp"}, "", "gzp: list: short.gzp: Read beyond end of file.\n"},
         FailureCase{"cutIndex",
                     {"cut.gzp"},
                     "one\tone\tcut.gzp\t1\t17\tnone\tunknown\tcut.gzp\t8\n",
-                    "Read beyond end of file.\n"},
+                    "gzp: list: cut.gzp: Read beyond end of file.\n"},
         FailureCase{"mergedBadSecond",
                     {"notgzp.gzp", "good.gzp"},
                     kGoodRows,
-                    "Error: invalid signature in file\n"},
-        FailureCase{
-            "mergedMissingSecond", {"good.gzp", "missing.gzp"}, kGoodRows, "File not found.\n"}),
+                    "gzp: list: Error: invalid signature in file\n"},
+        FailureCase{"mergedMissingSecond",
+                    {"good.gzp", "missing.gzp"},
+                    kGoodRows,
+                    "gzp: list: missing.gzp: File not found.\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
@@ -188,7 +196,7 @@ TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
   EXPECT_EQ(r.out,
             "Name  Type  Source   Size  Packed Size  Compression  Date\n"
             "one   one   cut.gzp     1           17         none  unknown\n");
-  EXPECT_EQ(r.err, "Read beyond end of file.\n");
+  EXPECT_EQ(r.err, "gzp: list: cut.gzp: Read beyond end of file.\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -217,7 +225,7 @@ TEST_P(ListFlood, ShowsEveryEntryReadThenTheFailure) {
   for (size_t i = 0; i < kEntries; ++i) expected += c.line;
   const GzpResult r = RunGzp(c.args, dir.path());
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "Read beyond end of file.\n");
+  EXPECT_EQ(r.err, "gzp: list: z.gzp: Read beyond end of file.\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -26,8 +26,7 @@ TEST(NewCommand, RefusesAnExistingFileAndLeavesItUntouched) {
   const GzpResult r = RunGzp({"new", "old.gzp"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "gzp new: \"old.gzp\" exists; give --force to replace it with an empty archive\n");
+  EXPECT_EQ(r.err, "gzp: new: old.gzp: exists; give --force to replace it with an empty archive\n");
   EXPECT_EQ(ReadFileBytes(dir.File("old.gzp")), ToBytes("precious"));
 }
 
@@ -64,7 +63,7 @@ TEST_P(NewFailure, ReportsUnableToCreate) {
   const GzpResult r = RunGzp({"new", "--force", GetParam().path}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("Unable to create archive \"") + GetParam().path + "\"\n");
+  EXPECT_EQ(r.err, std::string("gzp: new: Unable to create archive \"") + GetParam().path + "\"\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NewFailure,

@@ -45,22 +45,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrongUsage, ::testing::Values(
     UsageCase{"noCommand",      {},                                Hint("gzp: missing COMMAND\n", kMain)},
     UsageCase{"unknownCommand", {"frob"},                          Hint("gzp: unknown command \"frob\"\n", kMain)},
     UsageCase{"unknownGlobal",  {"--frob"},                        Hint("gzp: unknown command \"--frob\"\n", kMain)},
-    UsageCase{"listNoArchive",  {"list"},                          Hint("gzp list: missing ARCHIVE\n", kList)},
-    UsageCase{"listBadOption",  {"list", "--csv", "a.gzp"},        Hint("gzp list: unknown option --csv\n", kList)},
-    UsageCase{"newNoArchive",   {"new"},                           Hint("gzp new: missing ARCHIVE\n", kNew)},
-    UsageCase{"newTwo",         {"new", "a.gzp", "b.gzp"},         Hint("gzp new: one ARCHIVE only\n", kNew)},
-    UsageCase{"addNoFile",      {"add", "a.gzp"},                  Hint("gzp add: missing FILE\n", kAdd)},
-    UsageCase{"addBadLevel",    {"add", "--level", "max", "a", "f"}, Hint("gzp add: unknown level \"max\"\n", kAdd)},
-    UsageCase{"addLevelNoValue",{"add", "a", "f", "--level"},      Hint("gzp add: option --level needs a value\n", kAdd)},
-    UsageCase{"addJobsZero",    {"add", "-j", "0", "a", "f"},      Hint("gzp add: --jobs needs a number from 1 to 1024, not \"0\"\n", kAdd)},
-    UsageCase{"addJobsWord",    {"add", "--jobs=many", "a", "f"},  Hint("gzp add: --jobs needs a number from 1 to 1024, not \"many\"\n", kAdd)},
-    UsageCase{"addJobsSigned",  {"add", "-j-3", "a", "f"},         Hint("gzp add: --jobs needs a number from 1 to 1024, not \"-3\"\n", kAdd)},
-    UsageCase{"deleteNoName",   {"delete", "a.gzp"},               Hint("gzp delete: missing NAME\n", kDelete)},
-    UsageCase{"deleteNothing",  {"delete"},                        Hint("gzp delete: missing ARCHIVE\n", kDelete)},
-    UsageCase{"extractNothing", {"extract", "--", "x"},            Hint("gzp extract: missing ARCHIVE\n", kExtract)},
-    UsageCase{"extractNoDir",   {"extract", "a.gzp", "-C"},        Hint("gzp extract: option -C needs a value\n", kExtract)},
-    UsageCase{"extractEmptyDir",{"extract", "-C", "", "a.gzp"},    Hint("gzp extract: option -C needs a folder\n", kExtract)},
-    UsageCase{"verifyNothing",  {"verify"},                        Hint("gzp verify: missing ARCHIVE\n", kVerify)}),
+    UsageCase{"listNoArchive",  {"list"},                          Hint("gzp: list: missing ARCHIVE\n", kList)},
+    UsageCase{"listBadOption",  {"list", "--csv", "a.gzp"},        Hint("gzp: list: unknown option --csv\n", kList)},
+    UsageCase{"newNoArchive",   {"new"},                           Hint("gzp: new: missing ARCHIVE\n", kNew)},
+    UsageCase{"newTwo",         {"new", "a.gzp", "b.gzp"},         Hint("gzp: new: one ARCHIVE only\n", kNew)},
+    UsageCase{"addNoFile",      {"add", "a.gzp"},                  Hint("gzp: add: missing FILE\n", kAdd)},
+    UsageCase{"addBadLevel",    {"add", "--level", "max", "a", "f"}, Hint("gzp: add: unknown level \"max\"\n", kAdd)},
+    UsageCase{"addLevelNoValue",{"add", "a", "f", "--level"},      Hint("gzp: add: option --level needs a value\n", kAdd)},
+    UsageCase{"addJobsZero",    {"add", "-j", "0", "a", "f"},      Hint("gzp: add: --jobs needs a number from 1 to 1024, not \"0\"\n", kAdd)},
+    UsageCase{"addJobsWord",    {"add", "--jobs=many", "a", "f"},  Hint("gzp: add: --jobs needs a number from 1 to 1024, not \"many\"\n", kAdd)},
+    UsageCase{"addJobsSigned",  {"add", "-j-3", "a", "f"},         Hint("gzp: add: --jobs needs a number from 1 to 1024, not \"-3\"\n", kAdd)},
+    UsageCase{"deleteNoName",   {"delete", "a.gzp"},               Hint("gzp: delete: missing NAME\n", kDelete)},
+    UsageCase{"deleteNothing",  {"delete"},                        Hint("gzp: delete: missing ARCHIVE\n", kDelete)},
+    UsageCase{"extractNothing", {"extract", "--", "x"},            Hint("gzp: extract: missing ARCHIVE\n", kExtract)},
+    UsageCase{"extractNoDir",   {"extract", "a.gzp", "-C"},        Hint("gzp: extract: option -C needs a value\n", kExtract)},
+    UsageCase{"extractEmptyDir",{"extract", "-C", "", "a.gzp"},    Hint("gzp: extract: option -C needs a folder\n", kExtract)},
+    UsageCase{"verifyNothing",  {"verify"},                        Hint("gzp: verify: missing ARCHIVE\n", kVerify)}),
     [](const auto& info) { return std::string(info.param.label); });
 // clang-format on
 
@@ -131,7 +131,7 @@ TEST(Help, ExtractNamesAfterDashesAreNotOptions) {
   const GzpResult r = RunGzp({"extract", "a.gzp", "--", "--help"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "gzp extract: no entry named \"--help\"\n");
+  EXPECT_EQ(r.err, "gzp: extract: no entry named \"--help\"\n");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST(VerifyCommand, ChecksEveryArchiveAndFailsWhenOneHasProblems) {
             "good.gzp: 2 entries, 0 problems\n"
             "text.gzp: Error: invalid signature in file\n"
             "text.gzp: 0 entries, 1 problem\n");
-  EXPECT_EQ(r.err, "Unable to open archive \"missing.gzp\"\n");
+  EXPECT_EQ(r.err, "gzp: verify: Unable to open archive \"missing.gzp\": File not found.\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -194,7 +194,7 @@ TEST(VerifyCommand, MissingArchiveAloneFails) {
   TempDir dir;
   const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.path());
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Unable to open archive \"missing.gzp\"\n");
+  EXPECT_EQ(r.err, "gzp: verify: Unable to open archive \"missing.gzp\": File not found.\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -1,0 +1,106 @@
+// Failures told as "gzp: COMMAND: FILE: message", with a hint where the fix is known,
+// and the exit status of each kind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/cli/GzpProcess.h"
+
+namespace quarvel::testing {
+namespace {
+
+struct MessageCase {
+  const char* label;
+  std::vector<std::string> args;
+  int status;
+  const char* err;
+};
+
+class Messages : public ::testing::TestWithParam<MessageCase> {
+ protected:
+  void SetUp() override {
+    WriteArchive(dir_, "a.gzp", ArchiveBuilder().Stored("one", "1"));
+    WriteFileText(dir_.File("text.gzp"), "not an archive");
+    WriteFileText(dir_.File("x.tga"), "pixels");
+    std::filesystem::create_directories(dir_.File("textures"));
+    std::filesystem::create_directories(dir_.File("folder.gzp"));
+  }
+  TempDir dir_;
+};
+
+TEST_P(Messages, NameTheCommandTheFileAndTheCause) {
+  const GzpResult r = RunGzp(GetParam().args, dir_.path());
+  EXPECT_EQ(r.status, GetParam().status);
+  EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, Messages,
+    ::testing::Values(
+        MessageCase{"missingFile",
+                    {"add", "a.gzp", "textures/x.tga"},
+                    1,
+                    "gzp: add: textures/x.tga: File not found.\n"},
+        MessageCase{"folderAsFile",
+                    {"add", "a.gzp", "textures"},
+                    1,
+                    "gzp: add: textures: File access denied.\n"},
+        MessageCase{"missingArchive",
+                    {"add", "new.gzp", "x.tga"},
+                    1,
+                    "gzp: add: new.gzp: File not found. (create it with gzp new)\n"},
+        MessageCase{"folderOnTheWay",
+                    {"add", "x.tga/a.gzp", "x.tga"},
+                    1,
+                    "gzp: add: x.tga/a.gzp: Invalid filename.\n"},
+        MessageCase{"notAnArchive",
+                    {"add", "text.gzp", "x.tga"},
+                    1,
+                    "gzp: add: text.gzp: Error: invalid signature in file\n"},
+        MessageCase{"namesWithoutDashes",
+                    {"extract", "a.gzp", "one"},
+                    1,
+                    "gzp: extract: one: File not found. (names of entries go after --)\n"},
+        MessageCase{"archiveIsAFolder",
+                    {"list", "folder.gzp"},
+                    1,
+                    "gzp: list: Unable to open archive \"folder.gzp\": File access denied.\n"},
+        MessageCase{"verifyMissing",
+                    {"verify", "gone.gzp"},
+                    1,
+                    "gzp: verify: Unable to open archive \"gone.gzp\": File not found.\n"},
+        MessageCase{"deleteUnheld",
+                    {"delete", "a.gzp", "two"},
+                    1,
+                    "gzp: delete: a.gzp: no entry named \"two\"\n"},
+        MessageCase{"unknownOption",
+                    {"list", "--tvs", "a.gzp"},
+                    2,
+                    "gzp: list: unknown option --tvs\nusage: gzp list [--tsv] ARCHIVE...\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+class ExtractFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteArchive(dir_, "a.gzp", ArchiveBuilder().Stored("one", "1").Stored("two", "22"));
+  }
+  TempDir dir_;
+};
+
+TEST_F(ExtractFolder, IsCreatedWithItsParents) {
+  const GzpResult r = RunGzp({"extract", "-C", "out/deep/er", "a.gzp"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadFileBytes(dir_.File("out/deep/er/one")), ToBytes("1"));
+  EXPECT_EQ(ReadFileBytes(dir_.File("out/deep/er/two")), ToBytes("22"));
+}
+
+TEST_F(ExtractFolder, IsNotCreatedWhenTheListingFails) {
+  const GzpResult r = RunGzp({"extract", "-C", "out", "gone.gzp"}, dir_.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("out")));
+}
+
+}  // namespace
+}  // namespace quarvel::testing

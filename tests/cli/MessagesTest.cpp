@@ -16,6 +16,9 @@ struct MessageCase {
   int status;
   const char* err;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Messages : public ::testing::TestWithParam<MessageCase> {
  protected:

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -125,28 +124,6 @@ std::string DateText(uint32_t fileDate) {
 }
 
 // ---------------------------------------------------------------------------
-// Dates seen before
-// ---------------------------------------------------------------------------
-
-std::string_view DateTextCache::Text(uint32_t fileDate) {
-  if (!IsValidDosDate(fileDate)) return "unknown";
-  if (slots_.empty()) slots_.resize(kSlots);  // value-initialised: every slot empty
-  // Dates of one archive share their upper half; folding it in spreads equal times of
-  // day on different days over the table.
-  Slot& slot = slots_[(fileDate ^ fileDate >> 16) % kSlots];
-  if (slot.length != 0 && slot.date == fileDate) return {slot.text, slot.length};
-  std::string text = DateText(fileDate);
-  if (text.empty() || text.size() > sizeof slot.text) {
-    unslotted_ = std::move(text);
-    return unslotted_;
-  }
-  slot.date = fileDate;
-  slot.length = static_cast<uint8_t>(text.size());
-  std::memcpy(slot.text, text.data(), text.size());
-  return {slot.text, slot.length};
-}
-
-// ---------------------------------------------------------------------------
 // Rows
 // ---------------------------------------------------------------------------
 
@@ -232,7 +209,7 @@ void RowBuilder::SetArchive(std::string archivePath) {
 }
 
 Row RowBuilder::Build(const IndexEntry& entry) {
-  return AssembleRow(entry, archivePath_, sourceName_, dates_.Text(entry.fileDate));
+  return AssembleRow(entry, archivePath_, sourceName_, DateText(entry.fileDate));
 }
 
 }  // namespace quarvel

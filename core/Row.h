@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "core/Format.h"
 
@@ -81,33 +80,12 @@ static_assert(std::is_nothrow_move_constructible_v<Row>);
 // The row of one index entry read from the archive at archivePath.
 Row BuildRow(const IndexEntry& entry, const std::string& archivePath);
 
-// The DateText of many entries: each distinct date is formatted once and then looked up
-// in a small direct-mapped table. One cache serves one listing or merge; the locale
-// must not change while it is in use.
-class DateTextCache {
- public:
-  // Equal to DateText(fileDate). The view stays valid until the next call.
-  std::string_view Text(uint32_t fileDate);
-
- private:
-  struct Slot {
-    uint32_t date;
-    uint8_t length;  // 0: empty
-    char text[27];   // longer texts, as some locales write, are not kept
-  };
-  static constexpr size_t kSlots = 8192;
-
-  std::vector<Slot> slots_;  // allocated on the first valid date
-  std::string unslotted_;    // a text too long for a slot
-};
-
-// The rows of one listing or merge. Works out the archive's file name once per archive
-// and remembers date texts between rows, so the locale must not change while it lives.
+// The rows of one listing or merge. Works out the archive's file name once per archive.
 class RowBuilder {
  public:
   RowBuilder() = default;  // no archive yet: an empty path
   explicit RowBuilder(std::string archivePath);
-  // Builds the rows of another archive from now on; the remembered dates stay.
+  // Builds the rows of another archive from now on.
   void SetArchive(std::string archivePath);
   // The same row as BuildRow(entry, archivePath).
   Row Build(const IndexEntry& entry);
@@ -117,7 +95,6 @@ class RowBuilder {
  private:
   std::string archivePath_;
   std::string sourceName_;
-  DateTextCache dates_;
 };
 
 // The last three bytes of the name (all of a shorter one); no dot is looked for. The

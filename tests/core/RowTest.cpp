@@ -367,46 +367,6 @@ TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Date texts remembered between rows
-// ---------------------------------------------------------------------------
-
-TEST(RowDateCache, TwoDatesOfOneSlotInTurnKeepTheirTexts) {
-  // The same bit flipped in both halves: the halves folded together are equal, so the
-  // two dates share a slot of the table whatever its size.
-  const uint32_t first = Dos(2005, 3, 14, 13, 45, 5);
-  const uint32_t second = first ^ 0x10001u;
-  ASSERT_EQ(second, Dos(2005, 3, 15, 13, 45, 4));
-  DateTextCache cache;
-  for (int round = 0; round < 3; ++round) {
-    EXPECT_EQ(cache.Text(first), "03/14/05 13:45:10");
-    EXPECT_EQ(cache.Text(second), "03/15/05 13:45:08");
-    EXPECT_EQ(cache.Text(0), "unknown");
-  }
-}
-
-TEST(RowDateCache, GivesDateTextForManyDates) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::printf("seed %u\n", seed);
-  std::mt19937 random(seed);
-  // A run of consecutive values (valid and invalid times, midnight, slots shared many
-  // times over), values of all 32 bits (mostly invalid), and each of them again later.
-  std::vector<uint32_t> dates;
-  for (uint32_t d = Dos(2005, 3, 14, 23, 0, 0) - 20000; d < Dos(2005, 3, 14, 23, 0, 0); ++d)
-    dates.push_back(d);
-  for (int i = 0; i < 20000; ++i) dates.push_back(static_cast<uint32_t>(random()));
-  dates.insert(dates.end(), {0u, 0xFFFFFFFFu, Dos(1980, 1, 1), Dos(2107, 12, 31, 23, 59, 29)});
-  std::vector<uint32_t> again = dates;
-  std::shuffle(again.begin(), again.end(), random);
-  dates.insert(dates.end(), again.begin(), again.end());
-
-  DateTextCache cache;
-  for (uint32_t d : dates) {
-    ASSERT_EQ(cache.Text(d), DateText(d)) << "date " << d;
-  }
-}
-
 TEST(RowBuilder, BuildsTheRowsOfBuildRowArchiveByArchive) {
   IndexEntry e = CompressedEntry("TREE.TGA", 20, 40, 8);
   RowBuilder builder("/games/Maps.gzp");

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <string>
@@ -41,6 +42,16 @@ size_t JobsOf(const Arguments& args) {
   return text.empty() ? 0 : JobsFromText(text);
 }
 
+// One line per file added: the added entries end the index, in the order of files.
+void TellAdded(Console& console, const Reporting& reporting, const std::vector<std::string>& files,
+               const std::vector<IndexEntry>& index) {
+  const size_t first = index.size() - std::min(index.size(), files.size());
+  for (size_t i = 0; i < files.size() && first + i < index.size(); ++i) {
+    const std::string& name = index[first + i].name;
+    Tell(console, reporting, files[i], name == files[i] ? "added" : "added as " + Quoted(name));
+  }
+}
+
 }  // namespace
 
 int RunAdd(const Arguments& args, Console& console) {
@@ -59,9 +70,12 @@ int RunAdd(const Arguments& args, Console& console) {
     const AddResult result = AddFiles(
         archive, files, [level] { return level; }, progress.Callback(), jobs);
     progress.Finish();
-    if (!result.badSignature) return 0;
-    Tell(console, reporting, archive, status::kInvalidSignature);
-    return 1;
+    if (result.badSignature) {
+      Tell(console, reporting, archive, status::kInvalidSignature);
+      return 1;
+    }
+    if (Verbose(args)) TellAdded(console, reporting, files, result.index);
+    return 0;
   });
 }
 

@@ -156,6 +156,10 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
   }
 }
 
+bool Verbose(const Arguments& args) {
+  return args.Has("-v") || args.Has("--verbose");
+}
+
 std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,
                                        const std::set<std::string>& held) {
   std::set<std::string> told;

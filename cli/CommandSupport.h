@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "core/Format.h"
 #include "core/Row.h"
@@ -65,6 +66,9 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 
 // status::UnableToOpen for path, followed by why when opening it says so.
 std::string UnableToOpenText(const std::string& path);
+
+// -v or --verbose was given.
+bool Verbose(const Arguments& args);
 
 // The names, in the order given and each once, that held does not hold.
 std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,

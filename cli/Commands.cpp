@@ -35,6 +35,7 @@ smaller; a name the archive holds already is added as a second entry.
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
   -j, --jobs N    compress on N threads (default: one per core); the archive
                   is the same byte for byte whatever N is
+  -v, --verbose   one line per file added, on standard error
 )";
 
 constexpr std::string_view kDeleteHelp =
@@ -42,6 +43,8 @@ constexpr std::string_view kDeleteHelp =
 byte, and compact the archive. Each NAME the archive does not hold is reported
 and makes the exit status 1; when it holds none of them, the archive is not
 touched. Give "--" before NAMEs that begin with "-".
+
+  -v, --verbose   one line per entry deleted, on standard error
 )";
 
 constexpr std::string_view kExtractHelp =
@@ -54,8 +57,10 @@ change the exit status. Each file is written whole in a folder of its own
 inside DIR, then renamed to its name: links in DIR are replaced, never
 followed, and a failure or Ctrl+C leaves no partial file.
 
-  --overwrite   replace files and links that exist in DIR
-  -C DIR        extract into DIR (default: the current folder)
+  --overwrite     replace files and links that exist in DIR
+  -C DIR          extract into DIR (default: the current folder), made with
+                  its parents when missing
+  -v, --verbose   one line per file extracted, on standard error
 )";
 
 constexpr std::string_view kVerifyHelp =
@@ -74,16 +79,21 @@ const std::vector<Command>& AllCommands() {
       {"list", "gzp list [--tsv] ARCHIVE...", kListHelp, {{"--tsv"}, {}}, RunList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
       {"add",
-       "gzp add [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
+       "gzp add [-v] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
        kAddHelp,
-       {{}, {"--level", "--jobs", "-j"}},
+       {{"-v", "--verbose"}, {"--level", "--jobs", "-j"}},
        RunAdd,
        true},
-      {"delete", "gzp delete ARCHIVE NAME...", kDeleteHelp, {{}, {}}, RunDelete, true},
+      {"delete",
+       "gzp delete [-v] ARCHIVE [--] NAME...",
+       kDeleteHelp,
+       {{"-v", "--verbose"}, {}},
+       RunDelete,
+       true},
       {"extract",
-       "gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
+       "gzp extract [-v] [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
        kExtractHelp,
-       {{"--overwrite"}, {"-C"}, true},
+       {{"--overwrite", "-v", "--verbose"}, {"-C"}, true},
        RunExtract,
        true},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},

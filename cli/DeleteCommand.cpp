@@ -65,6 +65,9 @@ int RunDelete(const Arguments& args, Console& console) {
       Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }
+    if (Verbose(args)) {
+      for (const ChosenEntry& e : chosen) Tell(console, reporting, e.name, "deleted");
+    }
     return missing.empty() ? 0 : 1;
   });
 }

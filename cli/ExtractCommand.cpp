@@ -33,6 +33,19 @@ void ReportPassedOver(Console& console, const Reporting& reporting, const Extrac
   }
 }
 
+// One line per file written: the entries that the run handled and did not pass over.
+void TellWritten(Console& console, const Reporting& reporting,
+                 const std::vector<EntryToExtract>& chosen, const ExtractReport& report) {
+  std::set<size_t> passed;
+  for (const PassedOver& p : report.passedOver) passed.insert(p.row);
+  size_t told = 0;
+  for (size_t i = 0; i < chosen.size() && told < report.written; ++i) {
+    if (passed.count(i) != 0) continue;
+    Tell(console, reporting, chosen[i].entry.name, "extracted");
+    ++told;
+  }
+}
+
 // The folder to extract into, made with its parents when missing, as unzip -d does;
 // false when it cannot be (told on console.err).
 bool MakeFolder(const std::string& folder, Console& console, const Reporting& reporting) {
@@ -89,10 +102,12 @@ int RunExtract(const Arguments& args, Console& console) {
     } catch (...) {
       // The rows passed over before the failure are told first, the failure after them.
       progress.Finish();
+      if (Verbose(args)) TellWritten(console, reporting, chosen, report);
       ReportPassedOver(console, reporting, report);
       throw;
     }
     progress.Finish();
+    if (Verbose(args)) TellWritten(console, reporting, chosen, report);
     ReportPassedOver(console, reporting, report);
     return missing.empty() ? 0 : 1;
   });

@@ -30,10 +30,10 @@ constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
 constexpr const char* kList = "usage: gzp list [--tsv] ARCHIVE...\n";
 constexpr const char* kNew = "usage: gzp new [--force] ARCHIVE\n";
 constexpr const char* kAdd =
-    "usage: gzp add [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...\n";
-constexpr const char* kDelete = "usage: gzp delete ARCHIVE NAME...\n";
+    "usage: gzp add [-v] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...\n";
+constexpr const char* kDelete = "usage: gzp delete [-v] ARCHIVE [--] NAME...\n";
 constexpr const char* kExtract =
-    "usage: gzp extract [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]\n";
+    "usage: gzp extract [-v] [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kVerify = "usage: gzp verify ARCHIVE...\n";
 
 std::string Hint(const char* reason, const char* usage) {

@@ -347,7 +347,7 @@ size_t TokenLength(uint16_t token) {
   return token == 0 ? 1 : (token >> 12) + kMinMatch;
 }
 
-constexpr size_t kPieceBytes = size_t{512} << 10;
+constexpr size_t kPieceBytes = size_t{256} << 10;
 constexpr size_t kSingleRoundBytes = size_t{1} << 20;
 // Bytes kept beyond a round's end, so that every position before it has its 18 bytes.
 constexpr size_t kAhead = 64;
@@ -383,8 +383,8 @@ struct LzssEncoder::State {
     return Span{buffer.data(), held, atEnd, n};
   }
 
-  // Codes from pos until stop (source positions).
-  void Round(size_t stop, bool atEnd) {
+  // Codes from pos until stop (source positions); the final stream bytes go to out.
+  void Round(size_t stop, bool atEnd, std::vector<uint8_t>& out) {
     const size_t from = pos - base;
     const size_t to = stop - base;
     const Span span = SpanTo(stop, atEnd);
@@ -394,7 +394,7 @@ struct LzssEncoder::State {
     } else {
       pos = base + RoundOnThreads(span, from, to, count);
     }
-    TakeAndCompact();
+    TakeAndCompact(out);
   }
 
   // Piece 0 is the true parse, written straight to the stream; the others are recorded and
@@ -475,9 +475,8 @@ struct LzssEncoder::State {
   }
 
   // The final stream bytes go out; the buffer keeps the window before pos.
-  void TakeAndCompact() {
-    ready.clear();
-    writer.TakeReady(ready);
+  void TakeAndCompact(std::vector<uint8_t>& out) {
+    writer.TakeReady(out);
     const size_t keepFrom = pos >= kRingSize ? (pos - kRingSize) / kRingSize * kRingSize : 0;
     if (keepFrom > base) {
       const size_t drop = std::min(keepFrom - base, buffer.size());
@@ -485,8 +484,6 @@ struct LzssEncoder::State {
       base += drop;
     }
   }
-
-  std::vector<uint8_t> ready;
 };
 
 LzssEncoder::LzssEncoder(size_t n, int level, size_t threads)
@@ -505,10 +502,14 @@ void LzssEncoder::Feed(const uint8_t* data, size_t size, std::vector<uint8_t>& o
     s.base += size;  // only the count matters now
     return;
   }
+  // Room for a round, its window and a part of the usual size, so that it is not doubled.
+  if (s.buffer.capacity() < s.roundBytes + 2 * kRingSize + kSingleRoundBytes + kAhead) {
+    s.buffer.reserve(
+        std::min(s.n - s.base, s.roundBytes + 2 * kRingSize + kSingleRoundBytes + kAhead));
+  }
   s.buffer.insert(s.buffer.end(), data, data + size);
   while (!s.GaveUp() && s.Fed() - s.pos >= s.roundBytes + kAhead) {
-    s.Round(s.pos + s.roundBytes, false);
-    out.insert(out.end(), s.ready.begin(), s.ready.end());
+    s.Round(s.pos + s.roundBytes, false, out);
   }
   if (s.GaveUp()) {
     s.base += s.buffer.size();
@@ -521,8 +522,7 @@ size_t LzssEncoder::Finish(std::vector<uint8_t>& out) {
   State& s = *state_;
   if (s.Fed() != s.n) throw std::logic_error("fewer source bytes than announced");
   if (!s.GaveUp() && s.pos < s.n) {
-    s.Round(s.n, true);
-    out.insert(out.end(), s.ready.begin(), s.ready.end());
+    s.Round(s.n, true, out);
   }
   const size_t m = s.writer.Finish();
   out.insert(out.end(), s.writer.Rest(), s.writer.Rest() + s.writer.RestSize());

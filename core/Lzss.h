@@ -33,8 +33,8 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 
 // Compresses a source of n bytes that arrives in parts, handing the stream out in parts:
 // byte for byte the stream of Compress, with memory that does not grow with n (the window,
-// the look-ahead and one round of parts; with threads T above 1, about 2.5 MiB per thread).
-// With T threads, a round of T pieces of 512 KiB is coded at once: each piece from its start,
+// the look-ahead and one round of parts; with threads T above 1, about 1.5 MiB per thread).
+// With T threads, a round of T pieces of 256 KiB is coded at once: each piece from its start,
 // with the window before it, and the walk that joins them takes each piece's tokens from the
 // first position where the true parse meets them, coding the tokens before that itself. The
 // greedy choice at a position depends only on the bytes around it, so the stream is exactly

@@ -36,6 +36,17 @@ struct ChosenFile {
   std::optional<std::vector<uint8_t>> contents;
 };
 
+// Files from this size on stream into the archive at their turn, their source read in
+// chunks and coded on all the add's threads; smaller ones are read whole, ahead, on one.
+constexpr int64_t kStreamFrom = int64_t{4} << 20;
+constexpr size_t kReadChunk = size_t{1} << 20;
+
+// Whether the writer makes the file's block itself, at its turn: the archive (which it is
+// writing) and the files that stream.
+bool MadeAtItsTurn(const ChosenFile& f) {
+  return f.isArchive || (!f.contents && f.size >= kStreamFrom);
+}
+
 constexpr int64_t kMaxChosenSize = std::numeric_limits<int32_t>::max() - kBlockHeaderSize;
 
 [[noreturn]] void FailTooLarge(const std::string& path) {
@@ -108,6 +119,24 @@ std::vector<uint8_t> ReadChosenFile(ChosenFile& chosen) {
   return block;
 }
 
+// Reads the chosen file from its start in chunks of at most kReadChunk, handing each to
+// take. The file must still have the size it had when the layout was planned.
+template <typename Take>
+void ReadInChunks(const ChosenFile& chosen, Take&& take) {
+  File file = File::Open(chosen.path, OpenMode::ReadOnly);
+  if (file.Size() != chosen.size) FailChanged(chosen.path);
+  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(chosen.size, kReadChunk)));
+  for (int64_t done = 0; done < chosen.size;) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(chosen.size - done, kReadChunk));
+    if (file.ReadUpTo(chunk.data(), want) != want) FailChanged(chosen.path);
+    take(chunk.data(), want);
+    done += static_cast<int64_t>(want);
+  }
+  uint8_t past = 0;
+  if (file.ReadUpTo(&past, 1) != 0 || file.Size() != chosen.size) FailChanged(chosen.path);
+  file.Close();
+}
+
 // Turns block (room for the block header, then the file's bytes) into the file's data
 // block, and gives its index entry (startOffset left for the caller). Holds the file and
 // its stream, nothing more.
@@ -162,7 +191,7 @@ class BlocksAhead {
     limit_ = jobs > 1 ? jobs + 1 : 1;
   }
 
-  // The block of the next file in order; the archive itself goes through MakeHere.
+  // The block of the next file in order; those made at their turn go through LevelHere.
   MadeBlock Next() {
     if (inFlight_.empty()) Start();
     Slot slot = std::move(inFlight_.front());
@@ -173,13 +202,13 @@ class BlocksAhead {
     return slot.made.get();
   }
 
-  // The archive's own bytes, read by the caller, at its turn.
-  MadeBlock MakeHere(std::vector<uint8_t> bytes) {
-    ChosenFile& f = files_[next_++];
-    MadeBlock made;
-    made.block = MakeBlock(std::move(bytes), f.name, level_(), made.entry);
+  // The level of the next file, whose block the caller makes at its turn; the files after
+  // it start ahead meanwhile.
+  int LevelHere() {
+    ++next_;
+    const int level = level_();
     if (pool_) StartAhead();
-    return made;
+    return level;
   }
 
  private:
@@ -198,7 +227,7 @@ class BlocksAhead {
 
   // Starts the files after those in flight, up to the archive itself, within the limits.
   void StartAhead() {
-    while (next_ < files_.size() && !files_[next_].isArchive && inFlight_.size() < limit_ &&
+    while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) && inFlight_.size() < limit_ &&
            (inFlight_.empty() || bytesInFlight_ + files_[next_].size <= kBytesAhead)) {
       Start();
     }
@@ -353,11 +382,21 @@ class AddRun {
     BlocksAhead ahead(files_, level_, jobs_);
     for (ChosenFile& f : files_) {
       StopIfInterrupted();
-      MadeBlock made = f.isArchive ? ahead.MakeHere(ReadArchiveAsItWas(f)) : ahead.Next();
-      made.entry.startOffset = ArchiveOffset(position);
-      writer_.WriteAt(position, made.block);
-      position += static_cast<int64_t>(made.block.size());
-      entries.push_back(std::move(made.entry));
+      IndexEntry entry;
+      if (f.isArchive) {
+        const int level = ahead.LevelHere();
+        const std::vector<uint8_t> block = MakeBlock(ReadArchiveAsItWas(f), f.name, level, entry);
+        writer_.WriteAt(position, block);
+      } else if (MadeAtItsTurn(f)) {
+        entry = StreamBlock(f, ahead.LevelHere(), position);
+      } else {
+        MadeBlock made = ahead.Next();
+        writer_.WriteAt(position, made.block);
+        entry = std::move(made.entry);
+      }
+      entry.startOffset = ArchiveOffset(position);
+      position += entry.packedSize;
+      entries.push_back(std::move(entry));
       done += static_cast<uint64_t>(f.size);
       if (progress_) progress_(done, total);
     }
@@ -365,6 +404,58 @@ class AddRun {
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
     writer_.WriteAt(position, index);
     return Written{position, position + static_cast<int64_t>(index.size())};
+  }
+
+  // Writes the block of a large file at position as its source is read: the stream as it
+  // comes and the header last. When the stream turns out not to pay, the file is read again
+  // and stored over it. Every byte lies inside the room planned for the file stored.
+  IndexEntry StreamBlock(const ChosenFile& f, int level, int64_t position) {
+    const int64_t n = f.size;
+    const int64_t dataAt = position + kBlockHeaderSize;
+    BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
+                       kMethodStored};
+    if (level >= 0 && level <= 2 && StreamCompressed(f, level, dataAt, header.packedSize)) {
+      header.method = kMethodCompressed;
+    } else {
+      int64_t written = 0;
+      ReadInChunks(f, [&](const uint8_t* bytes, size_t size) {
+        writer_.WriteAt(dataAt + written, bytes, size);
+        written += static_cast<int64_t>(size);
+      });
+    }
+    std::vector<uint8_t> raw;
+    AppendBlockHeader(raw, header);
+    writer_.WriteAt(position, raw);
+    return IndexEntry{
+        header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), f.name};
+  }
+
+  // Codes f into the archive from dataAt on; false when the stream does not pay, and then
+  // only bytes of [dataAt, dataAt + f.size) were written. Sets packedSize when it pays.
+  bool StreamCompressed(const ChosenFile& f, int level, int64_t dataAt, int32_t& packedSize) {
+    const size_t n = static_cast<size_t>(f.size);
+    LzssEncoder encoder(n, level, jobs_);
+    std::vector<uint8_t> stream;
+    size_t written = 0;
+    const auto writeOut = [&] {
+      const size_t size = std::min(stream.size(), n - written);
+      writer_.WriteAt(dataAt + static_cast<int64_t>(written), stream.data(), size);
+      written += size;
+      stream.clear();
+    };
+    ReadInChunks(f, [&](const uint8_t* bytes, size_t size) {
+      encoder.Feed(bytes, size, stream);
+      if (encoder.GaveUp()) {
+        stream.clear();
+      } else if (!stream.empty()) {
+        writeOut();
+      }
+    });
+    const size_t m = encoder.Finish(stream);
+    if (m >= n) return false;
+    writeOut();
+    packedSize = static_cast<int32_t>(m + kBlockHeaderSize);
+    return true;
   }
 
   // The archive chosen as a file is added as it was before the command: the header may

@@ -27,9 +27,11 @@ struct AddResult {
 // level for each file, in order, right before it is handed on to be read. Touches no
 // window. The files are read and compressed on jobs threads (0: one per core) while this
 // thread writes their blocks in the chosen order: the archive is byte for byte the one a
-// single thread makes. With more than one job, the files ahead of the one being written
-// number at most jobs + 1, and beyond the first of them hold at most 64 MiB of the files'
-// bytes (each with its stream).
+// single thread makes. Files of 4 MiB or more stream: read in chunks of 1 MiB at their
+// turn, coded on all jobs threads and written as the stream comes; when it turns out not to
+// pay, the file is read again and stored over it. Smaller files are read whole on a thread
+// ahead of the writer: at most jobs + 1 of them, and beyond the first at most 64 MiB of
+// the files' bytes (each with its stream).
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
 
@@ -60,7 +62,8 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 // The archive itself, chosen under any of its names, is added as it was before the
 // command.
 // Uses one thread per core, as AddFiles with jobs 0.
-// Memory: the index and the files in flight, each with its stream (see AddFiles).
+// Memory: the index, the small files in flight with their streams, and for a large file
+// the encoder's rounds (see AddFiles); the archive chosen as a file is read whole.
 void GZPAddExecute(Window& window, Session& session,
                    const std::optional<std::vector<std::string>>& chosen,
                    const ProgressFn& progress = {});

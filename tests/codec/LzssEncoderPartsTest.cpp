@@ -15,7 +15,7 @@
 namespace quarvel::testing {
 namespace {
 
-constexpr size_t kPiece = size_t{512} << 10;  // the encoder's piece
+constexpr size_t kPiece = size_t{256} << 10;  // the encoder's piece
 
 struct Coded {
   std::vector<uint8_t> stream;

@@ -320,6 +320,50 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AddFaults, ::testing::Bool(), [](const auto& i
   return std::string(info.param ? "block_after_index" : "as_written");
 });
 
+// Files large enough to stream into the archive: one whose stream pays, and one whose
+// stream stops paying in its last chunk, so that it is read again and stored over it.
+class StreamedAddFaults : public FaultSweep, public ::testing::WithParamInterface<bool> {
+ protected:
+  Bytes OldArchive() const override {
+    return GetParam() ? BlockAfterIndex() : FaultSweep::OldArchive();
+  }
+
+  void SetUp() override {
+    FaultSweep::SetUp();
+    std::string late(700 * 1024, 'z');
+    late += Noise(8 * 700 * 1024 - 20000, 77);
+    chosen = {MakeFile("orders.txt", Text(size_t{4} << 20, "orders of the day")),
+              MakeFile("late.bin", late)};
+    prepare = [this] {
+      window.SetCompressionLevel(0);
+      session.ArchivePath = archive;
+    };
+    run = [this] { GZPAddExecute(window, session, chosen); };
+    CleanRun();
+  }
+  std::vector<std::string> chosen;
+};
+
+TEST_P(StreamedAddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachWrite();
+}
+
+TEST_P(StreamedAddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+  StopAfterEachWrite();
+}
+
+TEST_P(StreamedAddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_P(StreamedAddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachRead();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StreamedAddFaults, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "block_after_index" : "as_written");
+});
+
 // ---------------------------------------------------------------------------
 // Delete
 // ---------------------------------------------------------------------------

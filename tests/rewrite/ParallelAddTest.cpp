@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/Error.h"
+#include "core/Lzss.h"
 #include "ops/WorkerPool.h"
 #include "tests/codec/CorpusFiles.h"
 #include "tests/rewrite/RewriteFixture.h"
@@ -98,6 +101,99 @@ TEST_F(ParallelAdd, AFileThatChangedAheadOfTheWriterLeavesTheArchiveByteForByte)
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("f8\" changed"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Large files stream: the same blocks as compressing the whole file at once
+// ---------------------------------------------------------------------------
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+std::string Bytes2Text(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
+
+// Pays in its first part and not in all: the stream reaches the file's length only in the
+// last 1 MiB read.
+std::string StopsPayingInTheLastChunk() {
+  std::string data(700 * 1024, 'z');
+  data += Noise(8 * 700 * 1024 - 20000, 77);
+  return data;
+}
+
+// The block the whole file gives: Compress's stream when it is shorter, else stored.
+void AppendWholeFileBlock(ArchiveBuilder& b, const std::string& name, const std::string& data,
+                          int level) {
+  if (level <= 2) {
+    Bytes stream(CompressRoom(data.size()));
+    const size_t m =
+        Compress(reinterpret_cast<const uint8_t*>(data.data()), data.size(), level, stream.data());
+    if (m < data.size()) {
+      stream.resize(m);
+      b.Block(name, BlockHeader{int32_t(m + 16), int32_t(data.size()), 0, kMethodCompressed},
+              stream, kMethodCompressed);
+      return;
+    }
+  }
+  b.Stored(name, data);
+}
+
+TEST_F(ParallelAdd, TheLastChunkFixtureStopsPayingOnlyThere) {
+  const std::string data = StopsPayingInTheLastChunk();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+  for (int level = 0; level <= 2; ++level) {
+    Bytes stream(CompressRoom(data.size()));
+    EXPECT_GE(Compress(bytes, data.size(), level, stream.data()), data.size());
+    LzssEncoder encoder(data.size(), level);
+    std::vector<uint8_t> out;
+    const size_t beforeLast = (data.size() - 1) / kMiB * kMiB;
+    encoder.Feed(bytes, beforeLast, out);
+    EXPECT_FALSE(encoder.GaveUp()) << "level " << level;
+  }
+}
+
+TEST_F(ParallelAdd, LargeFilesStreamTheBlocksOfTheWholeFile) {
+  std::mt19937 rng(4);
+  std::string text;
+  while (text.size() < 9 * kMiB) text += "line " + std::to_string(rng() % 100000) + " of orders; ";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"text.txt", text},
+      {"last_chunk.bin", StopsPayingInTheLastChunk()},
+      {"noise.bin", Noise(4 * kMiB, 9)},
+      {"exactly.bin", std::string(4 * kMiB, 'e')},
+      {"small.txt", text.substr(0, 5000)},
+  };
+  std::vector<std::string> paths;
+  for (const auto& [name, data] : files) paths.push_back(MakeFile(name, data));
+  for (int level = 0; level <= 3; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    ArchiveBuilder expected;
+    expected.Stored("old.txt", "the entry that was there");
+    for (const auto& [name, data] : files) AppendWholeFileBlock(expected, name, data, level);
+    for (size_t jobs : {size_t{1}, AllCores()}) {
+      SCOPED_TRACE("jobs " + std::to_string(jobs));
+      const Bytes added = AddedWith(jobs, paths, {level});
+      ASSERT_TRUE(added == expected.Build());
+    }
+  }
+}
+
+// A large file that changed since it was sized fails with the archive as it was.
+TEST_F(ParallelAdd, ALargeFileThatChangedSinceItWasSizedLeavesTheArchiveByteForByte) {
+  const std::string big = MakeFile("big.bin", std::string(5 * kMiB, 'b'));
+  ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  const LevelFn level = [&] {
+    WriteFileText(big, Bytes2Text(Bytes(6 * kMiB, 'c')));
+    return 0;
+  };
+  try {
+    AddFiles(archive, {big}, level, {}, 2);
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("big.bin\" changed"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ArchiveBytes(), before);
 }

@@ -97,6 +97,12 @@ class HelpScreenTest : public QObject {
     QVERIFY(lines.first().contains("larger") || lines.first().contains("enlarge"));
     QVERIFY(lines.last().contains("End"));
     QVERIFY(lines.filter("Copyright (c) 2026 the Quarvel developers").size() == 1);
+    // The licence the packages and LICENSE state, and no other grant beside it.
+    const QString notice = lines.join('\n');
+    QVERIFY(notice.contains("GNU General Public License"));
+    QVERIFY(
+        notice.contains("either version 3 of the License, or (at your option) any later version"));
+    QVERIFY(!notice.contains("Permission is granted"));
   }
 
   // Whatever page was shown last, a new window opens on "General".

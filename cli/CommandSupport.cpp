@@ -1,13 +1,17 @@
 #include "cli/CommandSupport.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <set>
 
 #include "cli/PathOrder.h"
 #include "cli/RowOutput.h"
 #include "core/Error.h"
 #include "core/File.h"
+#include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
@@ -160,14 +164,46 @@ bool Verbose(const Arguments& args) {
   return args.Has("-v") || args.Has("--verbose");
 }
 
-std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,
-                                       const std::set<std::string>& held) {
+bool IsPattern(std::string_view name) {
+  return name.find_first_of("*?[") != std::string_view::npos;
+}
+
+NameChoice::NameChoice(std::vector<std::string> names)
+    : names_(std::move(names)), matched_(names_.size(), false) {
+  for (const std::string& name : names_) {
+    foldedPatterns_.push_back(IsPattern(name) ? UpperAscii(name) : std::string());
+  }
+}
+
+bool NameChoice::Takes(const std::string& entryName) {
+  bool taken = false;
+  std::optional<std::string> folded;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    bool match = false;
+    if (foldedPatterns_[i].empty()) {
+      match = names_[i] == entryName;
+    } else {
+      // fnmatch's own case folding follows the locale; the game folds ASCII letters only.
+      if (!folded) folded = UpperAscii(entryName);
+      match = fnmatch(foldedPatterns_[i].c_str(), folded->c_str(), FNM_NOESCAPE) == 0;
+    }
+    if (match) matched_[i] = true;
+    taken = taken || match;
+  }
+  return taken;
+}
+
+std::vector<std::string> NameChoice::Unmatched() const {
   std::set<std::string> told;
   std::vector<std::string> missing;
-  for (const std::string& name : names) {
-    if (held.count(name) == 0 && told.insert(name).second) missing.push_back(name);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (!matched_[i] && told.insert(names_[i]).second) missing.push_back(names_[i]);
   }
   return missing;
+}
+
+std::string NoEntryText(const std::string& name) {
+  return (IsPattern(name) ? "no entry matches " : "no entry named ") + Quoted(name);
 }
 
 std::string Quoted(std::string_view text) {

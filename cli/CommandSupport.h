@@ -5,7 +5,6 @@
 #include <exception>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,9 +69,29 @@ std::string UnableToOpenText(const std::string& path);
 // -v or --verbose was given.
 bool Verbose(const Arguments& args);
 
-// The names, in the order given and each once, that held does not hold.
-std::vector<std::string> NamesNotAmong(const std::vector<std::string>& names,
-                                       const std::set<std::string>& held);
+// True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
+bool IsPattern(std::string_view name);
+
+// The NAMEs a command was given: a pattern takes the entry names that fnmatch matches,
+// ASCII letter case ignored, "\\" an ordinary character; any other NAME takes the entry
+// of exactly that name. Remembers which NAMEs took an entry.
+class NameChoice {
+ public:
+  explicit NameChoice(std::vector<std::string> names);
+  bool Empty() const { return names_.empty(); }
+  // True when one of the NAMEs takes the entry name.
+  bool Takes(const std::string& entryName);
+  // The NAMEs, in the order given and each once, that took no entry so far.
+  std::vector<std::string> Unmatched() const;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::string> foldedPatterns_;  // per NAME; empty for a plain name
+  std::vector<bool> matched_;
+};
+
+// What a NAME that took no entry is told: "no entry named" or "no entry matches" it.
+std::string NoEntryText(const std::string& name);
 
 // text in double quotes, escaped by EscapeForPeople.
 std::string Quoted(std::string_view text);

@@ -40,9 +40,11 @@ smaller; a name the archive holds already is added as a second entry.
 
 constexpr std::string_view kDeleteHelp =
     R"(Remove from ARCHIVE every entry whose name equals one of the NAMEs byte for
-byte, and compact the archive. Each NAME the archive does not hold is reported
-and makes the exit status 1; when it holds none of them, the archive is not
-touched. Give "--" before NAMEs that begin with "-".
+byte, or matches one that holds "*", "?" or "[" (a shell-style pattern, ASCII
+letter case ignored, "\" an ordinary character; quote it), and compact the
+archive. Each NAME that takes no entry is reported and makes the exit status 1;
+when none takes one, the archive is not touched. Give "--" before NAMEs that
+begin with "-".
 
   -v, --verbose   one line per entry deleted, on standard error
 )";
@@ -50,7 +52,9 @@ touched. Give "--" before NAMEs that begin with "-".
 constexpr std::string_view kExtractHelp =
     R"(Extract files from the listing of the archives (merged when several are
 given) into DIR: the files named after "--", or all files when no NAME is
-given. A NAME that no row has is reported and makes the exit status 1. Files
+given. A NAME holding "*", "?" or "[" is a shell-style pattern (ASCII letter
+case ignored); any other matches exactly. A NAME that takes no row is reported
+and makes the exit status 1. Files
 passed over (one of that name exists, what has that name is not a regular
 file, or the name leads outside DIR) are reported one line each and do not
 change the exit status. Each file is written whole in a folder of its own

@@ -1,5 +1,4 @@
 #include <optional>
-#include <set>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
@@ -11,15 +10,11 @@ namespace quarvel::cli {
 
 namespace {
 
-// Every entry of each of the names (the user named names, not rows), in index order.
-std::vector<ChosenEntry> EntriesNamed(const std::vector<IndexEntry>& entries,
-                                      const std::set<std::string>& names) {
+// Every entry that one of the names takes (the user named names, not rows), in index order.
+std::vector<ChosenEntry> EntriesTaken(const std::vector<IndexEntry>& entries, NameChoice& names) {
   std::vector<ChosenEntry> chosen;
   for (size_t i = 0; i < entries.size(); ++i) {
-    const IndexEntry& e = entries[i];
-    if (names.count(e.name) != 0) {
-      chosen.push_back(ChosenOf(e, i));
-    }
+    if (names.Takes(entries[i].name)) chosen.push_back(ChosenOf(entries[i], i));
   }
   return chosen;
 }
@@ -52,14 +47,10 @@ int RunDelete(const Arguments& args, Console& console) {
   return RunReportingFailures(console, reporting, [&] {
     const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console, reporting);
     if (!entries) return 1;
-    std::set<std::string> held;
-    for (const IndexEntry& e : *entries) held.insert(e.name);
-    const std::vector<std::string> missing = NamesNotAmong(names, held);
-    for (const std::string& name : missing) {
-      Tell(console, reporting, archive, "no entry named " + Quoted(name));
-    }
-    const std::vector<ChosenEntry> chosen =
-        EntriesNamed(*entries, std::set<std::string>(names.begin(), names.end()));
+    NameChoice choice(names);
+    const std::vector<ChosenEntry> chosen = EntriesTaken(*entries, choice);
+    const std::vector<std::string> missing = choice.Unmatched();
+    for (const std::string& name : missing) Tell(console, reporting, archive, NoEntryText(name));
     if (chosen.empty()) return 1;  // nothing to remove: the file stays as it is
     if (DeleteEntries(archive, chosen).badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);

@@ -76,21 +76,17 @@ int RunExtract(const Arguments& args, Console& console) {
   const Reporting reporting = ExtractReporting(args.operands);
   return RunReportingFailures(console, reporting, [&] {
     std::vector<EntryToExtract> chosen;
-    const std::set<std::string> wanted(names.begin(), names.end());
-    std::set<std::string> found;
+    NameChoice choice(names);
     const auto failure = ListArchives(args.operands, [&](const ListedEntry& e) {
-      if (!wanted.empty() && wanted.count(e.entry.name) == 0) return;
+      if (!choice.Empty() && !choice.Takes(e.entry.name)) return;
       chosen.push_back({e.archive, ChosenOf(e.entry, e.position)});
-      found.insert(e.entry.name);
     });
     if (failure) {
       Tell(console, reporting, failure->archive, failure->text);
       return 1;
     }
-    const std::vector<std::string> missing = NamesNotAmong(names, found);
-    for (const std::string& name : missing) {
-      Tell(console, reporting, "no entry named " + Quoted(name));
-    }
+    const std::vector<std::string> missing = choice.Unmatched();
+    for (const std::string& name : missing) Tell(console, reporting, NoEntryText(name));
     if (!MakeFolder(folder, console, reporting)) return 1;
     ExtractOptions options;
     options.folder = folder;

@@ -30,7 +30,8 @@ for page in gzp quarvel; do
   [[ -z "$warnings" ]] || fail "$page.1: $warnings"
   MANPATH="$prefix/share/man" man -w "$page" >/dev/null || fail "man does not find $page"
 done
-bash -n "$prefix/share/bash-completion/completions/gzp" || fail "gzp completion is not valid bash"
+bash "$(dirname "$0")/completion_test.sh" "$prefix/share/bash-completion/completions/gzp" \
+  "$prefix/bin" || fail "gzp completion"
 appstreamcli validate --no-net "$prefix/share/metainfo/invalid.quarvel.Quarvel.metainfo.xml" ||
   fail "AppStream metadata invalid"
 

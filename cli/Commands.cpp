@@ -64,6 +64,9 @@ followed, and a failure or Ctrl+C leaves no partial file.
   --overwrite     replace files and links that exist in DIR
   -C DIR          extract into DIR (default: the current folder), made with
                   its parents when missing
+  -O, --stdout    write the contents of the files to standard output, one
+                  after the other in the listing's order, instead of to DIR;
+                  nothing is written to disk
   -v, --verbose   one line per file extracted, on standard error
 )";
 
@@ -95,9 +98,9 @@ const std::vector<Command>& AllCommands() {
        RunDelete,
        true},
       {"extract",
-       "gzp extract [-v] [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]",
+       "gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
        kExtractHelp,
-       {{"--overwrite", "-v", "--verbose"}, {"-C"}, true},
+       {{"--overwrite", "-v", "--verbose", "-O", "--stdout"}, {"-C"}, true},
        RunExtract,
        true},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},

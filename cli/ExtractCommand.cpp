@@ -8,6 +8,8 @@
 #include "cli/ProgressLine.h"
 #include "core/Error.h"
 #include "ops/Extracting.h"
+#include "ops/Interrupt.h"
+#include "ops/Reading.h"
 
 namespace quarvel::cli {
 
@@ -56,6 +58,26 @@ bool MakeFolder(const std::string& folder, Console& console, const Reporting& re
   return false;
 }
 
+// -O: each chosen entry's bytes on standard output, in the listing's order, one entry in
+// memory at a time; nothing is written to disk. The first entry that cannot be read ends
+// the run.
+int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbose, Console& console,
+                          const Reporting& reporting) {
+  for (const EntryToExtract& e : chosen) {
+    StopIfInterrupted();
+    const EntryContent content = ReadEntry(e.archive, e.entry);
+    if (!content.ok()) {
+      Tell(console, reporting, e.archive, WithFullStop(content.message));
+      return 1;
+    }
+    console.out.write(reinterpret_cast<const char*>(content.bytes.data()),
+                      static_cast<std::streamsize>(content.bytes.size()));
+    if (verbose) Tell(console, reporting, e.entry.name, "extracted");
+  }
+  console.out.flush();
+  return 0;
+}
+
 // Names given without "--" are taken for archives, and are missing as such.
 Reporting ExtractReporting(const std::vector<std::string>& archives) {
   return {"extract", archives.size() == 1 ? archives[0] : std::string(),
@@ -72,6 +94,10 @@ int RunExtract(const Arguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
   const std::string folder = args.Value("-C", ".");
   if (folder.empty()) throw UsageError("option -C needs a folder");
+  const bool toStdout = args.Has("-O") || args.Has("--stdout");
+  if (toStdout && (args.values.count("-C") != 0 || args.Has("--overwrite"))) {
+    throw UsageError("-O writes to standard output; -C and --overwrite do not go with it");
+  }
   const std::vector<std::string>& names = args.afterDashes;
   const Reporting reporting = ExtractReporting(args.operands);
   return RunReportingFailures(console, reporting, [&] {
@@ -87,6 +113,10 @@ int RunExtract(const Arguments& args, Console& console) {
     }
     const std::vector<std::string> missing = choice.Unmatched();
     for (const std::string& name : missing) Tell(console, reporting, NoEntryText(name));
+    if (toStdout) {
+      const int status = WriteToStandardOutput(chosen, Verbose(args), console, reporting);
+      return status != 0 || !missing.empty() ? 1 : 0;
+    }
     if (!MakeFolder(folder, console, reporting)) return 1;
     ExtractOptions options;
     options.folder = folder;

@@ -33,7 +33,7 @@ constexpr const char* kAdd =
     "usage: gzp add [-v] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...\n";
 constexpr const char* kDelete = "usage: gzp delete [-v] ARCHIVE [--] NAME...\n";
 constexpr const char* kExtract =
-    "usage: gzp extract [-v] [--overwrite] [-C DIR] ARCHIVE... [-- NAME...]\n";
+    "usage: gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kVerify = "usage: gzp verify ARCHIVE...\n";
 
 std::string Hint(const char* reason, const char* usage) {

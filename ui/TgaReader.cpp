@@ -13,6 +13,9 @@ namespace {
 // ---------------------------------------------------------------------------------------
 
 constexpr size_t kHeaderSize = 18;
+// As Qt's own readers: a run-length encoded file of a few megabytes can describe
+// gigabytes of pixels.
+constexpr uint64_t kMostPixelBytes = 256u << 20;
 
 enum ImageType : int {
   kColourMapped = 1,
@@ -264,6 +267,10 @@ TgaPicture ReadTga(std::string_view bytes) {
   const uint64_t pixels = static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height);
   if (pixels > MostPixels(data.size(), decoder.bytesPerPixel(), h.rle()))
     return Refused(Truncated());
+  if (pixels * 4 > kMostPixelBytes)
+    return Refused(QStringLiteral("The TGA picture is too large to show (%1 \u00d7 %2 pixels)")
+                       .arg(h.width)
+                       .arg(h.height));
 
   QImage image(h.width, h.height, QImage::Format_ARGB32);
   if (image.isNull()) return Refused(QStringLiteral("Out of memory"));

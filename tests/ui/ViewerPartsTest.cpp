@@ -107,27 +107,29 @@ class ViewerPartsTest : public QObject {
     QTest::addColumn<TgaForm>("form");
     QTest::addColumn<int>("depth");
     QTest::addColumn<bool>("alpha");
-    //                                         type bits  top    alpha   depth  alpha
-    QTest::newRow("24 bottom-left") << TgaForm{2, 24, false, 0} << 24 << false;
-    QTest::newRow("24 top-left") << TgaForm{2, 24, true, 0} << 24 << false;
-    QTest::newRow("32 bottom-left") << TgaForm{2, 32, false, 8} << 32 << true;
-    QTest::newRow("32 top-left") << TgaForm{2, 32, true, 8} << 32 << true;
-    QTest::newRow("32 alpha unused") << TgaForm{2, 32, false, 0} << 32 << false;
-    QTest::newRow("16 bottom-left") << TgaForm{2, 16, false, 1} << 16 << true;
-    QTest::newRow("16 top-left") << TgaForm{2, 16, true, 1} << 16 << true;
-    QTest::newRow("15") << TgaForm{2, 15, false, 0} << 15 << false;
-    QTest::newRow("grey bottom-left") << TgaForm{3, 8, false, 0} << 8 << false;
-    QTest::newRow("grey top-left") << TgaForm{3, 8, true, 0} << 8 << false;
-    QTest::newRow("mapped 24") << TgaForm{1, 24, false, 0} << 8 << false;
-    QTest::newRow("mapped 32 top") << TgaForm{1, 32, true, 8} << 8 << true;
-    QTest::newRow("mapped 16") << TgaForm{1, 16, false, 1} << 8 << true;
-    QTest::newRow("RLE 24") << TgaForm{10, 24, false, 0} << 24 << false;
-    QTest::newRow("RLE 32 top-left") << TgaForm{10, 32, true, 8} << 32 << true;
-    QTest::newRow("RLE 16") << TgaForm{10, 16, false, 1} << 16 << true;
-    QTest::newRow("RLE 15 top-left") << TgaForm{10, 15, true, 0} << 15 << false;
-    QTest::newRow("RLE grey") << TgaForm{11, 8, false, 0} << 8 << false;
-    QTest::newRow("RLE mapped 24") << TgaForm{9, 24, false, 0} << 8 << false;
-    QTest::newRow("RLE mapped 32 top") << TgaForm{9, 32, true, 8} << 8 << true;
+    // clang-format off
+    //                                    type bits top  alpha bits   depth  alpha
+    QTest::newRow("24 bottom-left")    << TgaForm{2, 24, false, 0}  << 24 << false;
+    QTest::newRow("24 top-left")       << TgaForm{2, 24, true, 0}   << 24 << false;
+    QTest::newRow("32 bottom-left")    << TgaForm{2, 32, false, 8}  << 32 << true;
+    QTest::newRow("32 top-left")       << TgaForm{2, 32, true, 8}   << 32 << true;
+    QTest::newRow("32 alpha unused")   << TgaForm{2, 32, false, 0}  << 32 << false;
+    QTest::newRow("16 bottom-left")    << TgaForm{2, 16, false, 1}  << 16 << true;
+    QTest::newRow("16 top-left")       << TgaForm{2, 16, true, 1}   << 16 << true;
+    QTest::newRow("15")                << TgaForm{2, 15, false, 0}  << 15 << false;
+    QTest::newRow("grey bottom-left")  << TgaForm{3, 8, false, 0}   << 8  << false;
+    QTest::newRow("grey top-left")     << TgaForm{3, 8, true, 0}    << 8  << false;
+    QTest::newRow("mapped 24")         << TgaForm{1, 24, false, 0}  << 8  << false;
+    QTest::newRow("mapped 32 top")     << TgaForm{1, 32, true, 8}   << 8  << true;
+    QTest::newRow("mapped 16")         << TgaForm{1, 16, false, 1}  << 8  << true;
+    QTest::newRow("RLE 24")            << TgaForm{10, 24, false, 0} << 24 << false;
+    QTest::newRow("RLE 32 top-left")   << TgaForm{10, 32, true, 8}  << 32 << true;
+    QTest::newRow("RLE 16")            << TgaForm{10, 16, false, 1} << 16 << true;
+    QTest::newRow("RLE 15 top-left")   << TgaForm{10, 15, true, 0}  << 15 << false;
+    QTest::newRow("RLE grey")          << TgaForm{11, 8, false, 0}  << 8  << false;
+    QTest::newRow("RLE mapped 24")     << TgaForm{9, 24, false, 0}  << 8  << false;
+    QTest::newRow("RLE mapped 32 top") << TgaForm{9, 32, true, 8}   << 8  << true;
+    // clang-format on
   }
   void tgaFormsDecodeToTheirPixels() {
     QFETCH(TgaForm, form);
@@ -157,10 +159,12 @@ class ViewerPartsTest : public QObject {
   // the game's files lack), both readers give the same pixels.
   void tgaAgreesWithQtsReader_data() {
     QTest::addColumn<TgaForm>("form");
+    // clang-format off
     QTest::newRow("24 bottom-left") << TgaForm{2, 24, false, 0};
-    QTest::newRow("24 top-left") << TgaForm{2, 24, true, 0};
+    QTest::newRow("24 top-left")    << TgaForm{2, 24, true, 0};
     QTest::newRow("32 bottom-left") << TgaForm{2, 32, false, 8};
-    QTest::newRow("32 top-left") << TgaForm{2, 32, true, 8};
+    QTest::newRow("32 top-left")    << TgaForm{2, 32, true, 8};
+    // clang-format on
   }
   void tgaAgreesWithQtsReader() {
     QFETCH(TgaForm, form);
@@ -218,19 +222,31 @@ class ViewerPartsTest : public QObject {
     depth8[16] = 8;
     std::string huge = plain;
     huge[12] = huge[13] = huge[14] = huge[15] = '\xff';
+    // 16384 x 16385 in runs of 128 pixels: 1 GiB of pixels from 8 MB of packets.
+    std::string vast = tga({10, 24, false, 0}).substr(0, 18);
+    vast[12] = 0;
+    vast[13] = 0x40;
+    vast[14] = 1;
+    vast[15] = 0x40;
+    for (int i = 0; i < 16384 * 16385 / 128 + 1; ++i) vast += std::string("\xff\1\2\3", 4);
     const QString ends = QStringLiteral("The TGA picture ends before its last pixel");
-    //                                  bytes                                          reason
-    QTest::newRow("header cut") << bytes(plain.substr(0, 10)) << "The TGA header is cut short";
+    // clang-format off
+    QTest::newRow("header cut") << bytes(plain.substr(0, 10))               << "The TGA header is cut short";
     QTest::newRow("pixels cut") << bytes(plain.substr(0, plain.size() - 1)) << ends;
-    QTest::newRow("RLE cut") << bytes(rle.substr(0, rle.size() - 2)) << ends;
+    QTest::newRow("RLE cut")    << bytes(rle.substr(0, rle.size() - 2))     << ends;
+    // clang-format on
     QTest::newRow("map cut") << bytes(mapped.substr(0, 18 + 7))
                              << "The TGA colour map is cut short";
     QTest::newRow("index past map")
         << bytes(badIndex) << "The TGA picture ends early or uses a colour outside its map";
-    QTest::newRow("no pixels") << bytes(noPixels) << "The TGA picture has no pixels";
-    QTest::newRow("unknown type") << bytes(type32) << "Unsupported TGA image type 32";
-    QTest::newRow("unknown depth") << bytes(depth8) << "Unsupported TGA pixel depth: 8 bits";
-    QTest::newRow("65535 squared") << bytes(huge) << ends;
+    // clang-format off
+    QTest::newRow("no pixels")     << bytes(noPixels) << "The TGA picture has no pixels";
+    QTest::newRow("unknown type")  << bytes(type32)   << "Unsupported TGA image type 32";
+    QTest::newRow("unknown depth") << bytes(depth8)   << "Unsupported TGA pixel depth: 8 bits";
+    QTest::newRow("65535 squared") << bytes(huge)     << ends;
+    // clang-format on
+    QTest::newRow("1 GiB of pixels")
+        << bytes(vast) << "The TGA picture is too large to show (16384 \u00d7 16385 pixels)";
   }
   void damagedTgaIsRefusedWithItsReason() {
     QFETCH(QByteArray, bytes);
@@ -420,17 +436,18 @@ class ViewerPartsTest : public QObject {
         "ELF\2\1\1\0",
         8);
     const QByteArray script("Mission 1\r\n{\r\n\tSpawnUnit(\"Timmy\");\r\n}\r\n");
-    //                                 name             bytes              kind
-    QTest::newRow("tga") << "TREE.TGA" << QByteArray("x") << int(EntryKind::Picture);
-    QTest::newRow("wav") << "boom.wav" << QByteArray("x") << int(EntryKind::Sound);
-    QTest::newRow("txt") << "readme.TXT" << QByteArray("\0", 1) << int(EntryKind::Text);
-    QTest::newRow("png by type") << "a.png" << png << int(EntryKind::Picture);
-    QTest::newRow("png by content") << "a.dat" << png << int(EntryKind::Picture);
-    QTest::newRow("wave by content") << "speech" << riff << int(EntryKind::Sound);
-    QTest::newRow("script") << "m01.gsc" << script << int(EntryKind::Text);
-    QTest::newRow("binary") << "bash.bin" << elf << int(EntryKind::Binary);
-    QTest::newRow("empty") << "EMPTY" << QByteArray() << int(EntryKind::Binary);
-    QTest::newRow("GBS binary") << "x.gbs" << QByteArray("\1\2\3", 3) << int(EntryKind::Binary);
+    // clang-format off
+    QTest::newRow("tga")             << "TREE.TGA"   << QByteArray("x")         << int(EntryKind::Picture);
+    QTest::newRow("wav")             << "boom.wav"   << QByteArray("x")         << int(EntryKind::Sound);
+    QTest::newRow("txt")             << "readme.TXT" << QByteArray("\0", 1)     << int(EntryKind::Text);
+    QTest::newRow("png by type")     << "a.png"      << png                     << int(EntryKind::Picture);
+    QTest::newRow("png by content")  << "a.dat"      << png                     << int(EntryKind::Picture);
+    QTest::newRow("wave by content") << "speech"     << riff                    << int(EntryKind::Sound);
+    QTest::newRow("script")          << "m01.gsc"    << script                  << int(EntryKind::Text);
+    QTest::newRow("binary")          << "bash.bin"   << elf                     << int(EntryKind::Binary);
+    QTest::newRow("empty")           << "EMPTY"      << QByteArray()            << int(EntryKind::Binary);
+    QTest::newRow("GBS binary")      << "x.gbs"      << QByteArray("\1\2\3", 3) << int(EntryKind::Binary);
+    // clang-format on
   }
   void kindFollowsTypeThenContents() {
     QFETCH(QString, name);

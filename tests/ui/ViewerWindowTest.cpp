@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 #include <QtTest>
 #include <string>
 
@@ -108,11 +109,13 @@ class ViewerWindowTest : public QObject {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("page");
-    //                        row          kind                         the page shown
+    // clang-format off
+    //                          row              kind                       the page shown
     QTest::newRow("picture") << int(kPicture) << int(EntryKind::Picture) << "PictureView";
-    QTest::newRow("sound") << int(kSound) << int(EntryKind::Sound) << "SoundView";
-    QTest::newRow("text") << int(kText) << int(EntryKind::Text) << "TextPage";
-    QTest::newRow("binary") << int(kBinary) << int(EntryKind::Binary) << "HexView";
+    QTest::newRow("sound")   << int(kSound)   << int(EntryKind::Sound)   << "SoundView";
+    QTest::newRow("text")    << int(kText)    << int(EntryKind::Text)    << "TextPage";
+    QTest::newRow("binary")  << int(kBinary)  << int(EntryKind::Binary)  << "HexView";
+    // clang-format on
   }
   void doubleClickOpensTheViewerOfItsKind() {
     QFETCH(int, row);
@@ -158,6 +161,25 @@ class ViewerWindowTest : public QObject {
     auto* view = hex->findChild<quarvel::ui::HexView*>();
     QCOMPARE(view->firstShownRow(), 0ull);
     QCOMPARE(Viewers(ui).size(), 4);
+  }
+
+  void pictureFitsTheWindowOrShowsOneToOne() {
+    TempDir dir;
+    WindowDriver ui({MakeArchive(dir)});
+    TViewerWindow* viewer = DoubleClick(ui, kPicture);
+    QVERIFY(viewer);
+    auto* canvas = viewer->findChild<quarvel::ui::PictureCanvas*>();
+    QVERIFY(canvas && canvas->fitted());
+    // The 4 x 4 picture enlarged to fill the view, square.
+    QTRY_VERIFY(canvas->pictureRect().width() > 100);
+    QCOMPARE(canvas->pictureRect().width(), canvas->pictureRect().height());
+    QTest::mouseClick(viewer->findChild<QToolButton*>("ActualSizeButton"), Qt::LeftButton);
+    QVERIFY(!canvas->fitted());
+    QCOMPARE(canvas->pictureRect(), QRect(0, 0, 4, 4));
+    QCOMPARE(canvas->size(), QSize(4, 4));
+    QTest::mouseClick(viewer->findChild<QToolButton*>("FitButton"), Qt::LeftButton);
+    QVERIFY(canvas->fitted());
+    QTRY_VERIFY(canvas->pictureRect().width() > 100);
   }
 
   void enterOpensTheViewerOfTheCurrentRow() {

@@ -156,9 +156,13 @@ void SoundView::Play() {
 
 void SoundView::Stop() {
   if (sink_) {
-    sink_->disconnect(this);
-    sink_->stop();
-    sink_.reset();
+    // Stop runs inside the sink's own signal at the end of the sound: the sink goes once
+    // that has returned, and its buffer with it.
+    QAudioSink* sink = sink_.release();
+    sink->disconnect(this);
+    sink->stop();
+    if (buffer_) buffer_.release()->setParent(sink);
+    sink->deleteLater();
   }
   buffer_.reset();
   if (stop_) stop_->setEnabled(false);

@@ -635,6 +635,97 @@ bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
   return true;
 }
 
+namespace {
+constexpr size_t kDecodedReady = size_t{1} << 20;  // output handed out at a time
+}  // namespace
+
+struct LzssDecoder::State {
+  size_t n;
+  size_t produced = 0;          // output bytes so far
+  std::vector<uint8_t> window;  // output from windowAt on: the history, then the new bytes
+  size_t windowAt = 0;
+  size_t ready = 0;            // window[0, ready) has been handed out
+  std::vector<uint8_t> carry;  // payload of a group not yet whole
+
+  explicit State(size_t n_) : n(n_) { window.reserve(kRingSize + kDecodedReady + kGroupOutput); }
+
+  // Decodes the group at in[0, size): its flag byte and tokens, each checked against size
+  // and n. Returns the payload bytes it took, 0 when they are not all there.
+  size_t Group(const uint8_t* in, size_t size) {
+    size_t at = 0;
+    if (size == 0) return 0;
+    const uint8_t flags = in[at++];
+    for (int j = 0; j < 8 && produced < n; ++j) {
+      if ((flags >> j) & 1) {
+        if (at >= size) return 0;
+        window.push_back(in[at++]);
+        ++produced;
+        continue;
+      }
+      if (size - at < 2) return 0;
+      const size_t r = in[at] | size_t{in[at + 1] & 0xF0u} << 4;
+      const size_t length = std::min(size_t{in[at + 1] & 0x0Fu} + kMinMatch, n - produced);
+      at += 2;
+      const size_t local = window.size();
+      window.resize(local + length);
+      CopyMatch(window.data(), local, DistanceOf(r, produced), length);
+      produced += length;
+    }
+    return at;
+  }
+
+  // Hands out what is ready beyond the history and keeps the last 4096 bytes.
+  void HandOut(std::vector<uint8_t>& out, bool all) {
+    if (!all && window.size() - ready < kDecodedReady) return;
+    out.insert(out.end(), window.begin() + static_cast<ptrdiff_t>(ready), window.end());
+    const size_t keep = std::min(window.size(), kRingSize);
+    const size_t drop = window.size() - keep;
+    window.erase(window.begin(), window.begin() + static_cast<ptrdiff_t>(drop));
+    windowAt += drop;
+    ready = window.size();
+  }
+
+  // Decodes whole groups of in[0, size); returns the bytes taken. At the end a group may be
+  // short, since the n bytes end inside it.
+  size_t Groups(const uint8_t* in, size_t size, std::vector<uint8_t>& out, bool atEnd) {
+    size_t at = 0;
+    while (produced < n && (atEnd ? at < size : size - at >= kGroupPayload)) {
+      const size_t took = Group(in + at, size - at);
+      if (took == 0) break;
+      at += took;
+      HandOut(out, false);
+    }
+    return at;
+  }
+};
+
+LzssDecoder::LzssDecoder(size_t n) : state_(std::make_unique<State>(n)) {}
+
+LzssDecoder::~LzssDecoder() = default;
+
+void LzssDecoder::Feed(const uint8_t* payload, size_t size, std::vector<uint8_t>& out) {
+  State& s = *state_;
+  if (s.produced >= s.n) return;
+  if (s.carry.empty()) {
+    const size_t took = s.Groups(payload, size, out, false);
+    s.carry.assign(payload + took, payload + size);
+    return;
+  }
+  s.carry.insert(s.carry.end(), payload, payload + size);
+  const size_t took = s.Groups(s.carry.data(), s.carry.size(), out, false);
+  s.carry.erase(s.carry.begin(), s.carry.begin() + static_cast<ptrdiff_t>(took));
+}
+
+void LzssDecoder::Finish(std::vector<uint8_t>& out) {
+  State& s = *state_;
+  if (s.produced < s.n) {
+    const size_t took = s.Groups(s.carry.data(), s.carry.size(), out, true);
+    s.carry.erase(s.carry.begin(), s.carry.begin() + static_cast<ptrdiff_t>(took));
+  }
+  s.HandOut(out, true);
+  if (s.produced < s.n) throw IoError(std::string(msg::kReadBeyondEnd), 0);
+}
+
 void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
   if (!TryDecompress(payload, p, out, n)) {
     throw IoError(std::string(msg::kReadBeyondEnd), 0);

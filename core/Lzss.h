@@ -70,6 +70,28 @@ bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
 // As TryDecompress, but a payload that ends early throws IoError "Read beyond end of file".
 void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
 
+// Decodes a payload that arrives in parts into exactly n bytes handed out in parts: byte for
+// byte what Decompress writes, keeping only the 4096-byte history, the part being decoded
+// and up to about 1 MiB of output not yet handed out.
+class LzssDecoder {
+ public:
+  explicit LzssDecoder(size_t n);
+  ~LzssDecoder();
+  LzssDecoder(const LzssDecoder&) = delete;
+  LzssDecoder& operator=(const LzssDecoder&) = delete;
+
+  // The next payload bytes; decoded bytes go to the end of out once about 1 MiB is ready.
+  // Bytes after the n-th output byte are not read.
+  void Feed(const uint8_t* payload, size_t size, std::vector<uint8_t>& out);
+  // After the last payload part: the rest of the n bytes to out. A payload that ends before
+  // n bytes throws IoError "Read beyond end of file", as Decompress does.
+  void Finish(std::vector<uint8_t>& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The most bytes that a stream of payloadSize bytes can expand to, exactly: every group a
 // flag byte and eight 18-byte matches (17 bytes for 144), the last group as many matches as
 // fit and a literal in an odd byte left over. 0 for a size of 0 or below. A block that

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
+#include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
@@ -177,8 +179,8 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  void Write(const std::vector<uint8_t>& content) {
-    if (!content.empty()) file_->Write(content.data(), content.size());
+  void Write(const uint8_t* bytes, size_t size) {
+    if (size != 0) file_->Write(bytes, size);
   }
   void Sync() { file_->Sync(); }
   // A failed close may be the first report of a failed write.
@@ -219,6 +221,50 @@ void NamingTheEntry(const std::string& name, const Step& step) {
   }
 }
 
+using SinkFn = std::function<void(const uint8_t*, size_t)>;
+using ContentFn = std::function<void(const SinkFn&)>;
+
+// The payload of a block, after its header, in parts of at most this many bytes.
+constexpr int64_t kPayloadPart = int64_t{1} << 20;
+
+// What ReadBlockPayload refuses before it reads: a block shorter than its header or reaching
+// past the end of the file. The file stands right after the block header.
+void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
+  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
+  if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
+}
+
+// The block's contents as BlockContent gives them, handed to sink in parts as the payload is
+// read (and decoded) in parts: nothing held is sized by the block.
+void StreamBlockContent(File& file, const BlockHeader& header, const SinkFn& sink) {
+  if (header.method != kMethodCompressed && header.method != kMethodStored) return;
+  if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
+  const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
+  const int64_t size = header.originalSize;
+  const bool stored = header.method == kMethodStored;
+  if (stored ? size > length : size > MaxExpandedSize(length)) ThrowReadBeyondEnd();
+  const int64_t toRead = stored ? size : length;
+  std::vector<uint8_t> part(static_cast<size_t>(std::min(toRead, kPayloadPart)));
+  std::optional<LzssDecoder> decoder;
+  if (!stored) decoder.emplace(static_cast<size_t>(size));
+  std::vector<uint8_t> decoded;
+  for (int64_t done = 0; done < toRead;) {
+    const size_t step = static_cast<size_t>(std::min(toRead - done, kPayloadPart));
+    file.Read(part.data(), step);
+    done += static_cast<int64_t>(step);
+    if (stored) {
+      sink(part.data(), step);
+      continue;
+    }
+    decoder->Feed(part.data(), step, decoded);
+    if (!decoded.empty()) sink(decoded.data(), decoded.size());
+    decoded.clear();
+  }
+  if (stored) return;
+  decoder->Finish(decoded);
+  if (!decoded.empty()) sink(decoded.data(), decoded.size());
+}
+
 // Writes each file whole in the work folder, then renames it over the entry's name. Only a
 // file that replaces another is synced first, so that a crash never leaves the name with
 // neither the old contents nor the new; a new name has nothing to lose.
@@ -226,14 +272,18 @@ class FileWriter {
  public:
   explicit FileWriter(std::string target) : work_(std::move(target)) {}
 
-  // False when the name was free when looked at but is taken by now: nothing written.
-  bool Write(const std::string& path, const std::string& name, const std::vector<uint8_t>& content,
+  // content hands the file's bytes in parts to the sink it is given. False when the name
+  // was free when looked at but is taken by now: nothing written.
+  bool Write(const std::string& path, const std::string& name, const ContentFn& content,
              bool replacing) {
     const int folder = work_.Get(name);
     std::optional<NewFile> file;
+    NamingTheEntry(name, [&] { file.emplace(folder, std::to_string(count_++)); });
+    // A failure to read the archive is told as it is; one to write names the entry.
+    content([&](const uint8_t* bytes, size_t size) {
+      NamingTheEntry(name, [&] { file->Write(bytes, size); });
+    });
     NamingTheEntry(name, [&] {
-      file.emplace(folder, std::to_string(count_++));
-      file->Write(content);
       if (replacing) file->Sync();
       file->Close();
     });
@@ -343,14 +393,17 @@ class ExtractRun {
   // been checked against the archive's index as it is now.
   void One(size_t item, OpenArchive& archive, const IndexEntry& entry) {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
-    std::vector<uint8_t> payload = ReadBlockPayload(archive.file, header);
+    CheckPayloadInsideFile(archive.file, header);
     const std::string& name = entry.name;
     const std::string path = target_ + name;
     const AtTarget at = WhatIsAt(path);
+    const ContentFn content = [&](const SinkFn& sink) {
+      archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
+      StreamBlockContent(archive.file, header, sink);
+    };
     if (const auto reason = ReasonToPassOver(name, at, path, options_, listed_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(path, name, BlockContent(header, std::move(payload)),
-                             at == AtTarget::Replaceable)) {
+    } else if (writer_.Write(path, name, content, at == AtTarget::Replaceable)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});

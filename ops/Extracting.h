@@ -41,7 +41,8 @@ struct ExtractReport {
 //   Error naming the archive, before anything is written for that row.
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). All after the
-//   block has been read, so a passed-over row still needs a readable block.
+//   block header has been read and the block found inside the file, so a passed-over row
+//   still needs such a block.
 // - Never writes through a link, nor into a file that exists: each file is made whole in
 //   a folder of the run's own inside the folder (".gzp-extract-PID-N", mode 0700, removed
 //   at the end), then renamed to the entry's name. What that name already names is seen
@@ -69,6 +70,8 @@ struct ExtractReport {
 // Error "No folder to extract to" before anything is read. A failure throws and ends the
 // run at that row; files written before it stay. A replaced file has the permissions of
 // a new one.
+// Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
+// time: a block is read, decoded and written in parts.
 // progress, if given, is called after each taken row with the Size texts of the taken
 // rows handled so far and of all taken rows.
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,

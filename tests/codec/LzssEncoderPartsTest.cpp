@@ -124,5 +124,68 @@ TEST(LzssEncoderParts, FeedingMoreOrFewerBytesThanAnnouncedThrows) {
   EXPECT_THROW(under.Finish(out), std::logic_error);
 }
 
+// ---------------------------------------------------------------------------
+// The decoder fed in parts against TryDecompress on the whole payload
+// ---------------------------------------------------------------------------
+
+// Decodes payload in parts drawn by rng (1 byte to 3 pieces); false when it ends early.
+bool DecodeInParts(const CodecBytes& payload, size_t n, std::mt19937& rng, CodecBytes& out) {
+  LzssDecoder decoder(n);
+  for (size_t at = 0; at < payload.size();) {
+    const size_t part = std::min(
+        payload.size() - at, size_t(rng() % 4 == 0 ? 1 + rng() % 40 : 1 + rng() % (3 * kPiece)));
+    decoder.Feed(payload.data() + at, part, out);
+    at += part;
+  }
+  try {
+    decoder.Finish(out);
+  } catch (const std::exception&) {
+    return false;
+  }
+  EXPECT_EQ(out.size(), n);
+  return true;
+}
+
+void ExpectSameDecoding(const std::string& name, const CodecBytes& payload, size_t n) {
+  SCOPED_TRACE(name);
+  std::mt19937 rng(static_cast<uint32_t>(payload.size() + n));
+  CodecBytes whole(n);
+  const bool wholeOk = TryDecompress(payload.data(), payload.size(), whole.data(), n);
+  CodecBytes parts;
+  ASSERT_EQ(DecodeInParts(payload, n, rng, parts), wholeOk);
+  if (wholeOk) {
+    ASSERT_TRUE(parts == whole);
+  }
+}
+
+TEST(LzssDecoderParts, CorpusStreamsDecodeAsWhole) {
+  const auto folder = CorpusFolder();
+  ASSERT_FALSE(folder.empty()) << "the corpus is missing";
+  for (const CorpusFile& f : ReadCorpus(folder)) {
+    for (int level = 0; level <= 2; ++level) {
+      const Coded c = Whole(f.bytes, level);
+      if (c.m >= f.bytes.size()) continue;
+      ExpectSameDecoding(f.name + " level " + std::to_string(level), c.stream, f.bytes.size());
+      // Cut short, and asked for more or fewer bytes than it holds.
+      const CodecBytes cut(c.stream.begin(), c.stream.end() - 1);
+      ExpectSameDecoding(f.name + " cut", cut, f.bytes.size());
+      ExpectSameDecoding(f.name + " fewer", c.stream, f.bytes.size() / 2);
+      ExpectSameDecoding(f.name + " more", c.stream, f.bytes.size() + 100);
+    }
+  }
+}
+
+// Any byte sequence decodes as it does whole: references before the first byte, matches
+// cut at n, payloads that end inside a group.
+TEST(LzssDecoderParts, ArbitraryPayloadsDecodeAsWhole) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 300; ++round) {
+    const CodecBytes payload = RandomBytes(rng() % 3 == 0 ? rng() % 40 : rng() % 20000, rng());
+    const size_t n = rng() % 2 == 0 ? rng() % 50 : size_t(MaxExpandedSize(int64_t(payload.size())));
+    ExpectSameDecoding("round " + std::to_string(round), payload, n);
+  }
+  ExpectSameDecoding("long", RandomBytes(5 * kPiece, 3), 9 * kPiece);
+}
+
 }  // namespace
 }  // namespace quarvel::testing

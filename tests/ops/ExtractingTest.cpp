@@ -14,11 +14,13 @@
 
 #include "core/Error.h"
 #include "core/File.h"
+#include "core/Lzss.h"
 #include "ops/Extracting.h"
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
+#include "ops/Reading.h"
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 
@@ -854,6 +856,53 @@ TEST(ExtractEntriesTest, WritesTheChosenEntryOfANameAndReportsByPosition) {
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].row, 2u);  // the third entry given
   EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::FileExists);
+}
+
+// Blocks of several payload parts: the files hold what the whole-block decoding gives, and
+// a payload that ends early in its last part fails with its message and leaves no file.
+TEST_F(ExtractingTest, LargeBlocksExtractInPartsAsTheyDecodeWhole) {
+  std::string text;
+  for (int i = 0; text.size() < (size_t{5} << 20); ++i)
+    text += "order " + std::to_string(i * 7 % 1000) + "; ";
+  Bytes noise(size_t{3} << 20);
+  uint32_t x = 1;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  const Bytes stream = [&] {
+    Bytes s(CompressRoom(text.size()));
+    s.resize(Compress(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 0, s.data()));
+    return s;
+  }();
+  const Bytes cut(stream.begin(), stream.end() - 3);
+  struct Case {
+    const char* name;
+    BlockHeader header;
+    Bytes payload;
+  };
+  const std::vector<Case> cases = {
+      {"TEXT", HeaderFor(stream, int32_t(text.size()), 1), stream},
+      {"NOISE", HeaderFor(noise, int32_t(noise.size()), 2), noise},
+      {"NOISE.HEAD", HeaderFor(noise, int32_t(noise.size() - 1000), 2), noise},
+      {"TEXT.HEAD", HeaderFor(stream, int32_t(text.size() / 3), 1), stream},
+  };
+  ArchiveBuilder archive;
+  for (const Case& c : cases) archive.Block(c.name, c.header, c.payload, uint8_t(c.header.method));
+  List(archive);
+  EXPECT_EQ(Extract().written, cases.size());
+  for (const Case& c : cases) {
+    EXPECT_TRUE(ReadFileBytes(out() / c.name) == BlockContent(c.header, c.payload)) << c.name;
+  }
+
+  fs::remove_all(out());
+  fs::create_directory(out());
+  List(ArchiveBuilder().Block("CUT", HeaderFor(cut, int32_t(text.size()), 1), cut, 1));
+  EXPECT_THROW(BlockContent(HeaderFor(cut, int32_t(text.size()), 1), cut), IoError);
+  try {
+    Extract();
+    ADD_FAILURE() << "no failure";
+  } catch (const IoError& e) {
+    EXPECT_EQ(std::string(e.what()), std::string(msg::kReadBeyondEnd));
+  }
+  EXPECT_TRUE(fs::is_empty(out()));
 }
 
 TEST(ExtractEntriesTest, AnEntryTheArchiveNoLongerHoldsWritesNothing) {

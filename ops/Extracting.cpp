@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
+#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -487,6 +489,32 @@ void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOpt
     done += SizeOf(entries[k].entry);
     if (progress) progress(done, total);
   }
+}
+
+std::string ExtractedText(const ExtractReport& report, const std::string& folder) {
+  std::string text = status::Files(report.written) + " extracted to \"" + folder + '"';
+  if (report.passedOver.empty()) return text;
+  struct Reason {
+    PassedOver::Reason reason;
+    const char* one;
+    const char* many;
+  };
+  static constexpr Reason kReasons[] = {
+      {PassedOver::Reason::FileExists, "existing file", "existing files"},
+      {PassedOver::Reason::UnsafeName, "unsafe name", "unsafe names"},
+      {PassedOver::Reason::IsAnArchive, "name of a listed archive", "names of listed archives"},
+      {PassedOver::Reason::NotAFile, "folder or special file", "folders or special files"}};
+  text += "; " + std::to_string(report.passedOver.size()) + " passed over:";
+  const char* separator = " ";
+  for (const Reason& reason : kReasons) {
+    const auto count = static_cast<size_t>(
+        std::count_if(report.passedOver.begin(), report.passedOver.end(),
+                      [&](const PassedOver& p) { return p.reason == reason.reason; }));
+    if (count == 0) continue;
+    text += separator + std::to_string(count) + ' ' + (count == 1 ? reason.one : reason.many);
+    separator = ", ";
+  }
+  return text;
 }
 
 }  // namespace quarvel

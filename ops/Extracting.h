@@ -82,6 +82,10 @@ ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress = {});
 
+// What an extraction did, for the status bar: "3 files extracted to "F"", followed where
+// some were passed over by "; 2 passed over: 1 existing file, 1 unsafe name".
+std::string ExtractedText(const ExtractReport& report, const std::string& folder);
+
 // One entry to extract: the archive (its path as given) and the entry chosen in it.
 struct EntryToExtract {
   std::string archive;

@@ -14,7 +14,7 @@ std::atomic<int> gSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
 extern "C" void OnInterruptSignal(int signal) {
-  if (gSignal.load() != 0) {
+  if (gSignal.load() > 0) {
     // Asked twice: the user will not wait for the safe point.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
@@ -24,6 +24,7 @@ extern "C" void OnInterruptSignal(int signal) {
 }
 
 std::string InterruptedText(int signal) {
+  if (signal == kCancelRequest) return "Cancelled";
   return signal == SIGTERM ? "Stopped by a termination request" : "Interrupted";
 }
 

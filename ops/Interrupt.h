@@ -40,7 +40,11 @@ class InterruptScope {
   struct ::sigaction saved_[2];  // SIGINT, SIGTERM
 };
 
-// The signal that asked the running command to stop, or 0.
+// What a window's Cancel button asks for in place of a signal: the running command stops
+// as for a signal, but the program goes on.
+inline constexpr int kCancelRequest = -1;
+
+// The signal that asked the running command to stop, kCancelRequest, or 0.
 int InterruptSignal() noexcept;
 // What a handler does; also the seam through which tests and windows ask.
 void RequestInterrupt(int signal) noexcept;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,28 @@ inline std::string UnableToOpen(const std::string& path) {
 inline std::string UnableToCreate(const std::string& path) {
   return "Unable to create archive \"" + path + '"';
 }
+// "1 file", "3 files".
+inline std::string Files(size_t count) {
+  return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+// What a command changed, after the text of the listing that followed it.
+inline std::string WithChange(const std::string& listed, const std::string& change) {
+  return listed + ": " + change;
+}
+inline std::string FilesAdded(size_t count) {
+  return Files(count) + " added";
+}
+inline std::string FilesDeleted(size_t count) {
+  return Files(count) + " deleted";
+}
+inline constexpr std::string_view kAddCancelled = "Add cancelled: the archive is as it was";
+inline constexpr std::string_view kDeleteCancelled =
+    "Delete cancelled: every archive not yet compacted is as it was";
+// A Cancel that came once blocks were moving: the delete went on to its end.
+inline constexpr std::string_view kTooLateToCancel = " (too far along to cancel)";
+inline constexpr std::string_view kExtractCancelled =
+    "Extract cancelled, the file being written removed: ";
+
 inline std::string ClickedIntoColumnHeader(int column) {
   return "Clicked into filelist column header " + std::to_string(column);
 }

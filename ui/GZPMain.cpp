@@ -298,7 +298,8 @@ void TGZPMainWindow::WatchForInterrupts() {
   auto* watch = new QTimer(this);
   watch->setObjectName(QStringLiteral("InterruptWatch"));
   connect(watch, &QTimer::timeout, this, [this] {
-    if (quarvel::InterruptSignal() != 0) close();
+    // A long command stops at its next safe point first.
+    if (quarvel::InterruptSignal() > 0 && !busy_) close();
   });
   watch->start(kInterruptWatchMs);
 }
@@ -750,7 +751,7 @@ std::optional<std::vector<std::string>> TGZPMainWindow::AskManyFiles(RememberedD
 // ---------------------------------------------------------------------------------------
 
 void TGZPMainWindow::GZPOpenMain(const std::string& path) {
-  RunCommand(this, [&] { quarvel::GZPOpenMain(*this, session_, path); });
+  RunCommand(this, [&] { OpenInBackground(path); });
 }
 
 void TGZPMainWindow::OpenFromCommandLine(const std::vector<std::string>& arguments) {
@@ -764,12 +765,12 @@ void TGZPMainWindow::GZPNewExecute() {
 
 void TGZPMainWindow::GZPOpenClick() {
   const std::optional<std::string> chosen = AskOneFile(OpenDialog);
-  RunCommand(this, [&] { quarvel::GZPOpenClick(*this, session_, chosen); });
+  if (chosen) RunCommand(this, [&] { OpenInBackground(*chosen); });
 }
 
 void TGZPMainWindow::GZPAddExecute() {
   const std::optional<std::vector<std::string>> chosen = AskManyFiles(AddDialog);
-  RunCommand(this, [&] { quarvel::GZPAddExecute(*this, session_, chosen); });
+  if (chosen) RunCommand(this, [&] { AddInBackground(*chosen); });
 }
 
 void TGZPMainWindow::GZPExtractExecute() {
@@ -779,7 +780,11 @@ void TGZPMainWindow::GZPExtractExecute() {
 
 void TGZPMainWindow::GZPMultiSourceExecute() {
   const std::optional<std::vector<std::string>> chosen = AskManyFiles(MultisourceOpenDialog);
-  RunCommand(this, [&] { quarvel::GZPMultiSourceExecute(*this, session_, chosen); });
+  if (!chosen) {
+    quarvel::GZPMultiSourceExecute(*this, session_, chosen);  // says it was cancelled
+    return;
+  }
+  RunCommand(this, [&] { MergeInBackground(*chosen); });
 }
 
 void TGZPMainWindow::HelpGZPClick() {
@@ -805,7 +810,7 @@ void TGZPMainWindow::FilelistColumnClick(int column) {
 }
 
 void TGZPMainWindow::Delete1Click() {
-  RunCommand(this, [&] { quarvel::Delete1Click(*this, session_); });
+  RunCommand(this, [&] { DeleteInBackground(); });
 }
 
 void TGZPMainWindow::Selectall1Click() {
@@ -865,6 +870,10 @@ void TGZPMainWindow::dropEvent(QDropEvent* event) {
 // A modal window opened after the drop runs this call from its own event loop; the
 // command then waits until that window has closed, so nothing changes under a dialog.
 void TGZPMainWindow::RunDrop(Drop drop) {
+  if (busy_) {
+    waitingDrop_ = std::move(drop);  // run when the long command has ended
+    return;
+  }
   if (QWidget* modal = QApplication::activeModalWidget()) {
     WaitForModalWindow(modal, std::move(drop));
     return;
@@ -873,14 +882,14 @@ void TGZPMainWindow::RunDrop(Drop drop) {
   RunCommand(this, [&] {
     switch (drop.kind) {
       case DropKind::OpenOne:
-        quarvel::GZPOpenClick(*this, session_, paths.front());
+        OpenInBackground(paths.front());
         break;
       case DropKind::MultiSource:
-        quarvel::GZPMultiSourceExecute(*this, session_, paths);
+        MergeInBackground(paths);
         break;
       case DropKind::AddFiles:
         // Adding may have been switched off since the drop.
-        if (AddGZP->isEnabled()) quarvel::GZPAddExecute(*this, session_, paths);
+        if (AddGZP->isEnabled()) AddInBackground(paths);
         break;
       case DropKind::None:
         break;

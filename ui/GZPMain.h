@@ -30,6 +30,8 @@ class QToolButton;
 namespace quarvel::ui {
 
 class FileListModel;
+class WindowCopy;
+struct BackgroundJob;
 enum class ButtonPicture;
 
 class TGZPMainWindow : public QMainWindow, public quarvel::Window {
@@ -146,6 +148,16 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void WaitForModalWindow(QWidget* modal, Drop drop);
   void RunWaitingDrop();
 
+  // The long commands (LongCommands.cpp): off the window's thread, see BackgroundCommand.h.
+  void OpenInBackground(const std::string& path);
+  void MergeInBackground(const std::vector<std::string>& paths);
+  void AddInBackground(const std::vector<std::string>& files);
+  void DeleteInBackground();
+  // Runs job, then gives the window and the session what the command changed, also when
+  // it throws. False when the user cancelled it.
+  bool RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
+  void EndLong(const WindowCopy& copy, const quarvel::Session& session);
+
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }
   void RebuildSelectionCache() const;
 
@@ -158,6 +170,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   bool fileDialogSeam_ = false;
   std::deque<QStringList> fileAnswers_;
   std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
+  bool busy_ = false;                // a long command runs
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;

@@ -15,7 +15,12 @@
 #include <QTreeView>
 #include <utility>
 
+#include "core/Row.h"
 #include "ops/Extracting.h"
+#include "ops/Interrupt.h"
+#include "ops/StatusTexts.h"
+#include "ui/BackgroundCommand.h"
+#include "ui/DisplayText.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
 
@@ -53,8 +58,7 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TExtractForm::TExtractForm(QWidget* owner, const quarvel::Window& list,
-                           std::function<void()> listAgain)
+TExtractForm::TExtractForm(QWidget* owner, quarvel::Window& list, std::function<void()> listAgain)
     : QDialog(owner), list_(list), listAgain_(std::move(listAgain)) {
   setWindowTitle("Extract to...");
   BuildPanel();
@@ -176,8 +180,52 @@ void TExtractForm::ExtractClick() {
   const ExtractOptions options{QFile::encodeName(Edit1->text()).toStdString(),
                                AllFilesRadio->isChecked(), OverwriteCheckbox->isChecked()};
   RunCommand(
-      this, [&] { ExtractRows(list_, options); }, listAgain_);
+      this, [&] { ExtractInBackground(options); }, listAgain_);
   accept();  // also after a failure, once its box has been shown
+}
+
+// The taken rows are copied, so the run on the worker thread touches no window; the
+// status bar then says what was written and what was passed over, also after a failure.
+void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
+  WindowCopy copy(list_, true);
+  std::vector<QString> names;
+  std::vector<uint64_t> sizes;
+  for (size_t i = 0; i < copy.RowCount(); ++i) {
+    if (!options.allFiles && !copy.IsSelected(i)) continue;
+    const Row& row = copy.RowAt(i);
+    names.push_back(DisplayName(row.Name()));
+    sizes.push_back(QString::fromStdString(std::string(row.Text(kColSize))).toULongLong());
+  }
+  const size_t taken = names.size();
+  BackgroundJob job;
+  job.doing = QStringLiteral("Extracting %1 to \"%2\"")
+                  .arg(QString::fromStdString(status::Files(taken)), Edit1->text());
+  job.cancellable = true;
+  for (const uint64_t size : sizes) job.total += size;
+  job.fileAt = [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {
+    uint64_t end = 0;
+    for (size_t k = 0; k < names.size(); ++k) {
+      end += sizes[k];
+      if (done < end || k + 1 == names.size()) return names[k];
+    }
+    return QString();
+  };
+  ExtractReport report;
+  job.work = [&](const ProgressFn& progress) { ExtractRows(copy, options, report, progress); };
+  const auto say = [&](const std::string& before) {
+    list_.SetStatusText(before + ExtractedText(report, options.folder));
+  };
+  try {
+    RunInBackground(this, job);
+  } catch (const Interrupted& stop) {
+    say(stop.signal() == kCancelRequest ? std::string(status::kExtractCancelled) : std::string());
+    if (stop.signal() != kCancelRequest) throw;
+    return;
+  } catch (...) {
+    if (report.written > 0 || !report.passedOver.empty()) say({});
+    throw;
+  }
+  say({});
 }
 
 void TExtractForm::CancelClick() {

@@ -17,7 +17,8 @@ class QTreeView;
 
 namespace quarvel {
 class Window;
-}
+struct ExtractOptions;
+}  // namespace quarvel
 
 namespace quarvel::ui {
 
@@ -28,7 +29,8 @@ class TExtractForm : public QDialog {
   // The folder tree starts at "/" with the user's home folder selected, so Edit1 starts
   // with the home folder's path.
   // listAgain, if given, lists the rows again after an archive changed under them.
-  TExtractForm(QWidget* owner, const quarvel::Window& list, std::function<void()> listAgain = {});
+  // The status text of list says what the extraction did.
+  TExtractForm(QWidget* owner, quarvel::Window& list, std::function<void()> listAgain = {});
 
  protected:
   // Escape cancels, as the Cancel button does; Enter presses no button.
@@ -43,11 +45,12 @@ class TExtractForm : public QDialog {
   void ShellTreeView1Click(const QModelIndex& index);
   void ShellTreeView1Change();
   void ExtractClick();
+  void ExtractInBackground(const ExtractOptions& options);
   void CancelClick();
   // Keeps only the radio button that is on in the Tab order.
   void UpdateRadioFocus();
 
-  const quarvel::Window& list_;
+  quarvel::Window& list_;
   std::function<void()> listAgain_;
   QFrame* Panel1 = nullptr;
   QLabel* Label1 = nullptr;

@@ -137,7 +137,7 @@ class DropAndKeysTest : public QObject {
     QCOMPARE(ui.Column(quarvel::kColName),
              QStringList({"old.txt", "notes.txt", "picture.gzp.tga"}));
     QCOMPARE(ui.Column(quarvel::kColCompression)[1] == "none", stored);
-    QCOMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.Status(), Quoted(path) + ": 2 files added");
   }
 
   void otherFilesAreRefusedOffTheListAndWhileAddingIsOff() {

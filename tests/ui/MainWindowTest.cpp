@@ -927,10 +927,11 @@ class MainWindowTest : public QObject {
     ui.Choose("Add1");
     QCOMPARE(ui.Column(quarvel::kColName),
              QStringList({"charlie.txt", "alpha.tga", "bravo.wav", "delta.txt"}));
+    QCOMPARE(ui.Status(), Quoted(path) + ": 1 file added");
     ui.ClickRow(1);
     ui.Choose("Delete1");
     QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "delta.txt"}));
-    QCOMPARE(ui.Status(), Quoted(path));
+    QCOMPARE(ui.Status(), Quoted(path) + ": 1 file deleted");
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }
 

@@ -44,7 +44,7 @@ void CheckOnScreen(const QWidget& window, const QRect& designed) {
   if (area.contains(designed)) QCOMPARE(frame, designed);
 }
 
-std::unique_ptr<QDialog> MakeModal(const QString& kind, const quarvel::Window& list) {
+std::unique_ptr<QDialog> MakeModal(const QString& kind, quarvel::Window& list) {
   if (kind == QLatin1String("help")) return std::make_unique<quarvel::ui::THelpScreen>();
   if (kind == QLatin1String("about")) return std::make_unique<quarvel::ui::TAboutWindow>();
   return std::make_unique<quarvel::ui::TExtractForm>(nullptr, list);

@@ -1,0 +1,79 @@
+// Long commands off the window's thread. The operation runs on a worker thread against a
+// copy of what it needs of the window, while the window repaints and takes no input; from
+// about half a second on, a modal progress dialog says what is being done, the file at
+// hand and the bytes done, with Cancel where stopping is safe. The copy's changes are
+// applied to the window afterwards, also after a failure.
+#pragma once
+
+#include <QCollator>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ops/MemoryWindow.h"
+#include "ops/Progress.h"
+
+class QWidget;
+
+namespace quarvel::ui {
+
+// The window as a command on a worker thread sees it: the rows and their selection (when
+// taken), the compression level of the moment it was made, paths compared as the window
+// compares them. Records what the command changes.
+class WindowCopy : public quarvel::MemoryWindow {
+ public:
+  // withRows: the rows and selection too; a command that only lists does without.
+  WindowCopy(const quarvel::Window& window, bool withRows);
+
+  void SetStatusText(const std::string& text) override;
+  void ClearRows() override;
+  void AppendRows(std::vector<Row> rows) override;
+  void SetRowText(size_t index, int column, std::string text) override;
+  void SortRows(RowCompare compare, int32_t code) override;
+  void SetAddingEnabled(bool enabled) override;
+  int ComparePaths(const std::string& a, const std::string& b) const override;
+
+  // Gives window what the command changed: the rows (with their selection), the status
+  // text and the enabled state of adding. What it left alone stays as it is.
+  void ApplyTo(quarvel::Window& window) const;
+
+ private:
+  QCollator collator_;
+  bool rowsChanged_ = false;
+  bool statusChanged_ = false;
+  bool addingChanged_ = false;
+};
+
+// One long command.
+struct BackgroundJob {
+  QString doing;  // what is being done, as the dialog says it: "Adding 3 files to ..."
+  // Cancel is offered: the command stops at its next safe point (ops/Interrupt.h).
+  bool cancellable = false;
+  // The bytes of the whole command where known before it starts, else 0.
+  uint64_t total = 0;
+  // The file at hand once `done` bytes of the total are done; empty when not known.
+  std::function<QString(uint64_t done)> fileAt;
+  // Runs on the worker thread; progress may be called from it at any time.
+  std::function<void(const quarvel::ProgressFn& progress)> work;
+};
+
+// Runs job.work on a worker thread and returns when it has ended, rethrowing here what it
+// threw: quarvel::Interrupted with kCancelRequest after a Cancel. Meanwhile the event loop
+// runs, so every window repaints, but user input reaches no window except the progress
+// dialog, which is modal to parent and shown after kProgressDelayMs.
+void RunInBackground(QWidget* parent, const BackgroundJob& job);
+
+inline constexpr int kProgressDelayMs = 500;
+
+namespace seams {
+// While set, called on the window's thread each time the progress dialog is brought up
+// to date (shown at once instead of after the delay), with the dialog and the bytes done
+// and in all; tests press its Cancel button from here. An empty function restores.
+void SetProgressHook(std::function<void(QWidget& dialog, uint64_t done, uint64_t total)> hook);
+// While set, called on the worker thread each time the operation reports progress, before
+// it goes on; tests hold the operation here so that the window can act meanwhile.
+void SetWorkerProgressHook(std::function<void(uint64_t done, uint64_t total)> hook);
+}  // namespace seams
+
+}  // namespace quarvel::ui

@@ -87,6 +87,12 @@ void HoldWorkerAfterFirstBytes() {
   });
 }
 
+// Holds the worker at every report of progress, as a slow disk would.
+void HoldWorkerAtEachReport() {
+  seams::SetWorkerProgressHook(
+      [](uint64_t, uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+}
+
 void PressCancelOnceBytesAreDone() {
   seams::SetProgressHook([](QWidget& dialog, uint64_t done, uint64_t) {
     if (done > 0 && CancelOf(dialog)->isEnabled()) CancelOf(dialog)->click();
@@ -132,6 +138,7 @@ class LongCommandTest : public QObject {
     WindowDriver ui({path});
     QTest::keyClick(ui.Slider(), Qt::Key_Home);  // Best
     ui.AnswerFileDialog(large);
+    HoldWorkerAtEachReport();
     TickCounter ticks;
     ui.Click("AddGZP");
     QVERIFY2(ticks.ticks() >= 5, qPrintable(QString::number(ticks.ticks())));
@@ -148,6 +155,7 @@ class LongCommandTest : public QObject {
     ArchiveBuilder().Compressed("large.txt", text, 2).Stored("small.txt", "small").WriteTo(path);
     fs::create_directory(dir.path() / "out");
     WindowDriver ui({path});
+    HoldWorkerAtEachReport();
     TickCounter ticks;
     ExtractAll(ui, dir.path() / "out");
     QVERIFY2(ticks.ticks() >= 3, qPrintable(QString::number(ticks.ticks())));
@@ -232,8 +240,7 @@ class LongCommandTest : public QObject {
       QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(2, slider->height() / 2));
       QTest::keyClick(ui.List(), Qt::Key_Delete);
     });
-    seams::SetWorkerProgressHook(
-        [](uint64_t, uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+    HoldWorkerAtEachReport();
     ui.AnswerFileDialog(QStringList{QString::fromStdString(first), QString::fromStdString(second)});
     ui.Click("AddGZP");
     QVERIFY(tries > 0);

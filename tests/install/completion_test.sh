@@ -22,9 +22,10 @@ offers() {
   COMPREPLY=()
   _gzp gzp "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]:-}"
   shift
+  local want offered
   for want in "$@"; do
-    printf '%s\n' "${COMPREPLY[@]}" | grep -qx -- "$want" ||
-      fail "completing \"${COMP_LINE}\" offers ${COMPREPLY[*]:-nothing}, not $want"
+    for offered in "${COMPREPLY[@]}"; do [[ "$offered" == "$want" ]] && continue 2; done
+    fail "completing \"${COMP_LINE}\" offers ${COMPREPLY[*]:-nothing}, not $want"
   done
 }
 

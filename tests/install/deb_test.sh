@@ -25,6 +25,9 @@ has() {
   for f in "$@"; do grep -qx "./$f" "$out/list.txt" || fail "$(basename "$deb") lacks $f"; done
 }
 docs() { echo "usr/share/doc/$1/copyright usr/share/doc/$1/changelog.Debian.gz"; }
+# The outputs are taken whole before grep reads them: under pipefail a grep -q that stops
+# early would make its writer's broken pipe fail the test, or hide a match.
+installed() { [[ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" == *"ok installed" ]]; }
 
 # shellcheck disable=SC2046
 has "$gzp_deb" usr/bin/gzp usr/share/man/man1/gzp.1.gz usr/share/bash-completion/completions/gzp \
@@ -32,7 +35,7 @@ has "$gzp_deb" usr/bin/gzp usr/share/man/man1/gzp.1.gz usr/share/bash-completion
 gzp_depends=$(dpkg-deb -f "$gzp_deb" Depends)
 echo "gzp Depends: $gzp_depends"
 [[ "${gzp_depends,,}" != *qt* ]] || fail "gzp depends on Qt"
-if dpkg-deb -c "$gzp_deb" | grep -q quarvel; then fail "gzp holds files of the window"; fi
+[[ "$(dpkg-deb -c "$gzp_deb")" != *quarvel* ]] || fail "gzp holds files of the window"
 
 if [[ -n "${quarvel_deb:-}" ]]; then
   metainfo=usr/share/metainfo/invalid.quarvel.Quarvel.metainfo.xml
@@ -41,7 +44,7 @@ if [[ -n "${quarvel_deb:-}" ]]; then
     usr/share/applications/quarvel.desktop usr/share/mime/packages/quarvel-gzp.xml \
     usr/share/icons/hicolor/scalable/apps/quarvel.svg usr/share/icons/hicolor/48x48/apps/quarvel.png \
     "$metainfo" $(docs quarvel)
-  if dpkg-deb -c "$quarvel_deb" | grep -q 'bin/gzp$'; then fail "quarvel holds gzp"; fi
+  if grep -q 'bin/gzp$' <<<"$(dpkg-deb -c "$quarvel_deb")"; then fail "quarvel holds gzp"; fi
   quarvel_depends=$(dpkg-deb -f "$quarvel_deb" Depends)
   echo "quarvel Depends: $quarvel_depends"
   for lib in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
@@ -77,9 +80,7 @@ fi
 installed_already=0
 for deb in "${debs[@]}"; do
   name=$(dpkg-deb -f "$deb" Package)
-  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
-    installed_already=1
-  fi
+  if installed "$name"; then installed_already=1; fi
 done
 if [[ "$(id -u)" -ne 0 || $installed_already -eq 1 || $to_install -ne ${#debs[@]} ]]; then
   echo "install: simulated only (root: $([[ "$(id -u)" -eq 0 ]] && echo yes || echo no)," \
@@ -97,10 +98,10 @@ trap 'purge || true; rm -rf "$out"' EXIT
 apt_get install -y -qq "${debs[@]}" >"$out/install.txt" 2>&1 ||
   { cat "$out/install.txt"; fail "apt-get install"; }
 while read -r f; do [[ -e "$f" ]] || fail "installed package lacks $f"; done <<<"$files"
-/usr/bin/gzp --version | grep -qx "gzp [0-9.]*" || fail "installed gzp --version"
+[[ "$(/usr/bin/gzp --version)" =~ ^gzp\ [0-9.]+$ ]] || fail "installed gzp --version"
 man -w gzp >/dev/null || fail "man gzp finds no page"
 if [[ -n "${quarvel_deb:-}" ]]; then
-  env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/quarvel --version | grep -qx "quarvel [0-9.]*" ||
+  [[ "$(env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/quarvel --version)" =~ ^quarvel\ [0-9.]+$ ]] ||
     fail "installed quarvel --version"
   printf '\x01\xf1\x08\x66\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' >"$out/archive.bin"
   [[ "$(xdg-mime query filetype "$out/archive.bin" 2>/dev/null)" == application/x-giants-gzp ]] ||
@@ -109,9 +110,7 @@ fi
 purge || { cat "$out/purge.txt"; fail "apt-get purge"; }
 trap 'rm -rf "$out"' EXIT
 for name in "${names[@]}"; do
-  if dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'ok installed'; then
-    fail "$name still installed"
-  fi
+  if installed "$name"; then fail "$name still installed"; fi
   [[ ! -e /usr/share/doc/$name ]] || fail "left behind after removal: /usr/share/doc/$name"
 done
 while read -r f; do [[ ! -e "$f" ]] || fail "left behind after removal: $f"; done <<<"$files"

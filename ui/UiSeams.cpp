@@ -43,7 +43,14 @@ struct Failure {
   std::string message;
   bool archiveChanged = false;
   bool interrupted = false;
+  std::string concerns;  // the file the failure concerns, where it is known
 };
+
+// The file a failure concerns, unless its message names it already.
+std::string ConcernedFile(const IoError& error) {
+  const std::string& path = error.path();
+  return std::string(error.what()).find(path) == std::string::npos ? path : std::string();
+}
 
 // The command's failure, or an empty optional when it succeeded.
 std::optional<Failure> RunCatching(const std::function<void()>& command) {
@@ -51,18 +58,20 @@ std::optional<Failure> RunCatching(const std::function<void()>& command) {
   try {
     command();
   } catch (const Interrupted& error) {
-    return Failure{error.what(), false, true};
+    return Failure{error.what(), false, true, {}};
   } catch (const ArchiveChanged& error) {
-    return Failure{error.what(), true, false};
+    return Failure{error.what(), true, false, {}};
+  } catch (const IoError& error) {
+    return Failure{error.what(), false, false, ConcernedFile(error)};
   } catch (const Error& error) {
-    return Failure{error.what()};
+    return Failure{error.what(), false, false, {}};
   } catch (const std::bad_alloc&) {
-    return Failure{std::string(msg::kOutOfMemory)};
+    return Failure{std::string(msg::kOutOfMemory), false, false, {}};
   } catch (const std::exception& error) {
-    return Failure{error.what()};
+    return Failure{error.what(), false, false, {}};
   } catch (...) {
     // Nothing may unwind through the event loop; say at least that it failed.
-    return Failure{"Unexpected failure"};
+    return Failure{"Unexpected failure", false, false, {}};
   }
   return std::nullopt;
 }
@@ -74,12 +83,13 @@ void RunCommand(QWidget* parent, const std::function<void()>& command,
   // The cursor is back to normal before the box opens.
   const std::optional<Failure> failure = RunCatching(command);
   if (!failure || failure->interrupted) return;
-  ShowErrorBox(parent, DisplayPath(failure->message));
+  ShowErrorBox(parent, DisplayPath(failure->message), DisplayPath(failure->concerns));
   if (failure->archiveChanged && listAgain) RunCommand(parent, listAgain);
 }
 
-void ShowErrorBox(QWidget* parent, const QString& message) {
-  const QString text = DisplayPath(WithFullStop(PathBytes(message)));
+void ShowErrorBox(QWidget* parent, const QString& message, const QString& concerns) {
+  QString text = DisplayPath(WithFullStop(PathBytes(message)));
+  if (!concerns.isEmpty()) text += QLatin1Char('\n') + concerns;
   if (Seams().interceptBoxes) {
     Seams().errorMessages.append(text);
     return;

@@ -21,8 +21,10 @@ void RunCommand(QWidget* parent, const std::function<void()>& command,
                 const std::function<void()>& listAgain = {});
 
 // The modal error box: error icon, one OK button, the application's title, and the
-// message with a full stop appended by the display rule.
-void ShowErrorBox(QWidget* parent, const QString& message);
+// message with a full stop appended by the display rule, then, on a line of its own, the
+// file it concerns where that is given. RunCommand gives the file an IoError names when
+// its message does not name it already.
+void ShowErrorBox(QWidget* parent, const QString& message, const QString& concerns = {});
 
 // The application's title: the program file's name without folder and extension, its
 // first character as it stands and the rest in lower case ("/usr/bin/QuarVel.bin" gives

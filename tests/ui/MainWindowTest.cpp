@@ -276,7 +276,9 @@ class MainWindowTest : public QObject {
     const std::string shortFile = dir.File("short.gzp");
     WriteFileText(shortFile, "\x01\xF1\x08");
     WindowDriver ui({shortFile});
-    QCOMPARE(ui.TakeErrorBoxes(), QStringList{"Read beyond end of file."});
+    // The Part's text, and the file on a line of its own.
+    QCOMPARE(ui.TakeErrorBoxes(),
+             QStringList{"Read beyond end of file.\n" + QString::fromStdString(shortFile)});
     QVERIFY(ui.window().isVisible());
     QCOMPARE(ui.Status(), Quoted(shortFile));
     QCOMPARE(ui.RowCount(), 0);
@@ -288,8 +290,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("status");  // %1 is the path
-    QTest::addColumn<QString>("box");
-    //                            kind        rows  status                                  box
+    QTest::addColumn<QString>("box");     // %1 is the path
     QTest::newRow("archive") << "archive" << 3 << "\"%1\""
                              << "";
     QTest::newRow("empty archive") << "empty" << 0 << "\"%1\""
@@ -299,7 +300,7 @@ class MainWindowTest : public QObject {
     QTest::newRow("not an archive") << "text" << 0 << "Error: invalid signature in file"
                                     << "";
     QTest::newRow("shorter than 8") << "short" << 0 << "\"%1\""
-                                    << "Read beyond end of file.";
+                                    << "Read beyond end of file.\n%1";
   }
 
   void openShowsWhatTheFileHolds() {
@@ -319,7 +320,9 @@ class MainWindowTest : public QObject {
     ui.Click("OpenGZP");
     QCOMPARE(ui.RowCount(), rows);
     QCOMPARE(ui.Status(), QString(status).replace("%1", QString::fromStdString(path)));
-    QCOMPARE(ui.TakeErrorBoxes(), box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(ui.TakeErrorBoxes(),
+             box.isEmpty() ? QStringList()
+                           : QStringList{QString(box).replace("%1", QString::fromStdString(path))});
     QCOMPARE(ui.window().session().ArchivePath, kind == "missing" ? std::string() : path);
     QVERIFY(ui.Button("AddGZP")->isEnabled());
   }
@@ -707,7 +710,8 @@ class MainWindowTest : public QObject {
     WindowDriver ui;
     ui.AnswerFileDialog(shortFile);
     ui.Click("OpenGZP");
-    QCOMPARE(ui.TakeErrorBoxes(), QStringList{"Read beyond end of file."});
+    QCOMPARE(ui.TakeErrorBoxes(),
+             QStringList{"Read beyond end of file.\n" + QString::fromStdString(shortFile)});
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     ui.AnswerFileDialog(good);
     ui.Click("OpenGZP");

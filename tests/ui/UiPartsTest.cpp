@@ -130,6 +130,8 @@ class UiPartsTest : public QObject {
     QTest::newRow("other exception") << 2 << "I/O error 5.";
     QTest::newRow("ends with a full stop") << 3 << "Disk full.";
     QTest::newRow("ends with a blank") << 4 << "Invalid filename ";
+    QTest::newRow("names its file") << 5 << "File not found.\n/tmp/gone.gzp";
+    QTest::newRow("names it once") << 6 << "/tmp/x.gzp is not a regular file.";
   }
 
   void failuresEndInTheErrorBox() {
@@ -149,6 +151,10 @@ class UiPartsTest : public QObject {
           throw std::runtime_error("I/O error 5");
         case 3:
           throw quarvel::Error("Disk full.");
+        case 5:
+          throw quarvel::IoError("File not found", 2, "/tmp/gone.gzp");
+        case 6:
+          throw quarvel::IoError("/tmp/x.gzp is not a regular file", 0, "/tmp/x.gzp");
         default:
           throw quarvel::Error("Invalid filename ");
       }

@@ -192,10 +192,10 @@ class ChainFinder {
   }
 
  private:
-  // Twice as many buckets as the window has positions, within the bounds. The shortest tier
-  // of the largest window, which every position is looked up in, gets up to twice that on
-  // longer sources: in data that rarely repeats nearly every entry of its chains is a hash
-  // collision.
+  // The smallest power of two above twice the window's positions, within the bounds. The
+  // shortest tier of the largest window, which every position is looked up in, gets up to
+  // twice that on longer sources: in data that rarely repeats nearly every entry of its
+  // chains is a hash collision.
   static int BucketBits(size_t n, size_t window, size_t prefix) {
     const size_t span = std::min(n, window + 1);
     const int bits =

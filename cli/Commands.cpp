@@ -14,6 +14,12 @@ first, and its Source names every archive that holds it.
           Size, Packed Size, Compression, Date, FullSourcePath and Startpos,
           separated by tabs; backslash, tab, line feed, carriage return and the
           zero byte are written as \\ \t \n \r \0
+  --json  one JSON array, one object per row: name and type (decoded from
+          Windows-1252), source, size, packed_size, ratio (a number, or null
+          for "none"), method ("compressed", "stored" or "method N"), date
+          (ISO 8601 as YYYY-MM-DDTHH:MM:SS, or null when unknown) and offset
+  -1, --names
+          the names alone, one a line, escaped as --tsv escapes them
 
 Without --tsv a table for people is written with the columns Name, Type,
 Source, Size, Packed Size, Compression and Date. Dates follow LC_TIME. When a
@@ -83,7 +89,11 @@ entries and problems. The exit status is 1 when a problem is found.
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> kCommands = {
-      {"list", "gzp list [--tsv] ARCHIVE...", kListHelp, {{"--tsv"}, {}}, RunList},
+      {"list",
+       "gzp list [--tsv | --json | -1] ARCHIVE...",
+       kListHelp,
+       {{"--tsv", "--json", "-1", "--names"}, {}},
+       RunList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
       {"add",
        "gzp add [-v] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",

@@ -9,7 +9,12 @@ namespace quarvel::cli {
 namespace {
 
 std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
+  const int forms =
+      args.Has("--tsv") + args.Has("--json") + (args.Has("-1") || args.Has("--names"));
+  if (forms > 1) throw UsageError("--tsv, --json and --names exclude each other");
   if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out);
+  if (args.Has("--json")) return std::make_unique<JsonWriter>(out);
+  if (args.Has("-1") || args.Has("--names")) return std::make_unique<NamesWriter>(out);
   return std::make_unique<TableWriter>(out);
 }
 
@@ -20,9 +25,10 @@ int RunList(const Arguments& args, Console& console) {
   const std::unique_ptr<RowWriter> writer = WriterFor(args, console.out);
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
   const auto failure =
-      ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.row); });
+      ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
   // Rows read before a failure are shown all the same; a header alone would say nothing.
-  if (!failure || writer->RowCount() > 0) writer->Finish();
+  // JSON stays one whole array.
+  if (!failure || writer->RowCount() > 0 || args.Has("--json")) writer->Finish();
   console.out.flush();
   if (!failure) return 0;
   Tell(console, {"list", {}, {}}, failure->archive, failure->text);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/Text.h"
+
 namespace quarvel::cli {
 
 namespace {
@@ -120,6 +122,129 @@ size_t DisplayWidth(std::string_view text) {
   size_t width = 0;
   for (unsigned char c : text) width += (c & 0xC0) != 0x80;
   return width;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at], or 0.
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  size_t length = c < 0x80                 ? 1
+                  : c >= 0xC2 && c <= 0xDF ? 2
+                  : c >= 0xE0 && c <= 0xEF ? 3
+                  : c >= 0xF0 && c <= 0xF4 ? 4
+                                           : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  const auto second = static_cast<unsigned char>(text[at + 1 < text.size() ? at + 1 : at]);
+  if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second >= 0xA0) ||
+      (c == 0xF0 && second < 0x90) || (c == 0xF4 && second >= 0x90)) {
+    return 0;  // overlong, a surrogate, or beyond U+10FFFF
+  }
+  return length;
+}
+
+void AppendJsonChar(std::string& out, char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      break;
+  }
+  if (static_cast<unsigned char>(c) < 0x20) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(c));
+    out += hex;
+  } else {
+    out += c;
+  }
+}
+
+const char* MethodName(uint8_t method) {
+  switch (method) {
+    case kMethodCompressed:
+      return "compressed";
+    case kMethodStored:
+      return "stored";
+    default:
+      return nullptr;
+  }
+}
+
+// The Compression column's number, or "null" where it says "none".
+std::string RatioJson(std::string_view compression) {
+  if (compression == "none") return "null";
+  std::string number(compression.substr(0, compression.find('%')));
+  number.erase(0, number.find_first_not_of(' '));
+  number.erase(number.find_last_not_of(' ') + 1);
+  return number;
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = Utf8SequenceAt(text, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else if (length == 1) {
+      AppendJsonChar(out, text[at++]);
+    } else {
+      out.append(text.substr(at, length));
+      at += length;
+    }
+  }
+  return out + '"';
+}
+
+void JsonWriter::Add(const Row& row) {
+  IndexEntry entry;
+  entry.name = std::string(row.Name());
+  Add(entry, row);
+}
+
+void JsonWriter::Add(const IndexEntry& entry, const Row& row) {
+  out_ << (rows_ == 0 ? "[\n" : ",\n")
+       << "  {\"name\": " << JsonString(Utf8FromWindows1252(entry.name))
+       << ", \"type\": " << JsonString(Utf8FromWindows1252(row.Text(kColType)))
+       << ", \"source\": " << JsonString(row.Source()) << ", \"size\": " << entry.originalSize
+       << ", \"packed_size\": " << entry.packedSize
+       << ", \"ratio\": " << RatioJson(row.Text(kColCompression)) << ", \"method\": ";
+  if (const char* name = MethodName(entry.method)) {
+    out_ << '"' << name << '"';
+  } else {
+    out_ << "\"method " << int{entry.method} << '"';
+  }
+  const std::string date = IsoDateText(entry.fileDate);
+  out_ << ", \"date\": " << (date.empty() ? "null" : '"' + date + '"')
+       << ", \"offset\": " << entry.startOffset << '}';
+  ++rows_;
+}
+
+void JsonWriter::Finish() {
+  out_ << (rows_ == 0 ? "[]\n" : "\n]\n");
+}
+
+void NamesWriter::Add(const Row& row) {
+  out_ << EscapeTsv(row.Name()) << '\n';
+  ++rows_;
 }
 
 void TsvWriter::Add(const Row& row) {

@@ -28,6 +28,12 @@ class RowWriter {
  public:
   virtual ~RowWriter() = default;
   virtual void Add(const Row& row) = 0;
+  // The row with the index entry it was listed from; forms that need no more than the row
+  // take the row alone.
+  virtual void Add(const IndexEntry& entry, const Row& row) {
+    (void)entry;
+    Add(row);
+  }
   // Writes what is still to be written; once, after the last row.
   virtual void Finish() = 0;
   size_t RowCount() const { return rows_; }
@@ -41,6 +47,36 @@ class RowWriter {
 class TsvWriter : public RowWriter {
  public:
   explicit TsvWriter(std::ostream& out) : out_(out) {}
+  void Add(const Row& row) override;
+  void Finish() override {}
+
+ private:
+  std::ostream& out_;
+};
+
+// text as a JSON string, in double quotes: text is taken as UTF-8, a byte that is not part
+// of a valid sequence becomes U+FFFD; quote, backslash and control characters escaped.
+std::string JsonString(std::string_view text);
+
+// One JSON array of objects, one per entry, written as the entries come: name and type
+// decoded from Windows-1252, source, size, packed_size, ratio (packed size per 100 of
+// size, or null where the Compression column says "none"), method ("compressed",
+// "stored" or "method N"), date (ISO 8601, or null where unknown) and offset.
+class JsonWriter : public RowWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  void Add(const Row& row) override;
+  void Add(const IndexEntry& entry, const Row& row) override;
+  void Finish() override;
+
+ private:
+  std::ostream& out_;
+};
+
+// The names alone, one a line, escaped by EscapeTsv.
+class NamesWriter : public RowWriter {
+ public:
+  explicit NamesWriter(std::ostream& out) : out_(out) {}
   void Add(const Row& row) override;
   void Finish() override {}
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -120,6 +121,16 @@ std::string DateText(uint32_t fileDate) {
   const std::tm t = ToTm(d);
   std::string text = Strftime("%x", t);
   if (d.hour != 0 || d.minute != 0 || d.second != 0) text += ' ' + Strftime("%X", t);
+  return text;
+}
+
+std::string IsoDateText(uint32_t fileDate) {
+  if (!IsValidDosDate(fileDate)) return {};
+  const DosDate d = Unpack(fileDate);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", static_cast<int>(d.year),
+                static_cast<int>(d.month), static_cast<int>(d.day), static_cast<int>(d.hour),
+                static_cast<int>(d.minute), static_cast<int>(d.second));
   return text;
 }
 

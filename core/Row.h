@@ -111,5 +111,8 @@ std::string RatioText(double r);
 // short date (%x), and its long time (%X) after one blank unless it is 00:00:00.
 std::string DateText(uint32_t fileDate);
 bool IsValidDosDate(uint32_t fileDate);
+// "YYYY-MM-DDTHH:MM:SS" (ISO 8601, no zone: MS-DOS times have none) for a valid MS-DOS
+// date and time, else the empty text.
+std::string IsoDateText(uint32_t fileDate);
 
 }  // namespace quarvel

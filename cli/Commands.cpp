@@ -21,9 +21,13 @@ first, and its Source names every archive that holds it.
   -1, --names
           the names alone, one a line, escaped as --tsv escapes them
 
-Without --tsv a table for people is written with the columns Name, Type,
-Source, Size, Packed Size, Compression and Date. Dates follow LC_TIME. When a
-listing fails part-way, the rows read so far are written, then the failure.
+Otherwise a table for people is written with the columns Name, Type, Source,
+Size, Packed Size, Compression and Date, aligned by display width, numbers to
+the right, then a totals line (entries, size, packed size and their ratio).
+Names are decoded from Windows-1252 into the locale's character set; what it
+cannot show, and control characters, are written as \xHH. Dates follow
+LC_TIME. When a listing fails part-way, the rows read so far are written, then
+the failure.
 )";
 
 constexpr std::string_view kNewHelp =

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdio>
+#include <cwchar>
+#include <sstream>
 
 #include "core/Text.h"
 
@@ -30,26 +33,6 @@ const char* TsvEscape(char c) {
 
 bool IsControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
-}
-
-bool IsValidUtf8(std::string_view text) {
-  size_t follow = 0;
-  for (unsigned char c : text) {
-    if (follow > 0) {
-      if ((c & 0xC0) != 0x80) return false;
-      --follow;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      follow = 3;
-    } else if (c >= 0xE0) {
-      follow = c <= 0xEF ? 2 : 99;
-    } else if (c >= 0xC2) {
-      follow = 1;
-    } else if (c >= 0x80) {
-      return false;
-    }
-    if (follow == 99) return false;
-  }
-  return follow == 0;
 }
 
 constexpr int kShownColumns = kColDate + 1;
@@ -117,10 +100,50 @@ std::string EscapeForPeople(std::string_view text) {
   return escaped;
 }
 
+std::string TerminalTextOf1252(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      shown += EscapeForPeople(text.substr(i, 1));
+      continue;
+    }
+    const char32_t code = CodePointOf1252(byte);
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const bool c1 = code >= 0x80 && code < 0xA0;  // would steer the terminal
+    const size_t n =
+        c1 ? static_cast<size_t>(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
+    if (n == static_cast<size_t>(-1)) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      shown += hex;
+    } else {
+      shown.append(bytes, n);
+    }
+  }
+  return shown;
+}
+
+std::string CellText(int column, std::string_view text) {
+  if (column == kColName || column == kColType) return TerminalTextOf1252(text);
+  return EscapeForPeople(text);
+}
+
 size_t DisplayWidth(std::string_view text) {
-  if (!IsValidUtf8(text)) return text.size();
   size_t width = 0;
-  for (unsigned char c : text) width += (c & 0xC0) != 0x80;
+  std::mbstate_t state{};
+  for (size_t at = 0; at < text.size();) {
+    wchar_t wc = 0;
+    const size_t used = std::mbrtowc(&wc, text.data() + at, text.size() - at, &state);
+    if (used == static_cast<size_t>(-1) || used == static_cast<size_t>(-2)) {
+      return width + (text.size() - at);
+    }
+    const int columns = ::wcwidth(wc);
+    width += columns < 0 ? 1 : static_cast<size_t>(columns);
+    at += used == 0 ? 1 : used;
+  }
   return width;
 }
 
@@ -256,7 +279,7 @@ void TsvWriter::Add(const Row& row) {
   ++rows_;
 }
 
-TableWriter::TableWriter(std::ostream& out) : out_(out) {
+TableWriter::TableWriter(std::ostream& out, bool totals) : out_(out), totals_(totals) {
   for (int column = 0; column < kColumns; ++column) {
     widths_[column] = DisplayWidth(kColumnCaptions[column]);
   }
@@ -276,16 +299,39 @@ void TableWriter::Add(const Row& row) {
   }
   held_[repeatsAt] = static_cast<char>(repeats);
   ++rows_;
+  // Damaged entries may give negative sizes; the sums count what the rows say.
+  sizeSum_ += static_cast<uint64_t>(ReadNumber(row.Text(kColSize)));
+  packedSum_ += static_cast<uint64_t>(ReadNumber(row.Text(kColPackedSize)));
+}
+
+std::array<std::string, TableWriter::kColumns> TableWriter::TotalsTexts() const {
+  std::array<std::string, kColumns> texts;
+  texts[kColName] = std::to_string(rows_) + (rows_ == 1 ? " entry" : " entries");
+  const auto size = static_cast<int64_t>(sizeSum_);
+  const auto packed = static_cast<int64_t>(packedSum_);
+  texts[kColSize] = std::to_string(size);
+  texts[kColPackedSize] = std::to_string(packed);
+  texts[kColCompression] =
+      size == 0 ? "none"
+                : RatioText(static_cast<double>(packed) / static_cast<double>(size) * 100) + " %";
+  return texts;
 }
 
 void TableWriter::Hold(int column, std::string_view text) {
   AppendLength(held_, text.size());
   last_[column] = {held_.size(), text.size()};
   held_.append(text);
-  widths_[column] = std::max(widths_[column], DisplayWidth(EscapeForPeople(text)));
+  widths_[column] = std::max(widths_[column], DisplayWidth(CellText(column, text)));
 }
 
 void TableWriter::Finish() {
+  const std::array<std::string, kColumns> totals = TotalsTexts();
+  const bool withTotals = totals_ && rows_ > 0;
+  if (withTotals) {
+    for (int column = 0; column < kColumns; ++column) {
+      widths_[column] = std::max(widths_[column], DisplayWidth(totals[column]));
+    }
+  }
   std::array<std::string_view, kColumns> texts;
   for (int column = 0; column < kColumns; ++column) texts[column] = kColumnCaptions[column];
   WriteLine(texts);
@@ -302,14 +348,20 @@ void TableWriter::Finish() {
     }
     WriteLine(texts);
   }
+  if (!withTotals) return;
+  for (int column = 0; column < kColumns; ++column) texts[column] = totals[column];
+  WriteLine(texts);
 }
 
 void TableWriter::WriteLine(const std::array<std::string_view, kColumns>& texts) {
+  std::ostringstream line;
   for (int column = 0; column < kColumns; ++column) {
-    if (column > 0) out_ << "  ";
-    WriteCell(out_, EscapeForPeople(texts[column]), widths_[column], column);
+    if (column > 0) line << "  ";
+    WriteCell(line, CellText(column, texts[column]), widths_[column], column);
   }
-  out_ << '\n';
+  std::string text = line.str();
+  text.erase(text.find_last_not_of(' ') + 1);  // the totals line leaves its last columns empty
+  out_ << text << '\n';
 }
 
 }  // namespace quarvel::cli

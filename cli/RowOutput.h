@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -19,7 +20,17 @@ std::string EscapeTsv(std::string_view text);
 // name can neither break a line nor steer the terminal. Bytes from 0x80 are unchanged.
 std::string EscapeForPeople(std::string_view text);
 
-// Columns a text takes on a terminal: code points when it is valid UTF-8, else bytes.
+// A name as the game wrote it (Windows-1252 bytes) in the locale's character set, for a
+// terminal: escaped as EscapeForPeople does, and every character the locale cannot
+// write, and every C1 control, as \xHH of its byte.
+std::string TerminalTextOf1252(std::string_view text);
+
+// What the table shows of a column's text: Name and Type by TerminalTextOf1252, the
+// others (a path's bytes are the locale's already) by EscapeForPeople.
+std::string CellText(int column, std::string_view text);
+
+// Columns a text in the locale's character set takes on a terminal, by wcwidth; from a
+// byte that does not decode on, one column a byte.
 size_t DisplayWidth(std::string_view text);
 
 // Takes the rows of a listing one at a time, in order, and writes them in one of the
@@ -85,15 +96,16 @@ class NamesWriter : public RowWriter {
 };
 
 // A header line and one line per row with the columns Name, Type, Source, Size,
-// Packed Size, Compression and Date, aligned; texts escaped by EscapeForPeople; numbers
-// aligned to the right; two blanks between columns; no blanks at line ends. The widths
-// depend on every row, so nothing is written before Finish. Until then the texts of
-// those seven columns are held back to back, a text that equals the one above it by a
-// bit only: a row costs one byte and the texts that differ from the row before, each with
-// a few bytes of length.
+// Packed Size, Compression and Date, aligned by display width; texts as CellText shows
+// them; numbers aligned to the right; two blanks between columns; no blanks at line
+// ends. Then, unless left out or no row was added, a totals line: the count of entries under Name,
+// the sums of Size and Packed Size, and their ratio under Compression. The widths depend on every
+// row, so nothing is written before Finish. Until then the texts of those seven columns are held
+// back to back, a text that equals the one above it by a bit only: a row costs one byte and the
+// texts that differ from the row before, each with a few bytes of length.
 class TableWriter : public RowWriter {
  public:
-  explicit TableWriter(std::ostream& out);
+  explicit TableWriter(std::ostream& out, bool totals = true);
   void Add(const Row& row) override;
   void Finish() override;
   // Bytes held for the rows added so far.
@@ -112,8 +124,12 @@ class TableWriter : public RowWriter {
   }
   void Hold(int column, std::string_view text);
   void WriteLine(const std::array<std::string_view, kColumns>& texts);
+  std::array<std::string, kColumns> TotalsTexts() const;
 
   std::ostream& out_;
+  bool totals_;
+  uint64_t sizeSum_ = 0;
+  uint64_t packedSum_ = 0;
   // Per row a byte whose bit c says that column c repeats the row above, then for each
   // other column its length (7 bits a byte, low first) and its bytes.
   std::string held_;

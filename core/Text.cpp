@@ -67,12 +67,16 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+char32_t CodePointOf1252(unsigned char byte) {
+  return byte >= 0x80 && byte < 0xA0 ? kFrom80[byte - 0x80] : byte;
+}
+
 std::string Utf8FromWindows1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
-    AppendUtf8(out, c >= 0x80 && c < 0xA0 ? kFrom80[c - 0x80] : c);
+    AppendUtf8(out, CodePointOf1252(c));
   }
   return out;
 }

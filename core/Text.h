@@ -42,6 +42,8 @@ std::string FileNameOfPath(std::string_view path);
 // Windows-1252 bytes, as the game writes names, as UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90
 // and 0x9D, which the code page leaves undefined, become U+0081 and so on.
 std::string Utf8FromWindows1252(std::string_view text);
+// The code point of one Windows-1252 byte, as Utf8FromWindows1252 decodes it.
+char32_t CodePointOf1252(unsigned char byte);
 
 // True for the separators of FileNameOfPath.
 bool IsPathSeparator(char c);

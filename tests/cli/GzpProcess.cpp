@@ -30,12 +30,10 @@ int WaitFor(pid_t pid) {
 
 }  // namespace
 
-GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-  return RunGzpWithStdout(args, cwd, "");
-}
+namespace {
 
-GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                           const std::string& stdoutPath) {
+GzpResult Spawn(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                const std::string& stdoutPath, const std::string& locale) {
   const TempDir capture;
   const std::string errPath = capture.File("stderr");
   const std::string outPath = stdoutPath.empty() ? capture.File("stdout") : stdoutPath;
@@ -53,8 +51,8 @@ GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::file
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  char lcAll[] = "LC_ALL=C";
-  char* envp[] = {lcAll, nullptr};
+  std::string lcAll = "LC_ALL=" + locale;
+  char* envp[] = {lcAll.data(), nullptr};
 
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
@@ -65,6 +63,22 @@ GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::file
   if (stdoutPath.empty()) result.out = ReadText(outPath);
   result.err = ReadText(errPath);
   return result;
+}
+
+}  // namespace
+
+GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  return Spawn(args, cwd, "", "C");
+}
+
+GzpResult RunGzpInLocale(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::string& locale) {
+  return Spawn(args, cwd, "", locale);
+}
+
+GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& stdoutPath) {
+  return Spawn(args, cwd, stdoutPath, "C");
 }
 
 void WriteArchive(const TempDir& dir, const std::string& name, const ArchiveBuilder& archive) {

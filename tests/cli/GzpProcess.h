@@ -21,6 +21,10 @@ struct GzpResult {
 // 03/14/05 13:45:10.
 GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::path& cwd);
 
+// As RunGzp, with LC_ALL set to locale instead of C.
+GzpResult RunGzpInLocale(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                         const std::string& locale);
+
 // As RunGzp, with standard output sent to the file stdoutPath (such as /dev/full) and
 // not captured.
 GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,

@@ -23,10 +23,11 @@ TEST(ListCommand, TableHasHeaderAndAlignedColumns) {
   WriteArchive(dir, "a.gzp", ThreeEntries());
   const GzpResult r = RunGzp({"list", "a.gzp"}, dir.path());
   EXPECT_EQ(r.out,
-            "Name      Type  Source  Size  Packed Size  Compression  Date\n"
-            "README    DME   a.gzp      5           21         none  03/14/05 13:45:10\n"
-            "AB        AB    a.gzp      0           16         none  01/02/10\n"
-            "DATA.GB2  GB2   a.gzp    100           66      66.00 %  unknown\n");
+            "Name       Type  Source  Size  Packed Size  Compression  Date\n"
+            "README     DME   a.gzp      5           21         none  03/14/05 13:45:10\n"
+            "AB         AB    a.gzp      0           16         none  01/02/10\n"
+            "DATA.GB2   GB2   a.gzp    100           66      66.00 %  unknown\n"
+            "3 entries                 105          103      98.10 %\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
 }
@@ -104,7 +105,8 @@ TEST(ListCommand, TableEscapesControlBytes) {
   const GzpResult r = RunGzp({"list", "a.gzp"}, dir.path());
   EXPECT_EQ(r.out,
             "Name     Type     Source  Size  Packed Size  Compression  Date\n"
-            "a\\x1B\\n  a\\x1B\\n  a.gzp      1           17         none  unknown\n");
+            "a\\x1B\\n  a\\x1B\\n  a.gzp      1           17         none  unknown\n"
+            "1 entry                      1           17    1700.00 %\n");
 }
 
 TEST(ListCommand, SeveralArchivesAreMergedInPathOrder) {
@@ -194,8 +196,9 @@ TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
   WriteFileBytes(dir.File("cut.gzp"), cut);
   const GzpResult r = RunGzp({"list", "cut.gzp"}, dir.path());
   EXPECT_EQ(r.out,
-            "Name  Type  Source   Size  Packed Size  Compression  Date\n"
-            "one   one   cut.gzp     1           17         none  unknown\n");
+            "Name     Type  Source   Size  Packed Size  Compression  Date\n"
+            "one      one   cut.gzp     1           17         none  unknown\n"
+            "1 entry                    1           17    1700.00 %\n");
   EXPECT_EQ(r.err, "gzp: list: cut.gzp: Read beyond end of file.\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -207,6 +210,7 @@ struct FloodCase {
   std::vector<std::string> args;
   const char* header;
   const char* line;
+  const char* totals;
 };
 void PrintTo(const FloodCase& c, std::ostream* os) {
   *os << c.label;
@@ -223,6 +227,7 @@ TEST_P(ListFlood, ShowsEveryEntryReadThenTheFailure) {
   WriteFileBytes(dir.File("z.gzp"), bytes);
   std::string expected = c.header;
   for (size_t i = 0; i < kEntries; ++i) expected += c.line;
+  expected += c.totals;
   const GzpResult r = RunGzp(c.args, dir.path());
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "gzp: list: z.gzp: Read beyond end of file.\n");
@@ -231,14 +236,17 @@ TEST_P(ListFlood, ShowsEveryEntryReadThenTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(
     ZeroEntries, ListFlood,
-    ::testing::Values(FloodCase{"table",
-                                {"list", "z.gzp"},
-                                "Name  Type  Source  Size  Packed Size  Compression  Date\n",
-                                "            z.gzp      0            0         none  unknown\n"},
-                      FloodCase{"tsv",
-                                {"list", "--tsv", "z.gzp"},
-                                "",
-                                "\t\tz.gzp\t0\t0\tnone\tunknown\tz.gzp\t0\n"}),
+    ::testing::Values(
+        FloodCase{"table",
+                  {"list", "z.gzp"},
+                  "Name          Type  Source  Size  Packed Size  Compression  Date\n",
+                  "                    z.gzp      0            0         none  unknown\n",
+                  "3000 entries                   0            0         none\n"},
+        FloodCase{"tsv",
+                  {"list", "--tsv", "z.gzp"},
+                  "",
+                  "\t\tz.gzp\t0\t0\tnone\tunknown\tz.gzp\t0\n",
+                  ""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ListCommand, OutputThatCannotBeWrittenFails) {

@@ -26,7 +26,7 @@ std::string ReferenceTable(const std::vector<Row>& rows) {
   for (int c = 0; c < kShown; ++c) lines[0][c] = kColumnCaptions[c];
   for (const Row& row : rows) {
     auto& line = lines.emplace_back();
-    for (int c = 0; c < kShown; ++c) line[c] = EscapeForPeople(row.Text(c));
+    for (int c = 0; c < kShown; ++c) line[c] = CellText(c, row.Text(c));
   }
   std::array<size_t, kShown> widths{};
   for (const auto& line : lines) {
@@ -40,6 +40,7 @@ std::string ReferenceTable(const std::vector<Row>& rows) {
       if (c > 0) out += "  ";
       out += right ? pad + line[c] : c + 1 < kShown ? line[c] + pad : line[c];
     }
+    out.erase(out.find_last_not_of(' ') + 1);  // no blanks at line ends
     out += '\n';
   }
   return out;
@@ -47,7 +48,7 @@ std::string ReferenceTable(const std::vector<Row>& rows) {
 
 std::string Table(const std::vector<Row>& rows) {
   std::ostringstream out;
-  TableWriter writer(out);
+  TableWriter writer(out, /*totals=*/false);
   for (const Row& row : rows) writer.Add(row);
   writer.Finish();
   return out.str();
@@ -114,7 +115,7 @@ TEST(TableWriter, HoldsARowInItsRepeatsAndTheTextsThatChange) {
   for (const HeldCase& c : HeldCases()) {
     SCOPED_TRACE(c.label);
     std::ostringstream out;
-    TableWriter writer(out);
+    TableWriter writer(out, /*totals=*/false);
     std::vector<Row> rows;
     for (const auto& texts : c.rows) rows.push_back(MakeRow(texts));
     for (const Row& row : rows) writer.Add(row);

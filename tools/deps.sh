@@ -8,7 +8,9 @@ missing=()
 for list in "$@"; do
   while read -r pkg _; do
     [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if [[ "$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)" != "install ok installed" ]]; then
+    # A package whose triggers are still to run (another install in progress) is installed.
+    status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+    if [[ ! "$status" =~ ^(install|hold)\ ok\ (installed|triggers-pending|triggers-awaited)$ ]]; then
       missing+=("$pkg")
     fi
   done <"tools/packages-$list.txt"

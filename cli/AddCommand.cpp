@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
+#include "core/Text.h"
 #include "ops/Adding.h"
+#include "ops/Replacing.h"
 #include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
@@ -52,6 +55,27 @@ void TellAdded(Console& console, const Reporting& reporting, const std::vector<s
   }
 }
 
+ReplaceResult AsReplaceResult(AddResult added) {
+  return ReplaceResult{added.badSignature, 0, added.added, std::move(added.index)};
+}
+
+// Plain add appends: each added name the archive held before (ASCII letter case
+// ignored, as the game looks names up) now stands twice, and extraction takes the first.
+void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
+                     const std::vector<IndexEntry>& index) {
+  const size_t before = index.size() - std::min(index.size(), added);
+  std::set<std::string> held;
+  for (size_t i = 0; i < before; ++i) held.insert(UpperAscii(index[i].name));
+  std::set<std::string> told;
+  for (size_t i = before; i < index.size(); ++i) {
+    const std::string folded = UpperAscii(index[i].name);
+    if (held.count(folded) == 0 || !told.insert(folded).second) continue;
+    Tell(console, reporting, index[i].name,
+         "the archive already held an entry of this name; both are kept (give --replace to "
+         "replace it)");
+  }
+}
+
 }  // namespace
 
 int RunAdd(const Arguments& args, Console& console) {
@@ -65,16 +89,27 @@ int RunAdd(const Arguments& args, Console& console) {
   const Reporting reporting{"add", archive, [&archive](const std::string& missing) {
                               return missing == archive ? "create it with gzp new" : "";
                             }};
+  const bool replace = args.Has("--replace");
   return RunReportingFailures(console, reporting, [&] {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
-    const AddResult result = AddFiles(
-        archive, files, [level] { return level; }, progress.Callback(), jobs);
+    const LevelFn levelFn = [level] { return level; };
+    const ReplaceResult result =
+        replace ? ReplaceFiles(archive, files, levelFn, progress.Callback(), jobs)
+                : AsReplaceResult(AddFiles(archive, files, levelFn, progress.Callback(), jobs));
     progress.Finish();
     if (result.badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }
-    if (Verbose(args)) TellAdded(console, reporting, files, result.index);
+    if (!replace) WarnOfNamesHeld(console, reporting, files.size(), result.index);
+    if (Verbose(args)) {
+      if (result.replaced > 0) {
+        Tell(console, reporting, archive,
+             "replaced " + std::to_string(result.replaced) +
+                 (result.replaced == 1 ? " entry" : " entries"));
+      }
+      TellAdded(console, reporting, files, result.index);
+    }
     return 0;
   });
 }

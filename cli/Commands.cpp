@@ -40,7 +40,14 @@ untouched and the command fails, unless --force is given.
 constexpr std::string_view kAddHelp =
     R"(Add each FILE to ARCHIVE under its file name, after the entries it holds, as
 the Add command does. A file is stored compressed only when that makes it
-smaller; a name the archive holds already is added as a second entry.
+smaller. A name the archive holds already (ASCII letter case ignored) is added
+as a second entry, and a warning says so, unless --replace is given.
+
+  --replace       remove every entry of the name of one of the FILEs (ASCII
+                  letter case ignored) and add the FILEs: the archive that
+                  "gzp delete" of those entries and then "gzp add" would give,
+                  in one command that never leaves the old entries gone and the
+                  new ones missing, even if it is stopped or the power fails
 
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
   -j, --jobs N    compress on N threads (default: one per core); the archive
@@ -100,9 +107,9 @@ const std::vector<Command>& AllCommands() {
        RunList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
       {"add",
-       "gzp add [-v] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
+       "gzp add [-v] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
        kAddHelp,
-       {{"-v", "--verbose"}, {"--level", "--jobs", "-j"}},
+       {{"-v", "--verbose", "--replace"}, {"--level", "--jobs", "-j"}},
        RunAdd,
        true},
       {"delete",

@@ -280,7 +280,7 @@ bool HasBlocksBeyondIndex(const OpenedArchive& archive) {
 }
 
 AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& files,
-                int64_t newIndexSize) {
+                int64_t newIndexSize, bool mustAppend) {
   int64_t blockBytes = 0;
   for (const ChosenFile& f : files) blockBytes += f.size + kBlockHeaderSize;
   const int64_t indexOffset = archive.header.indexOffset;
@@ -288,7 +288,7 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
 
   AddPlan plan;
   // An index that begins inside the archive header cannot be written over either.
-  plan.append = indexOffset < kArchiveHeaderSize || HasBlocksBeyondIndex(archive) ||
+  plan.append = mustAppend || indexOffset < kArchiveHeaderSize || HasBlocksBeyondIndex(archive) ||
                 tail > EncodedIndexSize(archive.entries) + kMaxTailBeyondIndex;
   plan.blocksAt = plan.append ? archive.size : indexOffset;
   const int64_t reach = plan.blocksAt + blockBytes + newIndexSize;
@@ -306,16 +306,24 @@ class AddRun {
  public:
   AddRun(OpenedArchive& archive, const LevelFn& level, const ProgressFn& progress, size_t jobs)
       : archive_(archive),
+        base_(archive.entries),
         level_(level),
         progress_(progress),
         jobs_(jobs == 0 ? AllCores() : jobs),
         writer_(archive.file) {}
 
+  // The new index starts with these entries instead of all the old ones, and the new
+  // blocks go after the end of the file: the old index and blocks stay untouched.
+  void DropAndAppend(std::vector<IndexEntry> base) {
+    base_ = std::move(base);
+    mustAppend_ = true;
+  }
+
   void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
     files_ = SizeChosenFiles(paths, archivePath);
-    std::vector<IndexEntry> all = archive_.entries;
+    std::vector<IndexEntry> all = base_;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
-    plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all));
+    plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all), mustAppend_);
     if (plan_.append) {
       RunAppending();
     } else {
@@ -373,7 +381,7 @@ class AddRun {
   // new index after them. The blocks are made ahead on the worker threads; the archive
   // itself is read here, at its turn, since this thread writes the file it reads.
   Written WriteBlocksAndIndex() {
-    std::vector<IndexEntry> entries = archive_.entries;
+    std::vector<IndexEntry> entries = base_;
     entries.reserve(entries.size() + files_.size());
     int64_t position = plan_.blocksAt;
     uint64_t done = 0;
@@ -503,6 +511,8 @@ class AddRun {
   }
 
   OpenedArchive& archive_;
+  std::vector<IndexEntry> base_;  // the entries the new index starts with
+  bool mustAppend_ = false;
   const LevelFn& level_;
   const ProgressFn& progress_;
   size_t jobs_;
@@ -522,6 +532,18 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
   AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;
+}
+
+void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
+                         const std::vector<bool>& dropped, const LevelFn& level,
+                         const ProgressFn& progress, size_t jobs) {
+  std::vector<IndexEntry> kept;
+  for (size_t i = 0; i < archive.entries.size(); ++i) {
+    if (!dropped[i]) kept.push_back(archive.entries[i]);
+  }
+  AddRun run(archive, level, progress, jobs);
+  run.DropAndAppend(std::move(kept));
+  run.Run(files, archive.file.Path());
 }
 
 void GZPAddExecute(Window& window, Session& session,

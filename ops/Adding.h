@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ops/Progress.h"
+#include "ops/Rewrite.h"
 #include "ops/Window.h"
 
 namespace quarvel {
@@ -34,6 +35,15 @@ struct AddResult {
 // the files' bytes (each with its stream).
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
+
+// For a replace: appends the files to the archive opened for its rewrite after the end of
+// the file, with a new index that holds the entries not dropped (one flag per index entry)
+// and then the files; the header switch alone makes them count, so a failure or a crash
+// leaves the old archive or the new one, and a failure puts the old bytes back. The
+// archive stays open and locked; archive is not read again.
+void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
+                         const std::vector<bool>& dropped, const LevelFn& level,
+                         const ProgressFn& progress = {}, size_t jobs = 0);
 
 // After the add dialog: nullopt when the user cancelled (nothing happens). The level is
 // read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is

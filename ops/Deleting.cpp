@@ -631,6 +631,11 @@ DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntr
   return DeleteChosen(*archive, chosen, progress, changedOnFailure);
 }
 
+void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
+  CheckBlocksInsideFile(archive.entries, archive.size);
+  DeleteRun(archive, archive.entries, progress).Run();
+}
+
 void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
   const auto groups = SelectedRowsByArchive(window);
   if (groups.empty()) return;

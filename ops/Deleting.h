@@ -10,6 +10,7 @@
 
 #include "ops/ListedRows.h"
 #include "ops/Progress.h"
+#include "ops/Rewrite.h"
 #include "ops/Window.h"
 
 namespace quarvel {
@@ -29,6 +30,12 @@ struct DeleteResult {
 // for byte as it was (entries already removed). Touches no window.
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
                            const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
+
+// Compacts the archive opened for its rewrite (and read again since, if it was changed):
+// every entry stays, in index order, and the blocks move together from offset 8 in
+// ascending order of their positions, the index after them, as Delete1Click compacts;
+// with its crash safety, failures and limits. The archive stays open.
+void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 
 // With no row selected, returns without opening anything. Otherwise removes from each
 // archive that selected rows come from (FullSourcePath) exactly the entries those rows

@@ -61,6 +61,13 @@ std::optional<OpenedArchive> OpenForRewrite(const std::string& path) {
   return OpenedArchive{std::move(file), header, indexHeader, std::move(entries), size};
 }
 
+void RereadArchive(OpenedArchive& archive) {
+  archive.header = ReadArchiveHeader(archive.file);
+  archive.indexHeader = ReadIndexHeader(archive.file, archive.header.indexOffset);
+  archive.entries = ReadIndex(archive.file, archive.indexHeader);
+  archive.size = archive.file.Size();
+}
+
 int32_t ArchiveOffset(int64_t position) {
   if (position < 0 || position > std::numeric_limits<int32_t>::max()) {
     throw Error("The archive would reach 2 GiB, more than the archive format can describe");

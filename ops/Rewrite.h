@@ -70,6 +70,10 @@ std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& p
 // The same without a window: a wrong signature gives nullopt and sets no text.
 std::optional<OpenedArchive> OpenForRewrite(const std::string& path);
 
+// Reads the header, the index and the size of archive.file again, after a rewrite of it
+// under the same lock.
+void RereadArchive(OpenedArchive& archive);
+
 // The offset as the archive stores it; throws Error when it is 2 GiB or more.
 int32_t ArchiveOffset(int64_t position);
 

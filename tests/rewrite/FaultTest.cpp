@@ -1,12 +1,14 @@
 // Add and Delete on a real archive of compressed and stored entries while the file seam
 // fails a write, stops writing as a crash would, or fails a read. After each the
 // archive must list and read as the old archive or the new one, never as a mixture.
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <random>
 
 #include "core/Error.h"
+#include "ops/Replacing.h"
 #include "ops/Verifying.h"
 #include "tests/rewrite/RewriteFixture.h"
 
@@ -367,6 +369,52 @@ INSTANTIATE_TEST_SUITE_P(Layouts, StreamedAddFaults, ::testing::Bool(), [](const
 // ---------------------------------------------------------------------------
 // Delete
 // ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+// Replace
+// ---------------------------------------------------------------------------
+
+// Files replacing two entries (one named in other letter case) beside a new one: the
+// blocks and index go after the end, then the archive is compacted. Every fault leaves
+// the old archive or the new one, never the old entries gone without the new ones.
+class ReplaceFaults : public FaultSweep, public ::testing::WithParamInterface<bool> {
+ protected:
+  Bytes OldArchive() const override {
+    return GetParam() ? BlockAfterIndex() : FaultSweep::OldArchive();
+  }
+
+  void SetUp() override {
+    FaultSweep::SetUp();
+    const std::string folder = dir.File("new");
+    std::filesystem::create_directory(folder);
+    chosen = {MakeFile("new/TINY.TXT", "a new small file"),
+              MakeFile("new/big.txt", Text(5000, "the changed mission script")),
+              MakeFile("new/fresh.bin", Noise(400, 9))};
+    run = [this] { ReplaceFiles(archive, chosen, [] { return 0; }); };
+    CleanRun();
+  }
+  std::vector<std::string> chosen;
+};
+
+TEST_P(ReplaceFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachWrite();
+}
+
+TEST_P(ReplaceFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+  StopAfterEachWrite();
+}
+
+TEST_P(ReplaceFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_P(ReplaceFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachRead();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ReplaceFaults, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "block_after_index" : "as_written");
+});
 
 class DeleteFaults : public FaultSweep {
  protected:

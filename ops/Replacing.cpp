@@ -1,0 +1,65 @@
+#include "ops/Replacing.h"
+
+#include <exception>
+#include <optional>
+
+#include "core/Error.h"
+#include "core/Text.h"
+#include "ops/Deleting.h"
+#include "ops/Listing.h"
+#include "ops/Rewrite.h"
+
+namespace quarvel {
+
+namespace {
+
+// One flag per index entry: whether a file of its name replaces it.
+std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
+                           const std::vector<std::string>& files, size_t& count) {
+  std::vector<std::string> names;
+  for (const std::string& f : files) names.push_back(UpperAscii(FileNameOfPath(f)));
+  std::vector<bool> replaced(entries.size(), false);
+  count = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = UpperAscii(entries[i].name);
+    for (const std::string& n : names) replaced[i] = replaced[i] || n == name;
+    count += replaced[i] ? 1 : 0;
+  }
+  return replaced;
+}
+
+}  // namespace
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+  return UpperAscii(a) == UpperAscii(b);
+}
+
+ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
+                           const LevelFn& level, const ProgressFn& progress, size_t jobs) {
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return ReplaceResult{true, 0, 0, {}};
+  ReplaceResult result;
+  const std::vector<bool> replaced = Replaced(archive->entries, files, result.replaced);
+  if (result.replaced == 0) {
+    archive->file.Close();
+    archive.reset();
+    const AddResult added = AddFiles(path, files, level, progress, jobs);
+    return ReplaceResult{added.badSignature, 0, added.added, added.index};
+  }
+  AppendFilesDropping(*archive, files, replaced, level, progress, jobs);
+  try {
+    RereadArchive(*archive);
+    CompactArchive(*archive, progress);
+  } catch (const std::exception& failure) {
+    throw Error(
+        "The files replaced the entries of their names, but compacting the archive "
+        "failed: " +
+        WithFullStop(failure.what()));
+  }
+  result.added = files.size();
+  result.index = ReadWholeIndex(archive->file);
+  archive->file.Close();
+  return result;
+}
+
+}  // namespace quarvel

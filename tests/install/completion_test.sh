@@ -36,4 +36,22 @@ offers "gzp add --level " best medium fast none
 offers "gzp extract -" --overwrite -C --verbose --help
 offers "gzp list -" --tsv --help
 offers "gzp new --" --force
+offers "gzp add --" --replace --verbose
+
+# Sourcing the file registers the function for gzp.
+[[ "$(complete -p gzp)" == "complete -F _gzp gzp" ]] || fail "complete -p gzp: $(complete -p gzp)"
+
+# Entry names of the archive on the line, where names go.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || fail "no work folder"
+printf a >tex.tga
+printf b >talk.wav
+printf c >"two words.txt"
+gzp new a.gzp && gzp add a.gzp tex.tga talk.wav "two words.txt" || fail "cannot make the archive"
+offers "gzp delete a.gzp t" tex.tga talk.wav
+offers "gzp delete a.gzp tw" 'two\ words.txt'
+offers "gzp extract -C out a.gzp -- te" tex.tga
+offers "gzp extract a.gzp -- " tex.tga talk.wav 'two\ words.txt'
+offers "gzp list a" a.gzp
 echo "completion: all checks passed"

@@ -79,7 +79,7 @@ void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
 }  // namespace
 
 int RunAdd(const Arguments& args, Console& console) {
-  const int level = LevelFromText(args.Value("--level", "fast"));
+  const int level = LevelFromText(args.Value("--level", "best"));
   const size_t jobs = JobsOf(args);
   if (args.operands.size() < 2) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");

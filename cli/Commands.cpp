@@ -49,7 +49,7 @@ as a second entry, and a warning says so, unless --replace is given.
                   in one command that never leaves the old entries gone and the
                   new ones missing, even if it is stopped or the power fails
 
-  --level LEVEL   best (0), medium (1), fast (2) or none (3); default fast
+  --level LEVEL   best (0), medium (1), fast (2) or none (3); default best
   -j, --jobs N    compress on N threads (default: one per core); the archive
                   is the same byte for byte whatever N is
   -v, --verbose   one line per file added, on standard error

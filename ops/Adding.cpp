@@ -85,6 +85,10 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
     std::error_code unknown;
     ChosenFile chosen{path, FileNameOfPath(path), 0,
                       std::filesystem::equivalent(path, archivePath, unknown), std::nullopt};
+    if (chosen.name.find('\\') != std::string::npos) {
+      // The game would take the name for a path, and no extraction could write it.
+      throw Error("Cannot add \"" + path + "\": \"\\\" separates folders on the game's platform");
+    }
     if (chosen.name.size() > kMaxNameLength) {
       throw Error("Cannot add \"" + path + "\": its file name is longer than " +
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");

@@ -59,13 +59,12 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
 // exclusive lock: another program's lock fails with nothing written. Every chosen file
 // is named, opened and sized before the first write, so a missing or unreadable file, one
 // that is not a regular file (a FIFO, a device: "P is not a regular file"), or a file
-// name of more than 254 bytes (named in the message), fails with nothing written. A file
-// is read to its end, whatever size it reports; one that grows or shrinks between its
-// sizing and its reading fails ("P changed while it was being added"). A request to stop
-// (ops/Interrupt.h) is honoured before each file and before the index: the old archive
-// is put back and Interrupted thrown. A later read
-// or write failure, up to the switch to the new index, puts the old bytes back: the
-// archive is byte for byte as before (should the disk fail the undo too, it is the old
+// name of more than 254 bytes or holding "\\" (named in the message), fails with nothing written. A
+// file is read to its end, whatever size it reports; one that grows or shrinks between its sizing
+// and its reading fails ("P changed while it was being added"). A request to stop (ops/Interrupt.h)
+// is honoured before each file and before the index: the old archive is put back and Interrupted
+// thrown. A later read or write failure, up to the switch to the new index, puts the old bytes
+// back: the archive is byte for byte as before (should the disk fail the undo too, it is the old
 // archive in content). A failure of the final cut leaves the new archive with the copy
 // of the old index after it. A crash at any instant leaves the old archive or the new
 // one.

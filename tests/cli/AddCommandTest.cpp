@@ -82,7 +82,7 @@ std::string RepeatAt300() {
   return block + block;
 }
 
-TEST_F(AddCommandTest, DefaultLevelIsFast) {
+TEST_F(AddCommandTest, DefaultLevelIsBest) {
   WriteFileText(dir_.File("repeat"), RepeatAt300());
   for (const char* name : {"fast.gzp", "best.gzp"}) {
     WriteArchive(dir_, name, ArchiveBuilder().Stored("old", "kept"));
@@ -90,8 +90,8 @@ TEST_F(AddCommandTest, DefaultLevelIsFast) {
   ASSERT_EQ(Run({"add", "a.gzp", "repeat"}).status, 0);
   ASSERT_EQ(Run({"add", "--level", "fast", "fast.gzp", "repeat"}).status, 0);
   ASSERT_EQ(Run({"add", "--level", "best", "best.gzp", "repeat"}).status, 0);
-  EXPECT_EQ(Archive(), ReadFileBytes(dir_.File("fast.gzp")));
-  EXPECT_NE(Archive(), ReadFileBytes(dir_.File("best.gzp")));
+  EXPECT_EQ(Archive(), ReadFileBytes(dir_.File("best.gzp")));
+  EXPECT_NE(Archive(), ReadFileBytes(dir_.File("fast.gzp")));
 }
 
 // -j and --jobs change the threads, never the archive.

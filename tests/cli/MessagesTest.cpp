@@ -26,6 +26,7 @@ class Messages : public ::testing::TestWithParam<MessageCase> {
     WriteArchive(dir_, "a.gzp", ArchiveBuilder().Stored("one", "1"));
     WriteFileText(dir_.File("text.gzp"), "not an archive");
     WriteFileText(dir_.File("x.tga"), "pixels");
+    WriteFileText(dir_.File("a\\b.txt"), "a path on the game's platform");
     std::filesystem::create_directories(dir_.File("textures"));
     std::filesystem::create_directories(dir_.File("folder.gzp"));
   }
@@ -57,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {"add", "x.tga/a.gzp", "x.tga"},
                     1,
                     "gzp: add: x.tga/a.gzp: Invalid filename.\n"},
+        MessageCase{
+            "backslashName",
+            {"add", "a.gzp", "a\\b.txt"},
+            1,
+            "gzp: add: a.gzp: Cannot add \"a\\b.txt\": \"\\\" separates folders on the game's "
+            "platform.\n"},
         MessageCase{"notAnArchive",
                     {"add", "text.gzp", "x.tga"},
                     1,

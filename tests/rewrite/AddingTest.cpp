@@ -260,6 +260,7 @@ struct RefusedCase {
   const char* label;
   size_t nameLength;  // of the second chosen file; 0: that file does not exist
   const char* message;
+  const char* name = nullptr;  // the second file's name instead of nameLength letters
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) {
   *os << c.label;
@@ -269,6 +270,7 @@ const RefusedCase kRefusedCases[] = {
     // label          nameLength  message part
     {"name_255", 255, "longer than 254 bytes"},
     {"missing_file", 0, "File not found"},
+    {"backslash", 7, "\"\\\" separates folders on the game's platform", "a\\b.txt"},
 };
 
 class AddRefused : public RewriteTest, public ::testing::WithParamInterface<RefusedCase> {};
@@ -278,7 +280,9 @@ TEST_P(AddRefused, BeforeAnythingIsWritten) {
   TwoEntryArchive().WriteTo(archive);
   List();
   const Bytes before = ArchiveBytes();
-  const std::string name = c.nameLength ? std::string(c.nameLength, 'n') : "missing";
+  const std::string name = c.name         ? std::string(c.name)
+                           : c.nameLength ? std::string(c.nameLength, 'n')
+                                          : "missing";
   const std::string second = c.nameLength ? MakeFile(name, "data") : dir.File(name);
   const long writesBefore = faults::WritesSoFar();
   try {

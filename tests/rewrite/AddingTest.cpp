@@ -177,10 +177,13 @@ TEST_F(AddRules, NameIsThePathAfterItsLastSlashInItsOwnCase) {
   ArchiveBuilder().WriteTo(archive);
   std::filesystem::create_directories(dir.path() / "Sub" / "deeper");
   const std::string deep = MakeFile("Sub/deeper/MiXed.TGA", "pixels");
-  // Only "/" separates folders here, so a backslash is part of the name.
+  // Only "/" separates folders here, so a backslash would be part of the name; the game
+  // would take it for a folder, so such a file is refused, and nothing is added.
   const std::string backslashed = MakeFile("back\\slash.wav", "sound");
-  Add({deep, backslashed});
-  EXPECT_EQ(RowNames(), (std::vector<std::string>{"MiXed.TGA", "back\\slash.wav"}));
+  EXPECT_THROW(Add({deep, backslashed}), Error);
+  EXPECT_EQ(RowNames(), std::vector<std::string>{});
+  Add({deep});
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"MiXed.TGA"}));
 }
 
 // Entries stored with an empty name of nameLength 0, and a last name byte that is not

@@ -92,8 +92,10 @@ constexpr std::string_view kVerifyHelp =
 file; every data block inside the file; each block header agreeing with its
 index entry; stored blocks 16 bytes longer than their contents; compressed
 blocks decoding to exactly their original size; no two blocks sharing bytes.
-Writes one line per problem, naming the entry, then a line with the count of
-entries and problems. The exit status is 1 when a problem is found.
+Writes one line per problem, naming the entry, a warning line for each name
+that several entries hold (ASCII letter case ignored: the game and extraction
+take the first; not a problem), then a line with the count of entries and
+problems. The exit status is 1 when a problem is found.
 )";
 
 }  // namespace

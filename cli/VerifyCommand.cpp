@@ -1,9 +1,13 @@
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/RowOutput.h"
 #include "core/File.h"
+#include "core/Text.h"
+#include "ops/Listing.h"
 #include "ops/StatusTexts.h"
 #include "ops/Verifying.h"
 
@@ -23,6 +27,42 @@ void WriteProblem(std::ostream& out, const std::string& path, const VerifyProble
   out << p.text << '\n';
 }
 
+// Positions as "0 and 3" or "0, 3 and 5".
+std::string Positions(const std::vector<size_t>& positions) {
+  std::string text;
+  for (size_t i = 0; i < positions.size(); ++i) {
+    if (i > 0) text += i + 1 == positions.size() ? " and " : ", ";
+    text += std::to_string(positions[i]);
+  }
+  return text;
+}
+
+// A warning line for each name that more than one entry holds, ASCII letter case ignored
+// as the game looks names up: it and extraction take the first. Not a problem: the
+// archive is whole. An index that cannot be read has been reported as a problem already.
+void WarnOfDuplicateNames(std::ostream& out, const std::string& path, File& file) {
+  std::vector<IndexEntry> entries;
+  try {
+    entries = ReadWholeIndex(file);
+  } catch (const std::exception&) {
+    return;
+  }
+  std::map<std::string, std::vector<size_t>> byName;
+  std::vector<std::string> order;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto& positions = byName[UpperAscii(entries[i].name)];
+    if (positions.empty()) order.push_back(UpperAscii(entries[i].name));
+    positions.push_back(i);
+  }
+  for (const std::string& folded : order) {
+    const std::vector<size_t>& positions = byName[folded];
+    if (positions.size() < 2) continue;
+    out << EscapeForPeople(path) << ": warning: entries " << Positions(positions)
+        << " hold the same name " << Quoted(entries[positions[0]].name)
+        << "; the game and extraction take the first\n";
+  }
+}
+
 // Checks one archive; returns its exit status.
 int VerifyOne(const std::string& path, Console& console) {
   const Reporting reporting{"verify", path, {}};
@@ -38,6 +78,7 @@ int VerifyOne(const std::string& path, Console& console) {
     // Written as found: a damaged index can bring about more problems than memory holds.
     const VerifyCounts counts = VerifyArchive(
         *file, [&](const VerifyProblem& problem) { WriteProblem(console.out, path, problem); });
+    WarnOfDuplicateNames(console.out, path, *file);
     console.out << EscapeForPeople(path) << ": " << Counted(counts.entries, "entry", "entries")
                 << ", " << Counted(counts.problems, "problem", "problems") << '\n';
     return counts.problems == 0 ? 0 : 1;

@@ -230,5 +230,50 @@ TEST(VerifyCommand, EntryNamesAreEscapedOnTheirLine) {
             "a.gzp: 1 entry, 1 problem\n");
 }
 
+// A name held twice (ASCII letter case ignored) is a warning line, not a problem.
+struct DuplicateCase {
+  const char* label;
+  ArchiveBuilder archive;
+  std::string out;
+};
+void PrintTo(const DuplicateCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class VerifyDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(VerifyDuplicates, WarnsWithoutAProblem) {
+  TempDir dir;
+  WriteArchive(dir, "a.gzp", GetParam().archive);
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, VerifyDuplicates,
+    ::testing::Values(
+        DuplicateCase{"none", ArchiveBuilder().Stored("a", "1").Stored("b", "2"),
+                      "a.gzp: 2 entries, 0 problems\n"},
+        DuplicateCase{"twice",
+                      ArchiveBuilder().Stored("x.tga", "1").Stored("b", "2").Stored("x.tga", "3"),
+                      "a.gzp: warning: entries 0 and 2 hold the same name \"x.tga\"; the game and "
+                      "extraction take the first\n"
+                      "a.gzp: 3 entries, 0 problems\n"},
+        DuplicateCase{"caseAndThrice",
+                      ArchiveBuilder()
+                          .Stored("Tex.TGA", "1")
+                          .Stored("TEX.tga", "2")
+                          .Stored("s", "")
+                          .Stored("s", "")
+                          .Stored("tex.tga", "3"),
+                      "a.gzp: warning: entries 0, 1 and 4 hold the same name \"Tex.TGA\"; the game "
+                      "and extraction take the first\n"
+                      "a.gzp: warning: entries 2 and 3 hold the same name \"s\"; the game and "
+                      "extraction take the first\n"
+                      "a.gzp: 5 entries, 0 problems\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace quarvel::testing

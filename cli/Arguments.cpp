@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include <algorithm>
+
 namespace quarvel::cli {
 
 namespace {
@@ -28,6 +30,40 @@ bool SplitGluedValue(const std::string& arg, const KnownOptions& known, std::str
 
 }  // namespace
 
+std::string Nearest(const std::string& word, const std::vector<std::string>& candidates) {
+  std::string best;
+  size_t bestDistance = 3;
+  for (const std::string& c : candidates) {
+    // Levenshtein distance, one row at a time.
+    std::vector<size_t> row(c.size() + 1);
+    for (size_t j = 0; j <= c.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= word.size(); ++i) {
+      size_t diagonal = row[0];
+      row[0] = i;
+      for (size_t j = 1; j <= c.size(); ++j) {
+        const size_t above = row[j];
+        row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (word[i - 1] != c[j - 1])});
+        diagonal = above;
+      }
+    }
+    if (row[c.size()] < bestDistance && row[c.size()] < word.size()) {
+      bestDistance = row[c.size()];
+      best = c;
+    }
+  }
+  return best;
+}
+
+// "unknown option X", with the nearest known option when there is one.
+std::string UnknownOption(const std::string& arg, const KnownOptions& known) {
+  std::vector<std::string> options(known.flags.begin(), known.flags.end());
+  options.insert(options.end(), known.valued.begin(), known.valued.end());
+  options.push_back("--help");
+  const std::string name = arg.substr(0, arg.find('='));
+  const std::string nearest = Nearest(name, options);
+  return "unknown option " + arg + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+}
+
 std::string Arguments::Value(const std::string& option, const std::string& fallback) const {
   const auto it = values.find(option);
   return it == values.end() ? fallback : it->second;
@@ -51,7 +87,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const KnownOption
     } else if (std::string name, value; SplitGluedValue(arg, known, name, value)) {
       parsed.values[name] = value;
     } else if (LooksLikeOption(arg)) {
-      throw UsageError("unknown option " + arg);
+      throw UsageError(UnknownOption(arg, known));
     } else {
       parsed.operands.push_back(arg);
     }

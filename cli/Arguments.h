@@ -37,6 +37,10 @@ struct Arguments {
   std::string Value(const std::string& option, const std::string& fallback) const;
 };
 
+// The candidate nearest to word by edit distance, when it is near enough to be a typing
+// slip (at most two edits, and fewer than word has letters); else empty.
+std::string Nearest(const std::string& word, const std::vector<std::string>& candidates);
+
 // Options may stand anywhere before "--". "-" alone is an operand. Throws UsageError for
 // an unknown option or an option without its value.
 Arguments ParseArguments(const std::vector<std::string>& args, const KnownOptions& known);

@@ -78,7 +78,13 @@ int RunGzp(const std::vector<std::string>& args, Console& console) {
   }
   const Command* command = FindCommand(first);
   if (command == nullptr) {
-    return WrongUsage(console, "gzp: ", "unknown command " + Quoted(first), kMainUsage);
+    std::vector<std::string> names;
+    for (const Command& c : AllCommands()) names.emplace_back(c.name);
+    const std::string nearest = Nearest(first, names);
+    return WrongUsage(console, "gzp: ",
+                      "unknown command " + Quoted(first) +
+                          (nearest.empty() ? "" : "; did you mean " + nearest + "?"),
+                      kMainUsage);
   }
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   // Commands report their own failures; this catches only what slips past them.

@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"delete", "a.gzp", "two"},
                     1,
                     "gzp: delete: a.gzp: no entry named \"two\"\n"},
-        MessageCase{
-            "unknownOption",
-            {"list", "--tvs", "a.gzp"},
-            2,
-            "gzp: list: unknown option --tvs\nusage: gzp list [--tsv | --json | -1] ARCHIVE...\n"}),
+        MessageCase{"unknownOption",
+                    {"list", "--tvs", "a.gzp"},
+                    2,
+                    "gzp: list: unknown option --tvs; did you mean --tsv?\nusage: gzp list [--tsv "
+                    "| --json | -1] ARCHIVE...\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ExtractFolder : public ::testing::Test {

@@ -45,9 +45,12 @@ std::string Hint(const char* reason, const char* usage) {
 INSTANTIATE_TEST_SUITE_P(Cases, WrongUsage, ::testing::Values(
     UsageCase{"noCommand",      {},                                Hint("gzp: missing COMMAND\n", kMain)},
     UsageCase{"unknownCommand", {"frob"},                          Hint("gzp: unknown command \"frob\"\n", kMain)},
+    UsageCase{"nearCommand",    {"extarct"},                       Hint("gzp: unknown command \"extarct\"; did you mean extract?\n", kMain)},
+    UsageCase{"nearOption",     {"list", "--jsno", "a.gzp"},       Hint("gzp: list: unknown option --jsno; did you mean --json?\n", kList)},
+    UsageCase{"nearValued",     {"add", "--levl=best", "a", "f"},  Hint("gzp: add: unknown option --levl=best; did you mean --level?\n", kAdd)},
     UsageCase{"unknownGlobal",  {"--frob"},                        Hint("gzp: unknown command \"--frob\"\n", kMain)},
     UsageCase{"listNoArchive",  {"list"},                          Hint("gzp: list: missing ARCHIVE\n", kList)},
-    UsageCase{"listBadOption",  {"list", "--csv", "a.gzp"},        Hint("gzp: list: unknown option --csv\n", kList)},
+    UsageCase{"listBadOption",  {"list", "--csv", "a.gzp"},        Hint("gzp: list: unknown option --csv; did you mean --tsv?\n", kList)},
     UsageCase{"newNoArchive",   {"new"},                           Hint("gzp: new: missing ARCHIVE\n", kNew)},
     UsageCase{"newTwo",         {"new", "a.gzp", "b.gzp"},         Hint("gzp: new: one ARCHIVE only\n", kNew)},
     UsageCase{"addNoFile",      {"add", "a.gzp"},                  Hint("gzp: add: missing FILE\n", kAdd)},

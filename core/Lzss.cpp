@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -48,8 +49,9 @@ class StreamWriter {
  public:
   explicit StreamWriter(uint8_t* dst) : dst_(dst) {}
 
-  // The stream's length so far, the bytes handed out by TakeReady included.
-  size_t out() const { return taken_ + out_; }
+  // The stream's length in dst: after the bytes handed out by TakeReady.
+  size_t out() const { return out_; }
+  size_t taken() const { return taken_; }
 
   // Appends the bytes before the pending flag byte, which are final, to ready and moves
   // the rest (at most one group) to the front of dst.
@@ -101,7 +103,7 @@ class StreamWriter {
   // Writes the pending flag byte, also when its group is empty; returns the stream length.
   size_t Finish() {
     dst_[flagAt_] = flags_;
-    return taken_ + out_;
+    return out_;
   }
 
  private:
@@ -267,18 +269,22 @@ struct Span {
 // The greedy pass from pos until stop: at each position the match finder's choice, or a
 // literal. Returns the position after the last token, which may lie past stop.
 template <typename Writer, typename FindMatch>
-size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer,
+size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writer& target,
                   FindMatch&& find) {
-  const uint8_t* src = span.src;
-  RunCoder runs(src, span.n, window, span.atEnd, span.limit);
-  if (pos == 0 && span.limit > 1) {
+  // A local copy, so that its fields stay in registers across the stores of the stream.
+  Writer writer = target;
+  // Locals, not the span's fields: the stores of the stream could alias those.
+  const uint8_t* const src = span.src;
+  const size_t limit = span.limit;
+  RunCoder runs(src, span.n, window, span.atEnd, limit);
+  if (pos == 0 && limit > 1) {
     // The first byte has no candidate; a run from it needs no search at all, and so no
     // working memory set up.
     writer.Literal(src[0]);
     pos = 1;
     if (runs.MayBeInRun(pos)) pos = runs.CodeRun(pos, writer);
   }
-  while (pos < stop && writer.out() < span.limit) {
+  while (pos < stop && writer.out() < limit) {
     const Match m = find(pos);
     if (m.length >= kMinMatch) {
       writer.Reference(m.candidate, m.length);
@@ -289,6 +295,7 @@ size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writ
       pos += 1;
     }
   }
+  target = writer;
   return pos;
 }
 
@@ -318,34 +325,52 @@ size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, W
 // Compression in parts and on several threads
 // ============================================================================================
 
-// Keeps the tokens of a piece coded from a position the true parse may not reach: 0 for a
-// literal, else the distance back with the length less three in the top four bits.
-class TokenRecorder {
+// Reads back, token by token, a stream that StreamWriter wrote for a piece of the source
+// from position at on.
+class TokenReader {
  public:
-  TokenRecorder(size_t pos, std::vector<uint16_t>& tokens) : pos_(pos), tokens_(tokens) {}
+  TokenReader(const uint8_t* stream, size_t size, size_t at)
+      : stream_(stream), size_(size), at_(at) {}
 
-  size_t out() const { return 0; }             // never the source's length: the joining walk stops
-  bool AtGroupStart() const { return false; }  // references one by one
-  void Literal(uint8_t) {
-    tokens_.push_back(0);
-    pos_ += 1;
-  }
-  void Reference(size_t candidate, size_t length) {
-    tokens_.push_back(static_cast<uint16_t>((pos_ - candidate) | (length - kMinMatch) << 12));
-    pos_ += length;
-  }
-  void EightLongReferences(size_t first, size_t step) {
-    for (size_t k = 0; k < 8; ++k) Reference(first + k * step, kMaxMatch);
+  // The position of the next token, once Next() has said there is one.
+  size_t At() const { return at_; }
+  size_t Length() const { return length_; }
+  bool IsLiteral() const { return length_ == 1; }
+  // The distance back of a reference.
+  size_t Distance() const { return ((at_ + kRingStart - ring_) & kRingMask); }
+
+  // Moves to the next token; false after the last.
+  bool Next() {
+    at_ += length_;
+    length_ = 0;
+    if (bit_ == 8) {
+      if (in_ >= size_) return false;
+      flags_ = stream_[in_++];
+      bit_ = 0;
+    }
+    if ((flags_ >> bit_++) & 1) {
+      if (in_ >= size_) return false;
+      in_ += 1;
+      length_ = 1;
+      return true;
+    }
+    if (size_ - in_ < 2) return false;
+    ring_ = stream_[in_] | size_t{stream_[in_ + 1] & 0xF0u} << 4;
+    length_ = size_t{stream_[in_ + 1] & 0x0Fu} + kMinMatch;
+    in_ += 2;
+    return true;
   }
 
  private:
-  size_t pos_;
-  std::vector<uint16_t>& tokens_;
+  const uint8_t* stream_;
+  size_t size_;
+  size_t in_ = 0;
+  size_t at_;
+  size_t length_ = 0;
+  size_t ring_ = 0;
+  uint8_t flags_ = 0;
+  int bit_ = 8;
 };
-
-size_t TokenLength(uint16_t token) {
-  return token == 0 ? 1 : (token >> 12) + kMinMatch;
-}
 
 constexpr size_t kPieceBytes = size_t{256} << 10;
 constexpr size_t kSingleRoundBytes = size_t{1} << 20;
@@ -364,7 +389,8 @@ struct LzssEncoder::State {
   size_t pos = 0;  // where the next token starts
   std::vector<uint8_t> stream;
   StreamWriter writer;
-  std::vector<std::vector<uint16_t>> pieces;
+  std::vector<std::vector<uint8_t>> pieces;  // the streams of pieces 1 on
+  std::vector<size_t> pieceSizes;
 
   State(size_t n_, int level_, size_t threads_)
       : n(n_),
@@ -375,12 +401,13 @@ struct LzssEncoder::State {
         writer(stream.data()) {}
 
   size_t Fed() const { return base + buffer.size(); }
-  bool GaveUp() const { return writer.out() >= n; }
+  bool GaveUp() const { return writer.taken() + writer.out() >= n; }
   // Before the end, as far as the look-ahead past the round: a run never takes the tokens
   // further than that.
   Span SpanTo(size_t stop, bool atEnd) const {
     const size_t held = atEnd ? buffer.size() : std::min(buffer.size(), stop - base + kAhead);
-    return Span{buffer.data(), held, atEnd, n};
+    // The writer counts from the bytes it has handed out.
+    return Span{buffer.data(), held, atEnd, n - writer.taken()};
   }
 
   // Codes from pos until stop (source positions); the final stream bytes go to out.
@@ -397,22 +424,25 @@ struct LzssEncoder::State {
     TakeAndCompact(out);
   }
 
-  // Piece 0 is the true parse, written straight to the stream; the others are recorded and
-  // joined to it.
+  // Piece 0 is the true parse, written straight to the stream; the others are coded into
+  // streams of their own and joined to it.
   size_t RoundOnThreads(const Span& span, size_t from, size_t to, size_t count) {
     const size_t length = (to - from) / count;
     pieces.resize(count);
+    pieceSizes.assign(count, 0);
     std::vector<std::thread> running;
     std::vector<std::exception_ptr> failures(count);
     for (size_t k = 1; k < count; ++k) {
       const size_t start = from + k * length;
       const size_t stop = k + 1 == count ? to : start + length;
-      pieces[k].clear();
-      pieces[k].reserve(stop - start + kMaxMatch);
+      // Literals cost 9/8; a run past stop codes 144 bytes in 17.
+      pieces[k].resize((stop - start + kAhead) / 8 * 9 + (span.n - stop) / 8 + 64);
       running.emplace_back([&, k, start, stop] {
         try {
-          TokenRecorder recorder(start, pieces[k]);
-          EncodeSpanAtLevel(level, span, start, stop, recorder);
+          StreamWriter piece(pieces[k].data());
+          const Span unlimited{span.src, span.n, span.atEnd, SIZE_MAX};
+          EncodeSpanAtLevel(level, unlimited, start, stop, piece);
+          pieceSizes[k] = piece.Finish();
         } catch (...) {
           failures[k] = std::current_exception();
         }
@@ -428,49 +458,28 @@ struct LzssEncoder::State {
     for (const std::exception_ptr& f : failures) {
       if (f) std::rethrow_exception(f);
     }
-    if (level == 0) return Join<BestFinder>(span, from, to, length, cur);
-    if (level == 1) return Join<MediumFinder>(span, from, to, length, cur);
-    return Join<FastFinder>(span, from, to, length, cur);
+    return Join(span, from, to, length, cur);
   }
 
-  // The true parse, at cur, goes on through the recorded pieces: where it meets a piece's
-  // token start it takes that piece's tokens; before that it codes its own.
-  template <typename Finder>
+  // The true parse, at cur, goes on through the pieces' streams: where it meets a piece's
+  // token start it takes that piece's tokens; before that it codes its own, up to there.
   size_t Join(const Span& span, size_t from, size_t to, size_t length, size_t cur) {
-    const size_t window = WindowOfLevel(level);
-    std::unique_ptr<uint16_t[]> memory;
-    std::unique_ptr<Finder> finder;
-    const auto codeOwn = [&] {
-      if (!finder) {
-        memory.reset(new uint16_t[Finder::WordsNeeded(span.n, window)]);
-        finder = std::make_unique<Finder>(span.src, span.n, window, memory.get());
-      }
-      const Match m = finder->Find(cur);
-      if (m.length >= kMinMatch) {
-        writer.Reference(m.candidate, m.length);
-        cur += m.length;
-      } else {
-        writer.Literal(span.src[cur]);
-        cur += 1;
-      }
-    };
     for (size_t k = 1; k < pieces.size() && cur < to && !GaveUp(); ++k) {
-      size_t x = from + k * length;  // where the piece's next token starts
-      for (const uint16_t token : pieces[k]) {
-        while (x > cur && cur < to && !GaveUp()) codeOwn();
-        if (cur >= to || GaveUp()) break;
-        if (x == cur) {
-          if (token == 0) {
-            writer.Literal(span.src[cur]);
-          } else {
-            writer.Reference(cur - (token & 0xFFF), TokenLength(token));
-          }
-          cur += TokenLength(token);
+      TokenReader tokens(pieces[k].data(), pieceSizes[k], from + k * length);
+      while (cur < to && !GaveUp() && tokens.Next()) {
+        if (tokens.At() > cur) {
+          cur = EncodeSpanAtLevel(level, span, cur, std::min(tokens.At(), to), writer);
         }
-        x += TokenLength(token);
+        if (tokens.At() != cur || cur >= to || GaveUp()) continue;
+        if (tokens.IsLiteral()) {
+          writer.Literal(span.src[cur]);
+        } else {
+          writer.Reference(cur - tokens.Distance(), tokens.Length());
+        }
+        cur += tokens.Length();
       }
     }
-    while (cur < to && !GaveUp()) codeOwn();
+    if (cur < to && !GaveUp()) cur = EncodeSpanAtLevel(level, span, cur, to, writer);
     return cur;
   }
 
@@ -524,7 +533,7 @@ size_t LzssEncoder::Finish(std::vector<uint8_t>& out) {
   if (!s.GaveUp() && s.pos < s.n) {
     s.Round(s.n, true, out);
   }
-  const size_t m = s.writer.Finish();
+  const size_t m = s.writer.taken() + s.writer.Finish();
   out.insert(out.end(), s.writer.Rest(), s.writer.Rest() + s.writer.RestSize());
   return m;
 }

@@ -35,8 +35,9 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 // byte for byte the stream of Compress, with memory that does not grow with n (the window,
 // the look-ahead and one round of parts; with threads T above 1, about 1.5 MiB per thread).
 // With T threads, a round of T pieces of 256 KiB is coded at once: each piece from its start,
-// with the window before it, and the walk that joins them takes each piece's tokens from the
-// first position where the true parse meets them, coding the tokens before that itself. The
+// with the window before it, into a stream of its own, and the walk that joins them takes
+// each piece's tokens from the first position where the true parse meets them, coding the
+// tokens before that itself. The
 // greedy choice at a position depends only on the bytes around it, so the stream is exactly
 // that of one thread.
 class LzssEncoder {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/File.h"
@@ -29,11 +29,6 @@ class UpdateBracket {
   Window& window_;
 };
 
-// Hash and equality of names in which a to z count as A to Z.
-struct FoldedHash {
-  size_t operator()(std::string_view name) const { return FoldedNameHash(name); }
-};
-
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -44,15 +39,38 @@ bool EqualFolded(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The table holds positions in the listing's entries and finds them by a name, folded:
+// the names stay in the entries, none is copied into the table.
+struct NameOfPosition {
+  const std::vector<MergedEntry>* entries;
+  std::string_view operator()(size_t position) const { return (*entries)[position].entry.name; }
+};
+
+struct FoldedHash {
+  using is_transparent = void;
+  NameOfPosition nameOf;
+  size_t operator()(std::string_view name) const { return FoldedNameHash(name); }
+  size_t operator()(size_t position) const { return FoldedNameHash(nameOf(position)); }
+};
+
+// A position goes in only after a lookup of its name found none, so two positions in
+// the table never hold equal names.
 struct FoldedEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualFolded(a, b); }
+  using is_transparent = void;
+  NameOfPosition nameOf;
+  bool operator()(size_t a, size_t b) const { return a == b; }
+  bool operator()(std::string_view a, size_t b) const { return EqualFolded(a, nameOf(b)); }
+  bool operator()(size_t a, std::string_view b) const { return EqualFolded(nameOf(a), b); }
 };
 
 // The merge while it is built: the listing and, for each folded name, its entry's
 // position in it, so that the merge costs one hash lookup per entry, not a scan.
 class Merger {
  public:
-  explicit Merger(MergedListing& into) : into_(into) {}
+  explicit Merger(MergedListing& into)
+      : into_(into),
+        positions_(0, FoldedHash{NameOfPosition{&into.entries}},
+                   FoldedEqual{NameOfPosition{&into.entries}}) {}
 
   // Entries come from the last of into.archives from now on, about `entries` of them.
   void StartArchive(size_t entries) {
@@ -68,17 +86,18 @@ class Merger {
 
   void Add(size_t position, IndexEntry&& entry) {
     const size_t archive = into_.archives.size() - 1;
-    const auto [at, isNew] = positions_.try_emplace(entry.name, into_.entries.size());
-    if (isNew) {
-      into_.entries.push_back({archive, position, std::move(entry), {}});
-    } else {
-      into_.entries[at->second].alsoIn.push_back(archive);
+    const auto found = positions_.find(std::string_view(entry.name));
+    if (found != positions_.end()) {
+      into_.entries[*found].alsoIn.push_back(archive);
+      return;
     }
+    into_.entries.push_back({archive, position, std::move(entry), {}});
+    positions_.insert(into_.entries.size() - 1);
   }
 
  private:
   MergedListing& into_;
-  std::unordered_map<std::string, size_t, FoldedHash, FoldedEqual> positions_;
+  std::unordered_set<size_t, FoldedHash, FoldedEqual> positions_;
 };
 
 // Merges one archive, the last of into.archives; false when its signature is wrong. The

@@ -299,26 +299,48 @@ size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writ
   return pos;
 }
 
+// The working memory of a finder, kept for further spans of the same source and level: a
+// fresh allocation of that size costs more than a short span's coding.
+struct FinderMemory {
+  std::unique_ptr<uint16_t[]> words;
+};
+
+struct KeptFinders {
+  FinderMemory best;
+  FinderMemory medium;
+  FinderMemory fast;
+};
+
 // Codes a span with the given finder, or with the exhaustive scan when its working memory
 // cannot be had.
 template <typename Finder, typename Writer>
-size_t EncodeSpanWith(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer) {
-  const size_t words = Finder::WordsNeeded(span.n, window);
-  std::unique_ptr<uint16_t[]> memory(new (std::nothrow) uint16_t[words]);
-  if (!memory) {
+size_t EncodeSpanWith(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer,
+                      FinderMemory& memory) {
+  if (!memory.words) {
+    memory.words.reset(new (std::nothrow) uint16_t[Finder::WordsNeeded(span.n, window)]);
+  }
+  if (!memory.words) {
     return EncodeSpan(span, window, pos, stop, writer,
                       [&](size_t at) { return ScanAllCandidates(span.src, span.n, at, window); });
   }
-  Finder finder(span.src, span.n, window, memory.get());
+  Finder finder(span.src, span.n, window, memory.words.get());
   return EncodeSpan(span, window, pos, stop, writer, [&](size_t at) { return finder.Find(at); });
+}
+
+// kept holds the finders' memory for spans of one source, kept from earlier ones.
+template <typename Writer>
+size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, Writer& writer,
+                         KeptFinders& kept) {
+  const size_t window = WindowOfLevel(level);
+  if (level == 0) return EncodeSpanWith<BestFinder>(span, window, pos, stop, writer, kept.best);
+  if (level == 1) return EncodeSpanWith<MediumFinder>(span, window, pos, stop, writer, kept.medium);
+  return EncodeSpanWith<FastFinder>(span, window, pos, stop, writer, kept.fast);
 }
 
 template <typename Writer>
 size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, Writer& writer) {
-  const size_t window = WindowOfLevel(level);
-  if (level == 0) return EncodeSpanWith<BestFinder>(span, window, pos, stop, writer);
-  if (level == 1) return EncodeSpanWith<MediumFinder>(span, window, pos, stop, writer);
-  return EncodeSpanWith<FastFinder>(span, window, pos, stop, writer);
+  KeptFinders fresh;
+  return EncodeSpanAtLevel(level, span, pos, stop, writer, fresh);
 }
 
 // ============================================================================================
@@ -372,6 +394,9 @@ class TokenReader {
   int bit_ = 8;
 };
 
+// How far past a piece's next token start the joining walk codes by itself when the two
+// parses have not met yet.
+constexpr size_t kOwnStretch = 256;
 constexpr size_t kPieceBytes = size_t{256} << 10;
 constexpr size_t kSingleRoundBytes = size_t{1} << 20;
 // Bytes kept beyond a round's end, so that every position before it has its 18 bytes.
@@ -464,11 +489,15 @@ struct LzssEncoder::State {
   // The true parse, at cur, goes on through the pieces' streams: where it meets a piece's
   // token start it takes that piece's tokens; before that it codes its own, up to there.
   size_t Join(const Span& span, size_t from, size_t to, size_t length, size_t cur) {
+    KeptFinders own;
     for (size_t k = 1; k < pieces.size() && cur < to && !GaveUp(); ++k) {
       TokenReader tokens(pieces[k].data(), pieceSizes[k], from + k * length);
       while (cur < to && !GaveUp() && tokens.Next()) {
         if (tokens.At() > cur) {
-          cur = EncodeSpanAtLevel(level, span, cur, std::min(tokens.At(), to), writer);
+          // Past the piece's next token start, since the two parses, once they meet, stay
+          // together: each call sets up a finder, which costs more than a few tokens.
+          cur = EncodeSpanAtLevel(level, span, cur, std::min(tokens.At() + kOwnStretch, to), writer,
+                                  own);
         }
         if (tokens.At() != cur || cur >= to || GaveUp()) continue;
         if (tokens.IsLiteral()) {
@@ -479,7 +508,7 @@ struct LzssEncoder::State {
         cur += tokens.Length();
       }
     }
-    if (cur < to && !GaveUp()) cur = EncodeSpanAtLevel(level, span, cur, to, writer);
+    if (cur < to && !GaveUp()) cur = EncodeSpanAtLevel(level, span, cur, to, writer, own);
     return cur;
   }
 

@@ -190,6 +190,41 @@ TEST(VerifyCommand, ChecksEveryArchiveAndFailsWhenOneHasProblems) {
   EXPECT_EQ(r.status, 1);
 }
 
+// A bad archive before a good one: the status is the worst, not the last archive's.
+struct BadFirstCase {
+  const char* label;
+  bool damaged;  // else missing
+  std::string out;
+  std::string err;
+};
+void PrintTo(const BadFirstCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+class VerifyBadBeforeGood : public ::testing::TestWithParam<BadFirstCase> {};
+
+TEST_P(VerifyBadBeforeGood, FailsWithTheWorstStatus) {
+  TempDir dir;
+  WriteArchive(dir, "good.gzp", TwoStored());
+  if (GetParam().damaged) WriteFileText(dir.File("bad.gzp"), "not an archive at all");
+  const GzpResult r = RunGzp({"verify", "bad.gzp", "good.gzp"}, dir.path());
+  EXPECT_EQ(r.out, GetParam().out);
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    First, VerifyBadBeforeGood,
+    ::testing::Values(BadFirstCase{"damaged", true,
+                                   "bad.gzp: Error: invalid signature in file\n"
+                                   "bad.gzp: 0 entries, 1 problem\n"
+                                   "good.gzp: 2 entries, 0 problems\n",
+                                   ""},
+                      BadFirstCase{"missing", false, "good.gzp: 2 entries, 0 problems\n",
+                                   "gzp: verify: Unable to open archive \"bad.gzp\": File not "
+                                   "found.\n"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST(VerifyCommand, MissingArchiveAloneFails) {
   TempDir dir;
   const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.path());

@@ -1,6 +1,7 @@
 // Compress's working memory: whatever the size of the source, the largest block it asks for
-// stays within the bound its header states. A program of its own, because it replaces the
-// global operator new[] to watch the requests.
+// stays within the bound its header states; and when it cannot be had, the fallback scan
+// writes the straightforward encoder's stream. A program of its own, because it replaces the
+// global operator new[] to watch the requests and to refuse them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,10 +10,14 @@
 
 #include "core/Lzss.h"
 #include "tests/codec/CodecInputs.h"
+#include "tests/support/ReferenceLzss.h"
 
 namespace {
 size_t g_largestRequest = 0;
 bool g_watching = false;
+// The encoder asks for its working memory without throwing; while set, that request fails.
+bool g_refusingNothrow = false;
+size_t g_refused = 0;
 }  // namespace
 
 void* operator new[](size_t size) {
@@ -22,6 +27,10 @@ void* operator new[](size_t size) {
 }
 void* operator new[](size_t size, const std::nothrow_t&) noexcept {
   if (g_watching && size > g_largestRequest) g_largestRequest = size;
+  if (g_refusingNothrow) {
+    ++g_refused;
+    return nullptr;
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 void operator delete[](void* p) noexcept {
@@ -47,6 +56,33 @@ TEST(CompressMemory, BoundedIndependentlyOfTheSourceSize) {
       g_watching = false;
       EXPECT_LE(g_largestRequest, bound[level]) << "n " << n << ", level " << level;
       EXPECT_GT(g_largestRequest, 0u) << "the chains were not allocated: the slow scan ran";
+    }
+  }
+}
+
+// Without working memory Compress scans every candidate itself: its tie-break, window and
+// match cap must give the straightforward encoder's stream, byte for byte, at every level.
+TEST(CompressMemory, FallbackScanWritesTheStraightforwardStream) {
+  constexpr size_t kGuard = 32;
+  constexpr uint8_t kGuardByte = 0xA5;
+  std::vector<NamedInput> inputs = PathologicalInputs(20000, 11);
+  inputs.push_back({"short text", {'a', 'b', 'a', 'b', 'a', 'b', 'c'}});
+  inputs.push_back({"empty", {}});
+  for (const NamedInput& input : inputs) {
+    const size_t n = input.bytes.size();
+    for (int level = 0; level <= 2; ++level) {
+      std::vector<uint8_t> fallback(n + 2 + kGuard, kGuardByte);
+      std::vector<uint8_t> reference(n + 2 + kGuard, kGuardByte);
+      g_refused = 0;
+      g_refusingNothrow = true;
+      const size_t m = Compress(input.bytes.data(), n, level, fallback.data());
+      g_refusingNothrow = false;
+      const size_t expected = ReferenceCompress(input.bytes.data(), n, level, reference.data());
+      if (n > 1) {
+        EXPECT_GT(g_refused, 0u) << input.name << " at level " << level << ": no request refused";
+      }
+      EXPECT_EQ(m, expected) << input.name << " at level " << level;
+      EXPECT_EQ(fallback, reference) << input.name << " at level " << level;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/RowOutput.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::cli {
 namespace {
@@ -76,8 +77,7 @@ std::vector<Row> RandomRows(std::mt19937& rng, size_t count) {
 }
 
 TEST(TableWriter, WritesWhatWholeRowsWouldGive) {
-  const unsigned seed = std::random_device()();
-  std::printf("seed %u\n", seed);
+  const unsigned seed = quarvel::testing::TestSeed();
   std::mt19937 rng(seed);
   for (size_t count : {0, 1, 2, 3, 50, 2000}) {
     const std::vector<Row> rows = RandomRows(rng, count);

@@ -9,6 +9,7 @@
 #include "core/Lzss.h"
 #include "ops/Verifying.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -42,8 +43,7 @@ TEST(Verifying, SampleIsClean) {
 }
 
 TEST(Verifying, DamagedArchivesNeverFailARead) {
-  const unsigned seed = std::random_device()();
-  std::printf("seed %u\n", seed);
+  const unsigned seed = TestSeed();
   std::mt19937 rng(seed);
   TempDir dir;
   const std::string path = dir.File("a.gzp");

@@ -15,6 +15,7 @@
 #include "tests/codec/CorpusFiles.h"
 #include "tests/codec/GuardedBytes.h"
 #include "tests/support/ReferenceLzss.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -24,10 +25,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0x5A;
 
-uint32_t BaseSeed() {
-  const char* text = std::getenv("QUARVEL_SEED");
-  return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261222u;
-}
+// A fixed seed keeps CI repeatable; QUARVEL_SEED replays or varies a run.
+constexpr uint32_t kFixedSeed = 20261222;
 
 struct Decoded {
   bool ok;
@@ -90,8 +89,7 @@ void CheckDamagedForms(const Bytes& stream, size_t n, std::mt19937& rng, const s
 // Streams of the randomised inputs: whole (also one byte short, which must fail), damaged,
 // and random bytes taken as a stream.
 TEST(DecoderDifferential, RandomisedStreamsWholeAndDamaged) {
-  const uint32_t seed = BaseSeed();
-  std::cout << "seed " << seed << " (QUARVEL_SEED)\n";
+  const uint32_t seed = TestSeed(kFixedSeed);
   std::mt19937 rng(seed);
   for (int i = 0; i < 1000; ++i) {
     const NamedInput input = RandomCodecInput(rng);
@@ -113,7 +111,7 @@ TEST(DecoderDifferential, RandomisedStreamsWholeAndDamaged) {
 // A payload one byte short of what its tokens need fails; a trailing empty flag byte is the
 // only byte a stream can lose and still decode.
 TEST(DecoderDifferential, OneByteShortFails) {
-  std::mt19937 rng(BaseSeed());
+  std::mt19937 rng(TestSeed(kFixedSeed));
   for (int i = 0; i < 300; ++i) {
     const NamedInput input = RandomCodecInput(rng);
     const Bytes stream = StreamOf(input.bytes, 0);
@@ -136,7 +134,7 @@ TEST(DecoderDifferential, OneByteShortFails) {
 TEST(DecoderDifferential, CorpusStreams) {
   const auto folder = CorpusFolder();
   ASSERT_FALSE(folder.empty()) << "data/corpus not found in the source tree";
-  std::mt19937 rng(BaseSeed());
+  std::mt19937 rng(TestSeed(kFixedSeed));
   for (const CorpusFile& file : ReadCorpus(folder)) {
     const Bytes stream = StreamOf(file.bytes, 2);
     if (stream.size() >= file.bytes.size()) continue;

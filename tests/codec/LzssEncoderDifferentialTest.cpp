@@ -12,6 +12,7 @@
 #include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
 #include "tests/support/ReferenceLzss.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -54,14 +55,10 @@ constexpr uint8_t kGuardByte = 0xA5;
 }
 
 // A fixed seed keeps CI repeatable; QUARVEL_SEED replays or varies a run.
-uint32_t BaseSeed() {
-  const char* text = std::getenv("QUARVEL_SEED");
-  return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 20261222u;
-}
+constexpr uint32_t kFixedSeed = 20261222;
 
 TEST(EncoderDifferential, PathologicalInputs) {
-  const uint32_t seed = BaseSeed();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed(kFixedSeed);
   for (const NamedInput& input : PathologicalInputs(40000, seed)) {
     for (int level = 0; level <= 2; ++level) {
       EXPECT_TRUE(SameStream(input.bytes, level)) << input.name << " at level " << level;
@@ -84,7 +81,7 @@ TEST(EncoderDifferential, EqualLengthCandidates) {
     return out;
   };
   cases.push_back({"17 zeros and a random byte", {}});
-  std::mt19937 rng(BaseSeed());
+  std::mt19937 rng(TestSeed(kFixedSeed));
   for (int run = 0; run < 600; ++run) {
     cases.back().bytes.insert(cases.back().bytes.end(), 17, 0);
     cases.back().bytes.push_back(static_cast<uint8_t>(rng()));
@@ -105,8 +102,7 @@ TEST(EncoderDifferential, EqualLengthCandidates) {
 // flat areas (runs and 4-byte pixels), then runs of every length 0 to 40 ending in a new byte,
 // whose earlier copies lie at the edge of the level-0 window.
 TEST(EncoderDifferential, FlatAreasThenRunsOfEveryLength) {
-  const uint32_t seed = BaseSeed();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed(kFixedSeed);
   std::mt19937 rng(seed);
   auto pixels = [](Bytes& out, size_t count, uint32_t pixel) {
     for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(pixel >> (8 * (i % 4))));
@@ -144,8 +140,7 @@ TEST(EncoderDifferential, FlatAreasThenRunsOfEveryLength) {
 // 19 bytes (matches cut by the end of the source); and runs after a long stretch of random
 // bytes, where the stream reaches the source's length inside the run.
 TEST(EncoderDifferential, RunsAroundTheWindowStart) {
-  const uint32_t seed = BaseSeed();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed(kFixedSeed);
   std::mt19937 rng(seed);
   auto randomBytes = [&rng](Bytes& out, size_t count) {
     for (size_t i = 0; i < count; ++i) out.push_back(static_cast<uint8_t>(rng()));
@@ -221,8 +216,8 @@ class EncoderOnRandomInputs : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(EncoderOnRandomInputs, MatchesTheStraightforwardEncoder) {
   constexpr int kInputsPerShard = 150;
-  const uint32_t seed = BaseSeed() + GetParam();
-  std::cout << "seed " << seed << " (QUARVEL_SEED=" << BaseSeed() << ")\n";
+  const uint32_t seed = TestSeed(kFixedSeed) + GetParam();
+  std::cout << "shard " << GetParam() << ": inputs from seed " << seed << "\n";
   std::mt19937 rng(seed);
   for (int i = 0; i < kInputsPerShard; ++i) {
     const NamedInput input = RandomCodecInput(rng);

@@ -11,6 +11,7 @@
 #include "core/Lzss.h"
 #include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -82,7 +83,7 @@ TEST(LzssEncoderParts, PathologicalInputsGiveTheWholeSourceStream) {
 // text between them: the parse from a piece's start meets the true one late or not at all
 // inside the piece.
 TEST(LzssEncoderParts, MatchesAcrossPieceBoundariesGiveTheWholeSourceStream) {
-  std::mt19937 rng(19);
+  std::mt19937 rng(TestSeed(19));
   for (int round = 0; round < 4; ++round) {
     CodecBytes src = RandomTwoLetterText(4 * kPiece + rng() % 5000, rng());
     for (size_t boundary = kPiece; boundary < src.size(); boundary += kPiece) {
@@ -178,7 +179,7 @@ TEST(LzssDecoderParts, CorpusStreamsDecodeAsWhole) {
 // Any byte sequence decodes as it does whole: references before the first byte, matches
 // cut at n, payloads that end inside a group.
 TEST(LzssDecoderParts, ArbitraryPayloadsDecodeAsWhole) {
-  std::mt19937 rng(23);
+  std::mt19937 rng(TestSeed(23));
   for (int round = 0; round < 300; ++round) {
     const CodecBytes payload = RandomBytes(rng() % 3 == 0 ? rng() % 40 : rng() % 20000, rng());
     const size_t n = rng() % 2 == 0 ? rng() % 50 : size_t(MaxExpandedSize(int64_t(payload.size())));

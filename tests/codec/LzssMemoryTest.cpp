@@ -11,6 +11,7 @@
 #include "core/Lzss.h"
 #include "tests/codec/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
+#include "tests/support/Seed.h"
 
 namespace {
 size_t g_largestRequest = 0;
@@ -65,7 +66,7 @@ TEST(CompressMemory, BoundedIndependentlyOfTheSourceSize) {
 TEST(CompressMemory, FallbackScanWritesTheStraightforwardStream) {
   constexpr size_t kGuard = 32;
   constexpr uint8_t kGuardByte = 0xA5;
-  std::vector<NamedInput> inputs = PathologicalInputs(20000, 11);
+  std::vector<NamedInput> inputs = PathologicalInputs(20000, TestSeed(11));
   inputs.push_back({"short text", {'a', 'b', 'a', 'b', 'a', 'b', 'c'}});
   inputs.push_back({"empty", {}});
   for (const NamedInput& input : inputs) {

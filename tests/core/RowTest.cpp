@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Row.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel {
 namespace {
@@ -341,9 +342,8 @@ TEST(RowTexts, TakesTextsFromItself) {
 }
 
 TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = quarvel::testing::TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  std::printf("seed %u\n", seed);
   std::mt19937 random(seed);
   Texts expected;
   Row row;

@@ -11,6 +11,7 @@
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -253,9 +254,8 @@ std::vector<Row> ReferenceMerge(const std::vector<std::pair<std::string, Archive
 }
 
 TEST_F(MultiSourceTest, LookupMatchesThePlainScan) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
-  std::printf("seed %u\n", seed);
   std::mt19937 random(seed);
   // Letters that fold, and bytes beside a to z and A to Z that must not.
   const std::string letters = "aAbBzZ_\xE9\xC9@[`{";

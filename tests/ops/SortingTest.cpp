@@ -16,6 +16,7 @@
 #include "ops/Listing.h"
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -248,8 +249,7 @@ class KeyedSortTest : public ::testing::TestWithParam<RandomCase> {};
 // Every code of every column, both directions, and codes that compare nothing, against a
 // stable sort with one CompareRows call per comparison.
 TEST_P(KeyedSortTest, EqualsOneComparisonPerCall) {
-  const uint32_t seed = std::random_device{}();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed();
   std::mt19937 rng(seed);
   std::vector<Row> rows(GetParam().rows);
   for (Row& row : rows) row = RandomRow(rng, GetParam().shape);
@@ -332,8 +332,7 @@ std::vector<std::string> Names(const std::vector<Row>& rows) {
 }
 
 TEST(ApplyOrder, MovesEveryRowToItsPlace) {
-  const uint32_t seed = std::random_device{}();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed();
   std::mt19937 rng(seed);
   std::vector<std::vector<size_t>> orders = {{}, {0}, {1, 0}, {0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
   std::vector<size_t> reversed(1000), pairs(1000), shuffled(1000);

@@ -11,6 +11,7 @@
 #include "ops/MultiSource.h"
 #include "ops/Sorting.h"
 #include "tests/rewrite/RewriteFixture.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -602,8 +603,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnreadableIndex,
 // ---------------------------------------------------------------------------
 
 TEST_F(DeleteRules, RandomArchivesAndSelections) {
-  const uint32_t seed = std::random_device{}();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   const int64_t batches[] = {40, 300, 5000, int64_t{1} << 26};

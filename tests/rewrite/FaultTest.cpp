@@ -11,6 +11,7 @@
 #include "ops/Replacing.h"
 #include "ops/Verifying.h"
 #include "tests/rewrite/RewriteFixture.h"
+#include "tests/support/Seed.h"
 
 namespace quarvel::testing {
 namespace {
@@ -666,8 +667,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteReserves, ::testing::ValuesIn(kReserveCase
 // with entries sharing a block, random selections and batch sizes: power lost between
 // any two syncs, writing stopped after every write and every write failed in turn.
 TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
-  const uint32_t seed = std::random_device{}();
-  std::cout << "seed " << seed << "\n";
+  const uint32_t seed = TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 rng(seed);
   for (int round = 0; round < 12; ++round) {

@@ -2,6 +2,7 @@
 // message; a read that delivers fewer bytes than asked for is a failure.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -103,7 +104,7 @@ struct FaultPlan {
   long failReadAt = 0;  // 0: never
   long writeAt = 0;     // 0: never
   Action writeAction = Action::Fail;
-  int errnoValue = 28;  // ENOSPC: "Disk full"
+  int errnoValue = ENOSPC;  // what Fail throws; "Disk full"
   void (*call)() = nullptr;
 };
 

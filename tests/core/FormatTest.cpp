@@ -258,7 +258,7 @@ TEST_F(FormatTest, RewriteCutShortBeforeTheHeaderLeavesTheOldHeader) {
   {
     File f = File::Open(path, OpenMode::ReadWrite);
     f.Seek(40);
-    faults::Set(FaultPlan{0, 3, FaultPlan::Action::Stop, 0});
+    faults::Set(FaultPlan{0, 3, FaultPlan::Action::Stop});
     FinishRewrite(f, kSignature, 0, {MakeEntry(16, 0, 0, 8, 2, "X")});
   }
   const Bytes disk = ReadFileBytes(path);

@@ -1,6 +1,7 @@
 // Add and Delete on a real archive of compressed and stored entries while the file seam
 // fails a write, stops writing as a crash would, or fails a read. After each the
 // archive must list and read as the old archive or the new one, never as a mixture.
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -171,7 +172,7 @@ class FaultSweep : public RewriteTest {
     for (long n = 1; n <= writes; ++n) {
       SCOPED_TRACE("write " + std::to_string(n) + " fails");
       bool threw = false;
-      const std::string which = RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, 28}, threw);
+      const std::string which = RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC}, threw);
       EXPECT_TRUE(threw);
       if (which == "old") {
         EXPECT_EQ(ArchiveBytes(), oldBytes);
@@ -186,7 +187,7 @@ class FaultSweep : public RewriteTest {
     for (long n = 0; n <= writes; ++n) {
       SCOPED_TRACE("writing stops after write " + std::to_string(n));
       bool threw = false;
-      ++seen[RunUnder(FaultPlan{0, n + 1, FaultPlan::Action::Stop, 28}, threw)];
+      ++seen[RunUnder(FaultPlan{0, n + 1, FaultPlan::Action::Stop}, threw)];
     }
     EXPECT_GT(seen["old"], 0);
     EXPECT_GT(seen["new"], 0);
@@ -196,7 +197,7 @@ class FaultSweep : public RewriteTest {
     for (long k = 1; k <= reads; ++k) {
       SCOPED_TRACE("read " + std::to_string(k) + " fails");
       bool threw = false;
-      const std::string which = RunUnder(FaultPlan{k, 0, FaultPlan::Action::Fail, 5}, threw);
+      const std::string which = RunUnder(FaultPlan{k, 0, FaultPlan::Action::Fail, EIO}, threw);
       EXPECT_TRUE(threw);
       if (which == "old") {
         EXPECT_EQ(ArchiveBytes(), oldBytes);
@@ -278,7 +279,7 @@ TEST_P(AddFaults, PowerLossDuringTheUndoAfterAFailedWrite) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     Restore();
-    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, 28});
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC});
     const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), Error); });
     faults::Clear();
     const bool cutFailed = !GetParam() && n == writes;
@@ -297,7 +298,7 @@ class FileReadFailingWindow : public MemoryWindow {
  public:
   explicit FileReadFailingWindow(int failingFile) : failingFile_(failingFile) {}
   int CompressionLevel() const override {
-    if (++calls_ == failingFile_) faults::Set(FaultPlan{1, 0, FaultPlan::Action::Fail, 5});
+    if (++calls_ == failingFile_) faults::Set(FaultPlan{1, 0, FaultPlan::Action::Fail, EIO});
     return 0;
   }
 
@@ -443,7 +444,7 @@ TEST_F(DeleteFaults, RowsAfterAFailedWriteMatchTheArchiveOnDisk) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     bool threw = false;
-    RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, 28}, threw);
+    RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC}, threw);
     ASSERT_TRUE(threw);
     MemoryWindow fresh;
     Session freshSession;
@@ -479,7 +480,7 @@ TEST_F(DeleteFaults, FailingFirstWriteLeavesTheArchiveByteForByte) {
     window.SetStatusText("as before");
   };
   bool threw = false;
-  EXPECT_EQ(RunUnder(FaultPlan{0, 1, FaultPlan::Action::Fail, 28}, threw), "old");
+  EXPECT_EQ(RunUnder(FaultPlan{0, 1, FaultPlan::Action::Fail, ENOSPC}, threw), "old");
   EXPECT_TRUE(threw);
   EXPECT_EQ(ArchiveBytes(), oldBytes);
   EXPECT_EQ(window.StatusText(), "as before");
@@ -526,8 +527,8 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
 
 const FailureCase kFailureCases[] = {
     // label       errno  message
-    {"disk_full", 28, "Disk full"},
-    {"io_error", 5, "I/O error 5"},
+    {"disk_full", ENOSPC, "Disk full"},
+    {"io_error", EIO, "I/O error 5"},
 };
 
 class DeleteFailures : public DeleteFaults, public ::testing::WithParamInterface<FailureCase> {
@@ -608,7 +609,7 @@ TEST_F(DeleteFaults, PowerLossDuringTheCleanUpAfterAFailedWrite) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     Restore();
-    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, 28});
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC});
     const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), IoError); });
     faults::Clear();
     const bool before = n < landmarks.oldBytesOverwritten;
@@ -716,9 +717,9 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
     const Bytes oldBytes = file;
     ASSERT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent));
     for (long n = 0; n < writes; ++n) {
-      run(FaultPlan{0, n + 1, FaultPlan::Action::Stop, 28});
+      run(FaultPlan{0, n + 1, FaultPlan::Action::Stop});
       ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "stop after write " << n;
-      run(FaultPlan{0, n + 1, FaultPlan::Action::Fail, 28});
+      run(FaultPlan{0, n + 1, FaultPlan::Action::Fail, ENOSPC});
       ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "write " << n + 1 << " fails";
     }
   }

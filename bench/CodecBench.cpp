@@ -19,8 +19,8 @@
 
 #include "bench/SecondsTable.h"
 #include "core/Lzss.h"
-#include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
+#include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 
 namespace {

@@ -11,9 +11,9 @@
 
 #include "core/Error.h"
 #include "core/Lzss.h"
-#include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
 #include "tests/codec/GuardedBytes.h"
+#include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Lzss.h"
-#include "tests/codec/CodecInputs.h"
 #include "tests/codec/CorpusFiles.h"
+#include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
 

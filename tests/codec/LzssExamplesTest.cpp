@@ -7,8 +7,8 @@
 
 #include "core/Error.h"
 #include "core/Lzss.h"
-#include "tests/codec/CodecInputs.h"
 #include "tests/codec/StreamTokens.h"
+#include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 
 namespace quarvel::testing {

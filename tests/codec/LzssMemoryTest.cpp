@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/Lzss.h"
-#include "tests/codec/CodecInputs.h"
+#include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
 

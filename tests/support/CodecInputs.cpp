@@ -1,4 +1,4 @@
-#include "tests/codec/CodecInputs.h"
+#include "tests/support/CodecInputs.h"
 
 #include <algorithm>
 #include <array>

@@ -49,7 +49,7 @@ std::vector<uint8_t> Variant(const std::vector<uint8_t>& bytes, size_t v) {
 const std::vector<std::string>& NinetyFiles() {
   static const std::vector<std::string> paths = [] {
     std::vector<std::string> made;
-    for (const auto& f : testing::ReadCorpus(testing::CorpusFolder())) {
+    for (const auto& f : test::ReadCorpus(test::CorpusFolder())) {
       for (size_t v = 0; v < 10; ++v) {
         const fs::path path = WorkFolder() / (std::to_string(v) + "_" + f.name);
         if (!fs::exists(path)) {
@@ -165,7 +165,7 @@ void PrintTable(const bench::SecondsTable& r, size_t all) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   setenv("QUARVEL_SOURCE_DIR", QUARVEL_DEFAULT_SOURCE_DIR, 0);
-  if (testing::CorpusFolder().empty()) {
+  if (test::CorpusFolder().empty()) {
     std::fprintf(stderr, "corpus not found\n");
     return 1;
   }

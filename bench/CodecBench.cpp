@@ -25,7 +25,7 @@
 
 namespace {
 
-using quarvel::testing::CodecBytes;
+using quarvel::test::CodecBytes;
 
 // ---------------------------------------------------------------------------------------------
 // Inputs
@@ -43,11 +43,11 @@ struct Input {
 std::vector<Input> LoadInputs(const std::filesystem::path& corpus) {
   std::vector<Input> inputs;
   if (!corpus.empty()) {
-    for (auto& file : quarvel::testing::ReadCorpus(corpus)) {
+    for (auto& file : quarvel::test::ReadCorpus(corpus)) {
       inputs.push_back({file.name, std::move(file.bytes), true, {}});
     }
   }
-  for (auto& input : quarvel::testing::PathologicalInputs(kPathologicalBytes, 1)) {
+  for (auto& input : quarvel::test::PathologicalInputs(kPathologicalBytes, 1)) {
     inputs.push_back({input.name, std::move(input.bytes), false, {}});
   }
   for (Input& input : inputs) {
@@ -82,7 +82,7 @@ template <int kLevel>
 void StraightforwardCompress(benchmark::State& state, const Input& input) {
   CodecBytes dst(input.bytes.size() + 2);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quarvel::testing::ReferenceCompress(
+    benchmark::DoNotOptimize(quarvel::test::ReferenceCompress(
         input.bytes.data(), input.bytes.size(), kLevel, dst.data()));
   }
 }
@@ -98,7 +98,7 @@ void FastDecompress(benchmark::State& state, const Input& input) {
 void StraightforwardDecompress(benchmark::State& state, const Input& input) {
   CodecBytes out(input.bytes.size());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(quarvel::testing::ReferenceDecompress(
+    benchmark::DoNotOptimize(quarvel::test::ReferenceDecompress(
         input.stream.data(), input.stream.size(), out.data(), out.size()));
   }
 }
@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   setenv("QUARVEL_SOURCE_DIR", QUARVEL_DEFAULT_SOURCE_DIR, 0);
   std::filesystem::path corpus =
-      argc > 1 ? std::filesystem::path(argv[1]) : quarvel::testing::CorpusFolder();
+      argc > 1 ? std::filesystem::path(argv[1]) : quarvel::test::CorpusFolder();
   if (corpus.empty()) std::fprintf(stderr, "corpus not found: pathological inputs only\n");
   static const std::vector<Input> inputs = LoadInputs(corpus);
   // Input by input, so that the runs compared in a ratio lie close together in time.

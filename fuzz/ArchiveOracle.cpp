@@ -92,8 +92,7 @@ std::optional<Bytes> ExtractedContent(const Bytes& archive, int64_t offset) {
   // most 18), so a larger size must run out of payload: no need to allocate for it.
   if (originalSize > 9 * payloadSize) return {};
   Bytes out(static_cast<size_t>(originalSize));
-  if (!testing::ReferenceDecompress(payload, static_cast<size_t>(payloadSize), out.data(),
-                                    out.size()))
+  if (!test::ReferenceDecompress(payload, static_cast<size_t>(payloadSize), out.data(), out.size()))
     return {};
   return out;
 }

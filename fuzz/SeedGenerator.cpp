@@ -15,8 +15,8 @@
 #include "tests/support/ArchiveBuilder.h"
 
 using namespace quarvel;
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::Bytes;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::Bytes;
 namespace fs = std::filesystem;
 
 namespace {
@@ -276,7 +276,7 @@ Named Streams() {
   out.push_back({"spaces", CodecInput(18, 1, {0x00, 0xDC, 0xFF})});
   out.push_back({"cut-match", CodecInput(4, 2, {0x01, 0x41, 0xEE, 0xFF})});
   out.push_back({"zero", CodecInput(0, 0, {0xFF, 0xFF})});
-  out.push_back({"raw-noise", CodecInput(5000, 0, testing::ToBytes(Noise(700, 9)))});
+  out.push_back({"raw-noise", CodecInput(5000, 0, test::ToBytes(Noise(700, 9)))});
   return out;
 }
 
@@ -287,7 +287,7 @@ Named Streams() {
 void Write(const fs::path& dir, const std::string& name, const Bytes& prefix, const Bytes& body) {
   Bytes all = prefix;
   all.insert(all.end(), body.begin(), body.end());
-  testing::WriteFileBytes(dir / name, all);
+  test::WriteFileBytes(dir / name, all);
 }
 
 // The option and parameter bytes put in front of each archive, one seed per choice.

@@ -24,7 +24,7 @@ constexpr uint32_t kMaxOutput = 1u << 16;  // 8 times the longest input libFuzze
 void CheckDecoding(const uint8_t* payload, size_t p, size_t n) {
   std::vector<uint8_t> out(n), reference(n);
   const bool decoded = TryDecompress(payload, p, out.data(), n);
-  const bool referenceDecoded = testing::ReferenceDecompress(payload, p, reference.data(), n);
+  const bool referenceDecoded = test::ReferenceDecompress(payload, p, reference.data(), n);
   Check(decoded == referenceDecoded, "a payload runs out exactly when the reference's does");
   if (decoded) Check(out == reference, "the decoded bytes are the reference's");
   std::vector<uint8_t> again(n);
@@ -38,7 +38,7 @@ void CheckRoundTrip(const uint8_t* src, size_t n, int level) {
   std::unique_ptr<uint8_t[]> stream(new uint8_t[n + 2]);
   std::unique_ptr<uint8_t[]> reference(new uint8_t[n + 2]);
   const size_t m = Compress(src, n, level, stream.get());
-  const size_t referenceM = testing::ReferenceCompress(src, n, level, reference.get());
+  const size_t referenceM = test::ReferenceCompress(src, n, level, reference.get());
   Check((m < n) == (referenceM < n), "Compress pays exactly where the reference does");
   if (m >= n) return;
   Check(m == referenceM, "Compress gives the reference stream's length");

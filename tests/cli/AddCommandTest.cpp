@@ -4,7 +4,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // 3000 bytes that every level shrinks well below their size.
@@ -159,4 +159,4 @@ TEST_F(AddCommandTest, MissingArchiveIsNotCreated) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -21,7 +21,7 @@
 #include "ops/Verifying.h"
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // A writer's change, if it reports success: a file added, or an entry removed.
@@ -201,4 +201,4 @@ TEST(LockedArchive, WritersAreRefusedAtOnceAndChangeNothing) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

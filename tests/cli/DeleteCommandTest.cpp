@@ -7,7 +7,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 class DeleteCommandTest : public ::testing::Test {
@@ -116,4 +116,4 @@ TEST_F(DeleteCommandTest, MissingArchive) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -7,7 +7,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 const std::string kLong = std::string(2000, 'k') + "tail";
@@ -233,4 +233,4 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -11,7 +11,7 @@
 #error "GZP_BINARY names the gzp program under test"
 #endif
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 namespace {
 
@@ -101,4 +101,4 @@ uint32_t DosDate(int year, int month, int day, int hour, int minute, int second)
                                minute << 5 | second / 2);
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -8,7 +8,7 @@
 
 #include "tests/support/ArchiveBuilder.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 struct GzpResult {
   int status = -1;  // the exit status; -1 when the process did not exit normally
@@ -42,4 +42,4 @@ void Truncate(const std::filesystem::path& path, size_t size);
 // An MS-DOS date and time from its fields.
 uint32_t DosDate(int year, int month, int day, int hour, int minute, int second);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -4,7 +4,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // Three entries: a dated one, an empty one dated at midnight, and an undated compressed one.
@@ -258,4 +258,4 @@ TEST(ListCommand, OutputThatCannotBeWrittenFails) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -7,7 +7,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // 0xE9, control bytes, a quote and a backslash: the JSON must escape or decode each.
@@ -124,4 +124,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -7,7 +7,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 struct MessageCase {
@@ -114,4 +114,4 @@ TEST_F(ExtractFolder, IsNotCreatedWhenTheListingFails) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

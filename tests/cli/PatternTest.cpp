@@ -7,7 +7,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 struct PatternCase {
@@ -99,4 +99,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -6,7 +6,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 class ReplaceCommand : public ::testing::Test {
@@ -63,4 +63,4 @@ TEST_F(ReplaceCommand, MissingFileLeavesTheArchiveAsItWas) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -77,7 +77,7 @@ std::vector<Row> RandomRows(std::mt19937& rng, size_t count) {
 }
 
 TEST(TableWriter, WritesWhatWholeRowsWouldGive) {
-  const unsigned seed = quarvel::testing::TestSeed();
+  const unsigned seed = quarvel::test::TestSeed();
   std::mt19937 rng(seed);
   for (size_t count : {0, 1, 2, 3, 50, 2000}) {
     const std::vector<Row> rows = RandomRows(rng, count);

@@ -6,7 +6,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 const std::string kBinary("\x00\x01\xFF\n\r\x7F", 6);
@@ -90,4 +90,4 @@ TEST(StdoutDamage, ADamagedEntryEndsTheRunWithItsMessage) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

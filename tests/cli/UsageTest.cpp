@@ -3,7 +3,7 @@
 
 #include "tests/cli/GzpProcess.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 struct UsageCase {
@@ -139,4 +139,4 @@ TEST(Help, ExtractNamesAfterDashesAreNotOptions) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

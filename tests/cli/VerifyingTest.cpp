@@ -11,7 +11,7 @@
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 Bytes Sample() {
@@ -160,4 +160,4 @@ TEST(Verifying, ExpansionBoundIsExact) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

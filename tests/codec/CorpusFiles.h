@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 struct CorpusFile {
   std::string name;
@@ -40,4 +40,4 @@ inline std::vector<CorpusFile> ReadCorpus(const std::filesystem::path& folder) {
   return files;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -10,7 +10,7 @@
 
 #include "tests/codec/CorpusFiles.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // The table rows of the README: "| `name` | 1,234 | ...", name to byte count.
@@ -39,4 +39,4 @@ TEST(Corpus, HoldsEveryFileItsReadmeListsAtItsSize) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #endif
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 class GuardedBytes {
  public:
@@ -56,4 +56,4 @@ class GuardedBytes {
   std::vector<uint8_t> fallback_;
 };
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -17,7 +17,7 @@
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -147,4 +147,4 @@ TEST(DecoderDifferential, CorpusStreams) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

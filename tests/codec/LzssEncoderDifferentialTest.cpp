@@ -14,7 +14,7 @@
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -232,4 +232,4 @@ TEST_P(EncoderOnRandomInputs, MatchesTheStraightforwardEncoder) {
 INSTANTIATE_TEST_SUITE_P(Shards, EncoderOnRandomInputs, ::testing::Range(0u, 8u));
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -13,7 +13,7 @@
 #include "tests/support/CodecInputs.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 constexpr size_t kPiece = size_t{256} << 10;  // the encoder's piece
@@ -189,4 +189,4 @@ TEST(LzssDecoderParts, ArbitraryPayloadsDecodeAsWhole) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

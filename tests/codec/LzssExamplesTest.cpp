@@ -11,7 +11,7 @@
 #include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -282,4 +282,4 @@ TEST(DecompressEdge, PayloadEndingEarlyFails) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

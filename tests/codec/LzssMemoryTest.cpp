@@ -41,7 +41,7 @@ void operator delete[](void* p, size_t) noexcept {
   std::free(p);
 }
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // The largest block Compress asks for, at each level, on sources of growing size.
@@ -89,4 +89,4 @@ TEST(CompressMemory, FallbackScanWritesTheStraightforwardStream) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 // "01 78 EE FC" -> {0x01, 0x78, 0xEE, 0xFC}.
 inline std::vector<uint8_t> Hex(const std::string& text) {
@@ -67,4 +67,4 @@ inline std::string HexText(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -10,10 +10,10 @@
 namespace quarvel {
 namespace {
 
-using testing::Bytes;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileText;
+using test::Bytes;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileText;
 
 class FaultSeamTest : public ::testing::Test {
  protected:
@@ -101,7 +101,7 @@ TEST_F(FaultSeamTest, StopReachesEveryFileAndKeepsPositions) {
   b.Write("lost", 4);
   EXPECT_NO_THROW(b.Sync());
   faults::Clear();
-  EXPECT_EQ(ReadFileBytes(first), testing::ToBytes("kept"));
+  EXPECT_EQ(ReadFileBytes(first), test::ToBytes("kept"));
   EXPECT_EQ(ReadFileBytes(second), Bytes{});
 }
 
@@ -140,7 +140,7 @@ TEST_F(FaultSeamTest, SetRestartsTheCountsAndClearEndsThePlan) {
   faults::Clear();
   f.Seek(1);
   f.Write("w", 1);  // no plan: written
-  EXPECT_EQ(ReadFileBytes(path), testing::ToBytes("xw"));
+  EXPECT_EQ(ReadFileBytes(path), test::ToBytes("xw"));
 }
 
 }  // namespace

@@ -18,11 +18,11 @@
 namespace quarvel {
 namespace {
 
-using testing::Bytes;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::ToBytes;
-using testing::WriteFileText;
+using test::Bytes;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::ToBytes;
+using test::WriteFileText;
 
 // Runs action and returns the message of the IoError it throws ("" when none).
 std::string IoMessageOf(const std::function<void()>& action, int* code = nullptr) {

@@ -12,11 +12,11 @@
 namespace quarvel {
 namespace {
 
-using testing::Bytes;
-using testing::RawBytes;
-using testing::ReadFileBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using test::Bytes;
+using test::RawBytes;
+using test::ReadFileBytes;
+using test::TempDir;
+using test::WriteFileBytes;
 
 class FormatTest : public ::testing::Test {
  protected:

@@ -12,10 +12,10 @@
 namespace quarvel {
 namespace {
 
-using testing::Bytes;
-using testing::RawBytes;
-using testing::TempDir;
-using testing::WriteFileBytes;
+using test::Bytes;
+using test::RawBytes;
+using test::TempDir;
+using test::WriteFileBytes;
 
 constexpr int64_t kMin = -2147483648LL;
 constexpr int64_t kMax = 2147483647LL;

@@ -7,7 +7,7 @@
 
 #include "tests/support/ArchiveBuilder.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 struct RawBytes {
   Bytes bytes;
@@ -37,4 +37,4 @@ struct RawBytes {
   }
 };
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

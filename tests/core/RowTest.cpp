@@ -342,7 +342,7 @@ TEST(RowTexts, TakesTextsFromItself) {
 }
 
 TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
-  const unsigned seed = quarvel::testing::TestSeed();
+  const unsigned seed = quarvel::test::TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   Texts expected;

@@ -21,8 +21,8 @@
 #include "ui/Unit3.h"
 
 using quarvel::MemoryWindow;
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::TempDir;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::TempDir;
 using quarvel::ui::TExtractForm;
 namespace fs = std::filesystem;
 
@@ -338,8 +338,8 @@ class ExtractFormTest : public QObject {
     QCOMPARE(f.Extracted(), expected);
     QVERIFY(quarvel::ui::seams::TakeErrorMessages().isEmpty());
     if (expected.contains("beta.gbs"))
-      QCOMPARE(quarvel::testing::ReadFileBytes(f.target / "beta.gbs"),
-               quarvel::testing::ToBytes(std::string(300, 'b') + "end of beta"));
+      QCOMPARE(quarvel::test::ReadFileBytes(f.target / "beta.gbs"),
+               quarvel::test::ToBytes(std::string(300, 'b') + "end of beta"));
     for (size_t row = 0; row < f.list.RowCount(); ++row)  // the selection is left alone
       QCOMPARE(f.list.IsSelected(row), selectedRows.contains(static_cast<int>(row)));
   }
@@ -354,7 +354,7 @@ class ExtractFormTest : public QObject {
     QFETCH(bool, overwrite);
     QFETCH(QByteArray, after);
     Fixture f;
-    quarvel::testing::WriteFileText(f.target / "alpha.txt", "already here");
+    quarvel::test::WriteFileText(f.target / "alpha.txt", "already here");
     f.list.SetSelected(0, true);
     TExtractForm form(nullptr, f.list);
     ShowActive(form);
@@ -362,7 +362,7 @@ class ExtractFormTest : public QObject {
     if (overwrite) QTest::mouseClick(Find<QCheckBox>(form, "OverwriteCheckbox"), Qt::LeftButton);
     QTest::mouseClick(Find<QPushButton>(form, "Extract"), Qt::LeftButton);
     QTRY_VERIFY(!form.isVisible());
-    const auto bytes = quarvel::testing::ReadFileBytes(f.target / "alpha.txt");
+    const auto bytes = quarvel::test::ReadFileBytes(f.target / "alpha.txt");
     QCOMPARE(QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())), after);
   }
 

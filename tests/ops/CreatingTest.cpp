@@ -7,7 +7,7 @@
 #include "ops/Listing.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 const Bytes kEmptyArchive = {0x01, 0xF1, 0x08, 0x66, 0x08, 0x00, 0x00, 0x00,
@@ -81,4 +81,4 @@ TEST_F(CreatingTest, NewArchiveListsNoRows) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -24,7 +24,7 @@
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -821,9 +821,9 @@ TEST_F(ExtractingTest, StopAskedBeforeTheRunWritesNothing) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // The operation without a window: entries by position, as ListEntries gives them.
@@ -920,4 +920,4 @@ TEST(ExtractEntriesTest, AnEntryTheArchiveNoLongerHoldsWritesNothing) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -16,7 +16,7 @@
 #include "ops/Listing.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,4 +114,4 @@ TEST_F(FullDiskWrites, AddThatRunsOutOfRoomLeavesTheArchiveByteForByte) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

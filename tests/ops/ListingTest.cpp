@@ -12,7 +12,7 @@
 #include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 const std::string kSignatureError = "Error: invalid signature in file";
@@ -369,4 +369,4 @@ TEST_F(ListingTest, CommandLineWithoutArgumentsSetsNoText) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -13,7 +13,7 @@
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 const std::string kSignatureError = "Error: invalid signature in file";
@@ -299,4 +299,4 @@ TEST(FoldedNameHashTest, NamesEqualUpToCaseHashEqual) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

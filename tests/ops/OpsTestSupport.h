@@ -21,7 +21,7 @@
 #endif
 #endif
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 // The texts of one column, top to bottom.
 inline std::vector<std::string> ColumnTexts(const Window& window, int column) {
@@ -75,4 +75,4 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -9,7 +9,7 @@
 #include "ops/Reading.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -163,4 +163,4 @@ TEST_F(ReadingTest, ChosenEntryIsReadByItsPositionAndChecked) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

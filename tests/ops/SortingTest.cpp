@@ -18,7 +18,7 @@
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 Row RowWith(int column, const std::string& text) {
@@ -467,4 +467,4 @@ TEST(ColumnClick, HiddenColumnsSortByTheirKind) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -4,7 +4,7 @@
 #include "ops/WindowEvents.h"
 #include "tests/ops/OpsTestSupport.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 std::vector<Row> ThreeRows() {
@@ -71,4 +71,4 @@ TEST(WindowEvents, ListClick) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -13,7 +13,7 @@
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/ReferenceLzss.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 std::string Repetitive(size_t n) {
@@ -533,4 +533,4 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AddBeyondIndex, ::testing::ValuesIn(kBeyondInd
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

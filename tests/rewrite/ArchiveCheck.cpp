@@ -8,7 +8,7 @@
 #include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 namespace {
 
@@ -133,4 +133,4 @@ int64_t EndOfNamedBytes(const std::string& path) {
   return ::testing::AssertionSuccess() << found;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 // One entry and what it extracts to.
 struct StoredFile {
@@ -44,4 +44,4 @@ int64_t EndOfNamedBytes(const std::string& path);
                                       const ArchiveContent& newContent,
                                       std::string* which = nullptr);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

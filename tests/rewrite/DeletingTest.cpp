@@ -13,7 +13,7 @@
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 std::string Repetitive(size_t n, const std::string& unit) {
@@ -681,4 +681,4 @@ TEST_F(DeleteRules, ManySmallBlocksMoveInChunksNotOneByOne) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

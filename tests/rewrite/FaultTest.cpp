@@ -14,7 +14,7 @@
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/Seed.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 std::string Text(size_t n, const std::string& unit) {
@@ -726,4 +726,4 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

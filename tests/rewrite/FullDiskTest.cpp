@@ -14,7 +14,7 @@
 #include "core/Error.h"
 #include "tests/rewrite/RewriteFixture.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // "big" moves down by the size of "gone", less than its own size, so it goes by way of
@@ -101,4 +101,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteOnAFullDisk, ::testing::ValuesIn(kFullDisk
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -11,7 +11,7 @@
 #include "core/Error.h"
 #include "tests/rewrite/RewriteFixture.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 constexpr int64_t kLastPosition = 0x7FFFFFFF;
@@ -198,4 +198,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, DeleteNearLimit, ::testing::ValuesIn(kNearLimitC
                          [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

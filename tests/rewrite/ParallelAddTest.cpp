@@ -12,7 +12,7 @@
 #include "tests/codec/CorpusFiles.h"
 #include "tests/rewrite/RewriteFixture.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 class ParallelAdd : public RewriteTest {
@@ -199,4 +199,4 @@ TEST_F(ParallelAdd, ALargeFileThatChangedSinceItWasSizedLeavesTheArchiveByteForB
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -6,7 +6,7 @@
 #include "ops/Replacing.h"
 #include "tests/rewrite/RewriteFixture.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 struct ReplaceCase {
@@ -104,4 +104,4 @@ TEST_F(RewriteTest, ReplaceWithAMissingFileLeavesTheArchiveByteForByte) {
 }
 
 }  // namespace
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -8,7 +8,7 @@
 
 #include "core/Error.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 std::string Noise(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
@@ -132,4 +132,4 @@ std::vector<std::string> RewriteTest::RowNames() const {
   return names;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -20,7 +20,7 @@
 #include "tests/rewrite/ArchiveCheck.h"
 #include "tests/support/ArchiveBuilder.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 // An index entry exactly as stored: nameBytes are the nameLength bytes on disk.
 struct RawEntry {
@@ -78,4 +78,4 @@ class RewriteTest : public ::testing::Test {
   std::string archive = dir.File("test.gzp");
 };
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -6,9 +6,11 @@
 
 #include "core/Lzss.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
-Bytes ToBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes ToBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 ArchiveBuilder& ArchiveBuilder::Stored(const std::string& name, std::string_view data,
                                        uint32_t fileDate) {
@@ -106,7 +108,8 @@ Bytes ReadFileBytes(const std::filesystem::path& path) {
 
 void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -114,4 +117,4 @@ void WriteFileText(const std::filesystem::path& path, std::string_view text) {
   WriteFileBytes(path, ToBytes(text));
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

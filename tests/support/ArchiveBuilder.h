@@ -10,7 +10,7 @@
 
 #include "core/Format.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -63,4 +63,4 @@ Bytes ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const Bytes& bytes);
 void WriteFileText(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

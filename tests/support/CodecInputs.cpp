@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 // The distances at which the three windows begin and end, and their neighbours.
@@ -196,4 +196,4 @@ NamedInput RandomCodecInput(std::mt19937& rng) {
   return {kKinds[pick].name, kKinds[pick].generate(rng, size)};
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 using CodecBytes = std::vector<uint8_t>;
 
@@ -34,4 +34,4 @@ std::vector<NamedInput> PathologicalInputs(size_t count, uint32_t seed);
 // name says which kind was drawn.
 NamedInput RandomCodecInput(std::mt19937& rng);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

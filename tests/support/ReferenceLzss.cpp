@@ -3,7 +3,7 @@
 // copies a match byte by byte. Slow on purpose: it is the oracle, not the product.
 #include "tests/support/ReferenceLzss.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 constexpr size_t kMaxMatch = 18;
@@ -100,4 +100,4 @@ bool ReferenceDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t 
   return true;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <random>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 namespace {
 
 std::optional<uint32_t> SeedFromEnvironment() {
@@ -29,4 +29,4 @@ uint32_t TestSeed(uint32_t fixed) {
   return Printed(SeedFromEnvironment().value_or(fixed));
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

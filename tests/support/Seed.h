@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 // QUARVEL_SEED, or a fresh random seed.
 uint32_t TestSeed();
 // QUARVEL_SEED, or fixed (for tests whose inputs should stay the same from run to run).
 uint32_t TestSeed(uint32_t fixed);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

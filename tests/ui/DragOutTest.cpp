@@ -21,12 +21,12 @@
 #include "ui/DragOut.h"
 
 using quarvel::BlockHeader;
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::Bytes;
-using quarvel::testing::ReadFileBytes;
-using quarvel::testing::TempDir;
-using quarvel::testing::ToBytes;
-using quarvel::testing::WindowDriver;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::Bytes;
+using quarvel::test::ReadFileBytes;
+using quarvel::test::TempDir;
+using quarvel::test::ToBytes;
+using quarvel::test::WindowDriver;
 
 namespace {
 

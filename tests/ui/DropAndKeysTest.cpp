@@ -25,12 +25,12 @@
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
 
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::Bytes;
-using quarvel::testing::ReadFileBytes;
-using quarvel::testing::TempDir;
-using quarvel::testing::WindowDriver;
-using quarvel::testing::WriteFileText;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::Bytes;
+using quarvel::test::ReadFileBytes;
+using quarvel::test::TempDir;
+using quarvel::test::WindowDriver;
+using quarvel::test::WriteFileText;
 
 namespace {
 

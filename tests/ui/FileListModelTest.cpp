@@ -173,7 +173,7 @@ class FileListModelTest : public QObject {
   // The sort by code through the model: 2,000 rows with many equal names, a whole-row selection
   // and a persistent index; each row carries its old position as its Startpos.
   void keyedSortMovesTheSelectionAndPersistentIndexes() {
-    const uint32_t seed = quarvel::testing::TestSeed(20261222);
+    const uint32_t seed = quarvel::test::TestSeed(20261222);
     std::mt19937 rng(seed);
     std::vector<std::string> pool(300);
     for (std::string& name : pool) {

@@ -35,12 +35,12 @@
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
 
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::Bytes;
-using quarvel::testing::ReadFileBytes;
-using quarvel::testing::TempDir;
-using quarvel::testing::WindowDriver;
-using quarvel::testing::WriteFileText;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::Bytes;
+using quarvel::test::ReadFileBytes;
+using quarvel::test::TempDir;
+using quarvel::test::WindowDriver;
+using quarvel::test::WriteFileText;
 namespace fs = std::filesystem;
 
 namespace {
@@ -311,7 +311,7 @@ class MainWindowTest : public QObject {
     TempDir dir;
     std::string path = dir.File("subject.gzp");
     if (kind == "archive") path = ThreeFileArchive(dir);
-    if (kind == "empty") quarvel::testing::WriteFileBytes(path, kEmptyArchive);
+    if (kind == "empty") quarvel::test::WriteFileBytes(path, kEmptyArchive);
     if (kind == "text") WriteFileText(path, "This is a plain text file, not an archive.");
     if (kind == "short") WriteFileText(path, "GZP");
 
@@ -331,8 +331,8 @@ class MainWindowTest : public QObject {
     TempDir dir;
     const std::string path = ThreeFileArchive(dir);
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    quarvel::testing::WithoutPermissionOverride asUser;
-    if (!asUser.ok() || !quarvel::testing::IsWriteProtected(path))
+    quarvel::test::WithoutPermissionOverride asUser;
+    if (!asUser.ok() || !quarvel::test::IsWriteProtected(path))
       QSKIP("this process cannot be kept from writing a read-only file");
     WindowDriver ui;
     ui.AnswerFileDialog(path);
@@ -409,7 +409,7 @@ class MainWindowTest : public QObject {
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     const std::string path = (locked / "new.gzp").string();
-    quarvel::testing::WithoutPermissionOverride asUser;
+    quarvel::test::WithoutPermissionOverride asUser;
     if (!asUser.ok()) QSKIP("this process cannot be kept from writing into a locked folder");
     WindowDriver ui;
     ui.AnswerFileDialog(path);
@@ -916,7 +916,7 @@ class MainWindowTest : public QObject {
     quarvel::ui::seams::SetModalHook({});
     QCOMPARE(QDir(QString::fromStdString(out.string())).entryList(QDir::Files),
              QStringList{"alpha.tga"});
-    QCOMPARE(ReadFileBytes(out / "alpha.tga"), quarvel::testing::ToBytes(std::string(9, 'a')));
+    QCOMPARE(ReadFileBytes(out / "alpha.tga"), quarvel::test::ToBytes(std::string(9, 'a')));
     QCOMPARE(ui.SelectedNames(), QStringList{"alpha.tga"});
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }

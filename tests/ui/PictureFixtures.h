@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 struct TgaForm {
   int imageType;  // 1, 2, 3 and 9, 10, 11 with RLE
@@ -109,4 +109,4 @@ inline std::string MakeTga(const TgaForm& form, int width, int height,
   return out;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

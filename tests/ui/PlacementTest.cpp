@@ -18,7 +18,7 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 
-using quarvel::testing::WindowDriver;
+using quarvel::test::WindowDriver;
 using quarvel::ui::FitIntoArea;
 
 namespace {

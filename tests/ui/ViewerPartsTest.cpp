@@ -16,8 +16,8 @@
 #include "ui/TgaReader.h"
 #include "ui/WaveSound.h"
 
-using quarvel::testing::MakeTga;
-using quarvel::testing::TgaForm;
+using quarvel::test::MakeTga;
+using quarvel::test::TgaForm;
 using namespace quarvel::ui;
 
 Q_DECLARE_METATYPE(TgaForm)
@@ -180,10 +180,10 @@ class ViewerPartsTest : public QObject {
   // The game's files have no footer: Qt's plugin refuses them, so the program reads
   // TGA itself. With the footer added the two readers agree on every corpus picture.
   void corpusPicturesAgreeWithQtsReader() {
-    const std::filesystem::path folder = quarvel::testing::CorpusFolder();
+    const std::filesystem::path folder = quarvel::test::CorpusFolder();
     if (folder.empty()) QSKIP("no corpus beside the repository");
     int pictures = 0;
-    for (const auto& file : quarvel::testing::ReadCorpus(folder)) {
+    for (const auto& file : quarvel::test::ReadCorpus(folder)) {
       if (!file.name.ends_with(".tga")) continue;
       const std::string bytes(file.bytes.begin(), file.bytes.end());
       QVERIFY(

@@ -21,10 +21,10 @@
 #include "ui/ViewerWindow.h"
 
 using quarvel::BlockHeader;
-using quarvel::testing::ArchiveBuilder;
-using quarvel::testing::TempDir;
-using quarvel::testing::ToBytes;
-using quarvel::testing::WindowDriver;
+using quarvel::test::ArchiveBuilder;
+using quarvel::test::TempDir;
+using quarvel::test::ToBytes;
+using quarvel::test::WindowDriver;
 using quarvel::ui::EntryKind;
 using quarvel::ui::TViewerWindow;
 
@@ -51,7 +51,7 @@ std::string Icon() {
   std::vector<QRgb> pixels;
   for (int i = 0; i < 16; ++i)
     pixels.push_back(i % 2 ? qRgba(255, 0, 0, 255) : qRgba(0, 0, 255, 0));
-  return quarvel::testing::MakeTga({10, 32, true, 8}, 4, 4, pixels);
+  return quarvel::test::MakeTga({10, 32, true, 8}, 4, 4, pixels);
 }
 
 const std::string kTextBytes = "Caf\xe9 \x80\r\nline two\r\n";

@@ -20,7 +20,7 @@
 #include "core/Row.h"
 #include "ui/UiSeams.h"
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 WindowDriver::WindowDriver(const std::vector<std::string>& arguments) {
   ui::seams::InterceptErrorBoxes(true);
@@ -144,4 +144,4 @@ bool IsWriteProtected(const std::string& path) {
   return false;
 }
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

@@ -17,7 +17,7 @@ class QSlider;
 class QTableView;
 class QToolButton;
 
-namespace quarvel::testing {
+namespace quarvel::test {
 
 class WindowDriver {
  public:
@@ -86,4 +86,4 @@ class WithoutPermissionOverride {
 // True when the file at path cannot be opened for writing by this thread.
 bool IsWriteProtected(const std::string& path);
 
-}  // namespace quarvel::testing
+}  // namespace quarvel::test

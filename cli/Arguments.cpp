@@ -1,8 +1,11 @@
 #include "cli/Arguments.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 
 namespace quarvel::cli {
+
+std::string UnknownOption(const std::string& arg, const KnownOptions& known);
 
 namespace {
 
@@ -10,22 +13,68 @@ bool LooksLikeOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-';
 }
 
-// Splits "--name=value" and "-Xvalue" forms; false when arg names no valued option.
-bool SplitGluedValue(const std::string& arg, const KnownOptions& known, std::string& name,
-                     std::string& value) {
-  if (arg.rfind("--", 0) == 0) {
-    const size_t eq = arg.find('=');
-    if (eq == std::string::npos || known.valued.count(arg.substr(0, eq)) == 0) return false;
-    name = arg.substr(0, eq);
-    value = arg.substr(eq + 1);
-    return true;
+// CLI11 does not split at "--" the way gzp means it (names of entries after it, never
+// options), so the command line is cut there and only the part before it is parsed.
+struct SplitAtDashes {
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  bool dashes = false;
+};
+
+SplitAtDashes SplitFirstDashes(const std::vector<std::string>& args) {
+  SplitAtDashes split;
+  const auto dashes = std::find(args.begin(), args.end(), "--");
+  split.before.assign(args.begin(), dashes);
+  split.dashes = dashes != args.end();
+  if (split.dashes) split.after.assign(dashes + 1, args.end());
+  return split;
+}
+
+// Two forms CLI11 reads otherwise than gzp always has: "--flag=value", which CLI11
+// takes as a flag set to a value and gzp refuses as unknown, and "--name=" with nothing
+// after "=", whose value CLI11 takes from the next word instead of the empty text.
+std::vector<std::string> KeepGzpForms(const std::vector<std::string>& before,
+                                      const KnownOptions& known) {
+  std::vector<std::string> kept;
+  for (const std::string& arg : before) {
+    const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    const std::string name = eq == std::string::npos ? "" : arg.substr(0, eq);
+    if (known.flags.count(name) != 0 || name == "--help")
+      throw UsageError(UnknownOption(arg, known));
+    if (known.valued.count(name) != 0 && eq + 1 == arg.size()) {
+      kept.insert(kept.end(), {name, ""});
+    } else {
+      kept.push_back(arg);
+    }
   }
-  if (arg.size() > 2 && known.valued.count(arg.substr(0, 2)) != 0) {
-    name = arg.substr(0, 2);
-    value = arg.substr(2);
-    return true;
+  return kept;
+}
+
+// The options that CLI11 parses, each name its own option so that the result says which
+// spelling was given, as the commands ask.
+struct CommandParser {
+  CLI::App app;
+  std::map<std::string, CLI::Option*> flags;
+  std::map<std::string, CLI::Option*> valued;
+  std::vector<std::string> operands;
+
+  explicit CommandParser(const KnownOptions& known) {
+    // CLI11's help flag; the text is the command's own, written by the caller.
+    app.set_help_flag("-h,--help");
+    app.allow_extras();  // unknown options are reported with the nearest known one
+    for (const std::string& name : known.flags) flags[name] = app.add_flag(name);
+    for (const std::string& name : known.valued) {
+      valued[name] = app.add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    app.add_option("operands", operands);
   }
-  return false;
+};
+
+// CLI11 reports a valued option given last without its value as "NAME: 1 required ...".
+std::string MissingValueReason(const std::string& message, const KnownOptions& known) {
+  const std::string name = message.substr(0, message.find(':'));
+  if (known.valued.count(name) != 0) return "option " + name + " needs a value";
+  return message;
 }
 
 }  // namespace
@@ -70,28 +119,38 @@ std::string Arguments::Value(const std::string& option, const std::string& fallb
 }
 
 Arguments ParseArguments(const std::vector<std::string>& args, const KnownOptions& known) {
-  Arguments parsed;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (parsed.dashes) {
-      (known.dashesStartNames ? parsed.afterDashes : parsed.operands).push_back(arg);
-    } else if (arg == "--") {
-      parsed.dashes = true;
-    } else if (arg == "--help" || arg == "-h") {
-      parsed.help = true;
-    } else if (known.flags.count(arg) != 0) {
-      parsed.flags.insert(arg);
-    } else if (known.valued.count(arg) != 0) {
-      if (i + 1 == args.size()) throw UsageError("option " + arg + " needs a value");
-      parsed.values[arg] = args[++i];
-    } else if (std::string name, value; SplitGluedValue(arg, known, name, value)) {
-      parsed.values[name] = value;
-    } else if (LooksLikeOption(arg)) {
-      throw UsageError(UnknownOption(arg, known));
-    } else {
-      parsed.operands.push_back(arg);
-    }
+  const SplitAtDashes split = SplitFirstDashes(args);
+  CommandParser parser(known);
+  const std::vector<std::string> before = KeepGzpForms(split.before, known);
+  std::vector<std::string> reversed(before.rbegin(), before.rend());
+  try {
+    parser.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    Arguments help;
+    help.help = true;
+    return help;
+  } catch (const CLI::ArgumentMismatch& error) {
+    throw UsageError(MissingValueReason(error.what(), known));
+  } catch (const CLI::ParseError& error) {
+    throw UsageError(error.what());
   }
+  const std::vector<std::string> unknown = parser.app.remaining();
+  if (!unknown.empty()) throw UsageError(UnknownOption(unknown.front(), known));
+  Arguments parsed;
+  for (const auto& [name, option] : parser.flags) {
+    if (option->count() != 0) parsed.flags.insert(name);
+  }
+  for (const auto& [name, option] : parser.valued) {
+    if (option->count() != 0) parsed.values[name] = option->results().back();
+  }
+  // CLI11 takes "-3" for an operand; gzp has always refused such a word as an option.
+  for (const std::string& operand : parser.operands) {
+    if (LooksLikeOption(operand)) throw UsageError(UnknownOption(operand, known));
+  }
+  parsed.operands = parser.operands;
+  parsed.dashes = split.dashes;
+  std::vector<std::string>& rest = known.dashesStartNames ? parsed.afterDashes : parsed.operands;
+  rest.insert(rest.end(), split.after.begin(), split.after.end());
   return parsed;
 }
 

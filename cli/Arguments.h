@@ -1,5 +1,5 @@
-// Command-line parsing for the gzp commands: flags, options with a value, operands, and
-// the names after "--".
+// Command-line parsing for the gzp commands, through CLI11: flags, options with a value,
+// operands, and the names after "--".
 #pragma once
 
 #include <map>

@@ -1,5 +1,8 @@
 #include "cli/Gzp.h"
 
+#include <CLI/CLI.hpp>
+#include <sstream>
+
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "ops/Interrupt.h"
@@ -14,7 +17,8 @@ namespace {
 
 constexpr std::string_view kMainUsage = "gzp COMMAND [OPTION]... ARGUMENT...";
 
-void WriteMainHelp(std::ostream& out) {
+std::string MainHelp() {
+  std::ostringstream out;
   out << "usage: " << kMainUsage << "\n"
       << "List, create, change, extract and check GZP archives.\n\nCommands:\n";
   for (const Command& command : AllCommands()) out << "  " << command.synopsis << '\n';
@@ -25,6 +29,7 @@ void WriteMainHelp(std::ostream& out) {
       << "standard error. Exit status: 0 success, 1 failure, 2 wrong usage,\n"
       << "130 or 143 when stopped by SIGINT or SIGTERM.\n"
       << "Run \"gzp COMMAND --help\" for the details of a command.\n";
+  return out.str();
 }
 
 int WrongUsage(Console& console, std::string_view prefix, const std::string& reason,
@@ -63,19 +68,37 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
   }
 }
 
+// The words before the command: CLI11 answers --help and --version and stops at the
+// first other word, which names the command; the rest belongs to the command.
+struct MainLine {
+  CLI::App app{"", "gzp"};
+  MainLine() {
+    app.prefix_command();
+    app.set_help_flag("-h,--help");
+    app.formatter_fn([](const CLI::App*, std::string, CLI::AppFormatMode) { return MainHelp(); });
+    app.set_version_flag("--version", std::string("gzp ") + QUARVEL_VERSION);
+  }
+};
+
 }  // namespace
 
-int RunGzp(const std::vector<std::string>& args, Console& console) {
+int RunGzp(const std::vector<std::string>& argv, Console& console) {
+  MainLine line;
+  std::vector<std::string> reversed(argv.rbegin(), argv.rend());
+  try {
+    line.app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    console.out << line.app.help();
+    return 0;
+  } catch (const CLI::CallForVersion& version) {
+    console.out << version.what() << '\n';
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    return WrongUsage(console, "gzp: ", error.what(), kMainUsage);
+  }
+  const std::vector<std::string> args = line.app.remaining();
   if (args.empty()) return WrongUsage(console, "gzp: ", "missing COMMAND", kMainUsage);
   const std::string& first = args[0];
-  if (first == "--help" || first == "-h") {
-    WriteMainHelp(console.out);
-    return 0;
-  }
-  if (first == "--version") {
-    console.out << "gzp " << QUARVEL_VERSION << '\n';
-    return 0;
-  }
   const Command* command = FindCommand(first);
   if (command == nullptr) {
     std::vector<std::string> names;

@@ -93,16 +93,8 @@ std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexE
 int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries);
 
 void WriteArchiveHeader(File& file, const ArchiveHeader& h);  // at offset 0
-void WriteIndexEntry(File& file, const IndexEntry& e);        // at the current position
 // The 16-byte empty archive: archive header, then index header, two writes of 8 bytes.
 void WriteEmptyArchive(File& file);
-// Writes the index at the current position (one write), cuts the file after it, then
-// writes the archive header pointing at it (the last write). Returns the new
-// indexOffset. Throws Error before writing anything when a name is too long or the
-// index would end beyond 2^31 - 1 bytes.
-int32_t FinishRewrite(File& file, int32_t signature, int32_t preservedWord,
-                      const std::vector<IndexEntry>& entries);
-
 // Little-endian helpers.
 int32_t LoadI32(const uint8_t* p);
 void AppendI32(std::vector<uint8_t>& out, int32_t v);

@@ -23,6 +23,7 @@
 #include "ops/Listing.h"
 #include "ops/MemoryWindow.h"
 #include "ops/Rewrite.h"
+#include "tests/support/PlainRewrite.h"
 
 namespace fs = std::filesystem;
 using namespace quarvel;

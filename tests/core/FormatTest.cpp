@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "tests/core/RawBytes.h"
+#include "tests/support/PlainRewrite.h"
 
 namespace quarvel {
 namespace {

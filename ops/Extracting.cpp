@@ -381,10 +381,12 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTa
 // One extraction: the archives it reads, the folder it writes, and what it reports.
 class ExtractRun {
  public:
+  // archives holds those opened already, with their indexes, under their locks.
   ExtractRun(const ExtractOptions& options, std::set<std::string> archivePaths,
-             ExtractReport& report)
+             ArchiveReader archives, ExtractReport& report)
       : options_(options),
         target_(TargetFolder(options.folder)),
+        archives_(std::move(archives)),
         listed_(std::move(archivePaths)),
         writer_(target_),
         report_(report) {}
@@ -422,10 +424,10 @@ class ExtractRun {
 };
 
 // The entries of the taken rows, in list order, each found in its archive's index as it
-// is now; rowOf gets each one's row.
+// is now, the archives staying open in `archives`; rowOf gets each one's row.
 std::vector<EntryToExtract> EntriesOfTakenRows(const Window& window, const ExtractOptions& options,
+                                               ArchiveReader& archives,
                                                std::vector<size_t>& rowOf) {
-  ArchiveReader archives;
   std::vector<EntryToExtract> entries;
   for (size_t i = 0; i < window.RowCount(); ++i) {
     if (!options.allFiles && !window.IsSelected(i)) continue;
@@ -444,6 +446,31 @@ uint64_t SizeOf(const ChosenEntry& entry) {
   return entry.originalSize > 0 ? static_cast<uint64_t>(entry.originalSize) : 0;
 }
 
+// The archives that rows of the list are read from, taken or not: none may be replaced.
+std::set<std::string> ArchivesOfRows(const Window& window) {
+  std::set<std::string> paths;
+  for (size_t i = 0; i < window.RowCount(); ++i) paths.emplace(window.RowAt(i).FullSourcePath());
+  return paths;
+}
+
+// Extracts the entries in order, reading through the archives open in `archives` and
+// opening the others; none of `listed` is replaced.
+void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
+                std::set<std::string> listed, ArchiveReader archives, ExtractReport& report,
+                const ProgressFn& progress) {
+  uint64_t total = 0;
+  for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
+  uint64_t done = 0;
+  ExtractRun run(options, std::move(listed), std::move(archives), report);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    StopIfInterrupted();
+    OpenArchive& archive = run.Archive(entries[k].archive);
+    run.One(k, archive, archive.index.EntryOf(entries[k].entry));
+    done += SizeOf(entries[k].entry);
+    if (progress) progress(done, total);
+  }
+}
+
 }  // namespace
 
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
@@ -457,7 +484,8 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
                  const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
   std::vector<size_t> rowOf;
-  const std::vector<EntryToExtract> entries = EntriesOfTakenRows(window, options, rowOf);
+  ArchiveReader archives;
+  const std::vector<EntryToExtract> entries = EntriesOfTakenRows(window, options, archives, rowOf);
   const size_t before = report.passedOver.size();
   // The run reports entries by their place among the taken ones; the caller knows rows.
   const auto byRow = [&] {
@@ -465,7 +493,7 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
       report.passedOver[k].row = rowOf[report.passedOver[k].row];
   };
   try {
-    ExtractEntries(entries, options, report, progress);
+    RunEntries(entries, options, ArchivesOfRows(window), std::move(archives), report, progress);
   } catch (...) {
     byRow();
     throw;
@@ -476,19 +504,9 @@ void ExtractRows(const Window& window, const ExtractOptions& options, ExtractRep
 void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
                     ExtractReport& report, const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
-  uint64_t total = 0;
-  for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
   std::set<std::string> archives;
   for (const EntryToExtract& e : entries) archives.insert(e.archive);
-  uint64_t done = 0;
-  ExtractRun run(options, std::move(archives), report);
-  for (size_t k = 0; k < entries.size(); ++k) {
-    StopIfInterrupted();
-    OpenArchive& archive = run.Archive(entries[k].archive);
-    run.One(k, archive, archive.index.EntryOf(entries[k].entry));
-    done += SizeOf(entries[k].entry);
-    if (progress) progress(done, total);
-  }
+  RunEntries(entries, options, std::move(archives), ArchiveReader(), report, progress);
 }
 
 std::string ExtractedText(const ExtractReport& report, const std::string& folder) {

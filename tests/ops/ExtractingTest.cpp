@@ -307,6 +307,22 @@ TEST_F(ExtractingTest, NeverReplacesAnArchiveTheRowsAreReadFrom) {
   EXPECT_EQ(FileText(out() / "after"), "still read");
 }
 
+// The same for an archive of the merged list that no taken row comes from.
+TEST_F(ExtractingTest, NeverReplacesAnArchiveOfTheListThatNoTakenRowIsReadFrom) {
+  const std::string a = WriteArchive(dir, "out/a.gzp", ArchiveBuilder().Stored("b.gzp", "inner"));
+  const std::string b = WriteArchive(dir, "out/b.gzp", ArchiveBuilder().Stored("B", "b's"));
+  GZPMultiSourceExecute(window, session, std::vector<std::string>{a, b});
+  const Bytes before = ReadFileBytes(b);
+  for (size_t i = 0; i < window.RowCount(); ++i)
+    window.SetSelected(i, window.RowAt(i).Name() == "b.gzp");
+
+  const ExtractReport report = Extract(false, true);
+
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::IsAnArchive);
+  EXPECT_EQ(ReadFileBytes(b), before);
+}
+
 TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
   ScopedCurrentPath here(out());

@@ -39,13 +39,15 @@ size_t JobsFromText(const std::string& text) {
   return jobs;
 }
 
-// The threads of -j or --jobs (-j wins when both are given); 0, one per core, by default.
+// The number of threads from -j or --jobs; -j wins when both are given. The
+// default, 0, means one thread per core.
 size_t JobsOf(const Arguments& args) {
   const std::string text = args.Value("-j", args.Value("--jobs", ""));
   return text.empty() ? 0 : JobsFromText(text);
 }
 
-// One line per file added: the added entries end the index, in the order of files.
+// Tells one line per file added. The added entries are the last ones of the
+// index, in the order of files.
 void TellAdded(Console& console, const Reporting& reporting, const std::vector<std::string>& files,
                const std::vector<IndexEntry>& index) {
   const size_t first = index.size() - std::min(index.size(), files.size());
@@ -59,8 +61,9 @@ ReplaceResult AsReplaceResult(AddResult added) {
   return ReplaceResult{added.badSignature, 0, added.added, std::move(added.index)};
 }
 
-// Plain add appends: each added name the archive held before (ASCII letter case
-// ignored, as the game looks names up) now stands twice, and extraction takes the first.
+// A plain add appends, so a name that the archive held before then stands twice
+// (ASCII letter case ignored, as the game looks names up), and extraction takes
+// the first. Warns once of each such name.
 void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
                      const std::vector<IndexEntry>& index) {
   const size_t before = index.size() - std::min(index.size(), added);

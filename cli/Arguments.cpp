@@ -13,8 +13,8 @@ bool LooksLikeOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-';
 }
 
-// CLI11 does not split at "--" the way gzp means it (names of entries after it, never
-// options), so the command line is cut there and only the part before it is parsed.
+// CLI11 does not treat "--" as gzp does: after it come names of entries, never options. So the
+// command line is cut at the first "--", and only the part before it goes to CLI11.
 struct SplitAtDashes {
   std::vector<std::string> before;
   std::vector<std::string> after;
@@ -30,9 +30,9 @@ SplitAtDashes SplitFirstDashes(const std::vector<std::string>& args) {
   return split;
 }
 
-// Two forms CLI11 reads otherwise than gzp always has: "--flag=value", which CLI11
-// takes as a flag set to a value and gzp refuses as unknown, and "--name=" with nothing
-// after "=", whose value CLI11 takes from the next word instead of the empty text.
+// CLI11 reads two forms differently from gzp. It takes "--flag=value" as a flag set to a value,
+// where gzp refuses it as an unknown option. And for "--name=" with nothing after the "=", it takes
+// the value from the next word, where gzp takes the empty text.
 std::vector<std::string> KeepGzpForms(const std::vector<std::string>& before,
                                       const KnownOptions& known) {
   std::vector<std::string> kept;
@@ -50,8 +50,8 @@ std::vector<std::string> KeepGzpForms(const std::vector<std::string>& before,
   return kept;
 }
 
-// The options that CLI11 parses, each name its own option so that the result says which
-// spelling was given, as the commands ask.
+// The options for CLI11 to parse. Each spelling is an option of its own, because the
+// commands need to know which spelling was given.
 struct CommandParser {
   CLI::App app;
   std::map<std::string, CLI::Option*> flags;
@@ -59,7 +59,7 @@ struct CommandParser {
   std::vector<std::string> operands;
 
   explicit CommandParser(const KnownOptions& known) {
-    // CLI11's help flag; the text is the command's own, written by the caller.
+    // CLI11 only detects the help flag; the caller prints the command's own help text.
     app.set_help_flag("-h,--help");
     app.allow_extras();  // unknown options are reported with the nearest known one
     for (const std::string& name : known.flags) flags[name] = app.add_flag(name);
@@ -70,7 +70,8 @@ struct CommandParser {
   }
 };
 
-// CLI11 reports a valued option given last without its value as "NAME: 1 required ...".
+// CLI11 reports an option that comes last without its value as "NAME: 1 required ...".
+// This gives gzp's own message for it instead.
 std::string MissingValueReason(const std::string& message, const KnownOptions& known) {
   const std::string name = message.substr(0, message.find(':'));
   if (known.valued.count(name) != 0) return "option " + name + " needs a value";
@@ -143,7 +144,7 @@ Arguments ParseArguments(const std::vector<std::string>& args, const KnownOption
   for (const auto& [name, option] : parser.valued) {
     if (option->count() != 0) parsed.values[name] = option->results().back();
   }
-  // CLI11 takes "-3" for an operand; gzp has always refused such a word as an option.
+  // CLI11 takes a word such as "-3" for an operand; gzp refuses it as an unknown option.
   for (const std::string& operand : parser.operands) {
     if (LooksLikeOption(operand)) throw UsageError(UnknownOption(operand, known));
   }

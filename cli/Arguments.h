@@ -1,4 +1,4 @@
-// Command-line parsing for the gzp commands, through CLI11: flags, options with a value,
+// Parses the command line of a gzp command with CLI11: flags, options with a value,
 // operands, and the names after "--".
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace quarvel::cli {
 
-// Wrong usage: the command line cannot be understood. Leads to exit status 2.
+// Thrown when the command line cannot be understood. gzp then exits with status 2.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -27,8 +27,8 @@ struct KnownOptions {
 struct Arguments {
   std::set<std::string> flags;
   std::map<std::string, std::string> values;  // the last value given wins
-  std::vector<std::string> operands;          // in order; never options after "--"
-  std::vector<std::string> afterDashes;       // after "--" when dashesStartNames
+  std::vector<std::string> operands;          // in order; a word after "--" is never an option
+  std::vector<std::string> afterDashes;       // the words after "--" when dashesStartNames
   bool dashes = false;                        // "--" was given
   bool help = false;                          // "--help" or "-h" before "--"
 
@@ -37,8 +37,8 @@ struct Arguments {
   std::string Value(const std::string& option, const std::string& fallback) const;
 };
 
-// The candidate nearest to word by edit distance, when it is near enough to be a typing
-// slip (at most two edits, and fewer than word has letters); else empty.
+// Returns the candidate nearest to word by edit distance when it is near enough to be a typing
+// slip: at most two edits, and fewer edits than word has letters. Otherwise returns "".
 std::string Nearest(const std::string& word, const std::vector<std::string>& candidates);
 
 // Options may stand anywhere before "--". "-" alone is an operand. Throws UsageError for

@@ -35,7 +35,7 @@ bool NamesSubject(std::string_view text, std::string_view subject) {
   return text.find(quoted) != std::string_view::npos;
 }
 
-// Only the file itself is missing: its folder is there.
+// True when the file is missing but its folder exists.
 bool OnlyTheFileIsMissing(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
@@ -126,7 +126,8 @@ void VisitMerge(const MergedListing& merged, const std::function<void(const List
   }
 }
 
-// Merged archives that cannot be opened throw; only a wrong signature ends quietly.
+// An archive of the merge that cannot be opened throws. Only a wrong signature
+// ends the merge without an exception.
 std::optional<ListFailure> ListMerged(std::vector<std::string> paths,
                                       const std::function<void(const ListedEntry&)>& visit) {
   std::stable_sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
@@ -183,7 +184,8 @@ bool NameChoice::Takes(const std::string& entryName) {
     if (foldedPatterns_[i].empty()) {
       match = names_[i] == entryName;
     } else {
-      // fnmatch's own case folding follows the locale; the game folds ASCII letters only.
+      // The name is folded here rather than by fnmatch, whose case folding follows the
+      // locale; the game folds ASCII letters only.
       if (!folded) folded = UpperAscii(entryName);
       match = fnmatch(foldedPatterns_[i].c_str(), folded->c_str(), FNM_NOESCAPE) == 0;
     }

@@ -19,8 +19,8 @@ namespace quarvel::cli {
 // The text the window shows for a failure: the error box message with its full stop.
 std::string FailureText(const std::exception& failure);
 
-// What a command's failures are about: the file a failure concerns unless it names one
-// itself, and the hint for a file that does not exist in its folder, where the fix is known.
+// How a command reports its failures: its name, the file a failure concerns unless the message
+// names one itself, and a hint for a file that is missing from its folder, where the fix is known.
 struct Reporting {
   std::string_view command;
   std::string subject;  // the archive, for most commands; may be empty
@@ -34,9 +34,9 @@ void Tell(Console& console, const Reporting& reporting, std::string_view subject
           std::string_view text);
 void Tell(Console& console, const Reporting& reporting, std::string_view text);
 
-// Runs body and returns its exit status. A failure that body throws is told, as the
-// FailureText about the file it concerns (an IoError's path, else reporting.subject), and
-// gives 1; Interrupted gives 128 + the signal's number.
+// Runs body and returns its exit status. When body throws, the failure is told as its FailureText
+// about the file it concerns (an IoError's path, else reporting.subject), and the status is 1. An
+// Interrupted failure gives 128 plus the signal's number.
 int RunReportingFailures(Console& console, const Reporting& reporting,
                          const std::function<int()>& body);
 
@@ -56,25 +56,25 @@ struct ListFailure {
   std::string text;
 };
 
-// Lists one archive as Open does, or several merged as the multi-source view does, in
-// the locale's order of their paths, and hands visit each entry in the listing's order.
-// Returns the failure, or nullopt when the listing went through. The entries read before
-// a failure have been visited.
+// Lists one archive as Open does, or several merged in the locale's order of their
+// paths as the multi-source view does, and calls visit for each entry in the listing's
+// order. Returns the failure, or nullopt when the listing went through. The entries
+// read before a failure have been visited.
 std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
                                         const std::function<void(const ListedEntry&)>& visit);
 
-// status::UnableToOpen for path, followed by why when opening it says so.
+// The status::UnableToOpen text for path, followed by the reason when opening the file gives one.
 std::string UnableToOpenText(const std::string& path);
 
-// -v or --verbose was given.
+// True when -v or --verbose was given.
 bool Verbose(const Arguments& args);
 
 // True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
 bool IsPattern(std::string_view name);
 
-// The NAMEs a command was given: a pattern takes the entry names that fnmatch matches,
-// ASCII letter case ignored, "\\" an ordinary character; any other NAME takes the entry
-// of exactly that name. Remembers which NAMEs took an entry.
+// The NAMEs a command was given. A pattern takes the entry names that fnmatch matches, ignoring
+// ASCII letter case, with "\\" as an ordinary character. Any other NAME takes the entry of exactly
+// that name. The choice remembers which NAMEs took an entry.
 class NameChoice {
  public:
   explicit NameChoice(std::vector<std::string> names);
@@ -93,7 +93,7 @@ class NameChoice {
 // What a NAME that took no entry is told: "no entry named" or "no entry matches" it.
 std::string NoEntryText(const std::string& name);
 
-// text in double quotes, escaped by EscapeForPeople.
+// Returns text in double quotes, escaped by EscapeForPeople.
 std::string Quoted(std::string_view text);
 
 }  // namespace quarvel::cli

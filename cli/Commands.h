@@ -17,7 +17,7 @@ struct Command {
   std::string_view help;      // what "gzp NAME --help" prints after the usage line
   KnownOptions options;
   int (*run)(const Arguments& args, Console& console);
-  bool changesFiles = false;  // add, delete, extract: stopped at a safe point on SIGINT/SIGTERM
+  bool changesFiles = false;  // add, delete and extract stop at a safe point on SIGINT or SIGTERM
 };
 
 // Every command, in the order the help lists them.

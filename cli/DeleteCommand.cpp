@@ -10,7 +10,8 @@ namespace quarvel::cli {
 
 namespace {
 
-// Every entry that one of the names takes (the user named names, not rows), in index order.
+// The entries that one of the names takes, in index order. The user names
+// entries by name, not by row.
 std::vector<ChosenEntry> EntriesTaken(const std::vector<IndexEntry>& entries, NameChoice& names) {
   std::vector<ChosenEntry> chosen;
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -35,7 +35,7 @@ void ReportPassedOver(Console& console, const Reporting& reporting, const Extrac
   }
 }
 
-// One line per file written: the entries that the run handled and did not pass over.
+// Tells one line per file written, that is, per entry that the run reached and did not pass over.
 void TellWritten(Console& console, const Reporting& reporting,
                  const std::vector<EntryToExtract>& chosen, const ExtractReport& report) {
   std::set<size_t> passed;
@@ -48,8 +48,8 @@ void TellWritten(Console& console, const Reporting& reporting,
   }
 }
 
-// The folder to extract into, made with its parents when missing, as unzip -d does;
-// false when it cannot be (told on console.err).
+// Makes the folder to extract into, with its parents when they are missing, as unzip -d does.
+// Returns false, after telling why on console.err, when it cannot.
 bool MakeFolder(const std::string& folder, Console& console, const Reporting& reporting) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -58,9 +58,9 @@ bool MakeFolder(const std::string& folder, Console& console, const Reporting& re
   return false;
 }
 
-// -O: each chosen entry's bytes on standard output, in the listing's order, one entry in
-// memory at a time; nothing is written to disk. The first entry that cannot be read ends
-// the run.
+// Writes the bytes of each chosen entry to standard output for -O, in the
+// listing's order, with one entry in memory at a time. Nothing is written to disk.
+// The first entry that cannot be read ends the run.
 int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbose, Console& console,
                           const Reporting& reporting) {
   for (const EntryToExtract& e : chosen) {
@@ -78,7 +78,8 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
   return 0;
 }
 
-// Names given without "--" are taken for archives, and are missing as such.
+// Names of entries given without "--" are taken for archives and reported
+// missing, so the hint says where they belong.
 Reporting ExtractReporting(const std::vector<std::string>& archives) {
   return {"extract", archives.size() == 1 ? archives[0] : std::string(),
           [archives](const std::string& missing) {

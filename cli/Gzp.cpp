@@ -54,13 +54,13 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
       return 0;
     }
     if (!command.changesFiles) return command.run(args, console);
-    // Stopped half-way by the default action, a rewrite would leave its new blocks
-    // behind and an extraction a partial file; the commands stop at a safe point instead.
+    // The default action of a signal would stop a rewrite half-way and leave its new blocks behind,
+    // or leave a partial file of an extraction. So these commands stop at a safe point instead.
     const InterruptScope interruptible;
     const int status = command.run(args, console);
     const int signal = InterruptSignal();
     if (signal == 0 || status != 0) return status;
-    // The request came after the last safe point: the work is whole, and says so.
+    // The signal came after the last safe point, so the work is whole, and the message says so.
     console.err << prefix << "stopped by a signal after the work was done\n";
     return 128 + signal;
   } catch (const UsageError& error) {
@@ -68,8 +68,8 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
   }
 }
 
-// The words before the command: CLI11 answers --help and --version and stops at the
-// first other word, which names the command; the rest belongs to the command.
+// Parses the words before the command. CLI11 answers --help and --version and stops at the first
+// other word, which names the command; the words after it belong to the command.
 struct MainLine {
   CLI::App app{"", "gzp"};
   MainLine() {

@@ -26,8 +26,8 @@ int RunList(const Arguments& args, Console& console) {
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
   const auto failure =
       ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
-  // Rows read before a failure are shown all the same; a header alone would say nothing.
-  // JSON stays one whole array.
+  // The rows read before a failure are written all the same, but a header without rows is
+  // not. JSON output is always one whole array.
   if (!failure || writer->RowCount() > 0 || args.Has("--json")) writer->Finish();
   console.out.flush();
   if (!failure) return 0;

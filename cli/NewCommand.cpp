@@ -10,8 +10,8 @@ namespace quarvel::cli {
 
 namespace {
 
-// Anything but a folder at path: a file, a link, a device. A folder is left to the
-// create, which refuses it with the window's own text.
+// True when something other than a folder is at path: a file, a link or a device. A folder is left
+// to CreateEmptyArchive, which refuses it with the window's own text.
 bool SomethingButAFolderAt(const std::string& path) {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(path, ec);

@@ -16,8 +16,8 @@ class ProgressLine {
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
 
-  // Draws on err only when enabled (err is a terminal) and only once the work has run
-  // for kDelay; label starts the line. now is the clock, replaceable for tests.
+  // Draws on err only when enabled (err is a terminal), and only once the work has run for kDelay.
+  // The line starts with label. now is the clock; tests pass their own.
   ProgressLine(std::ostream& err, bool enabled, std::string label, Now now = Clock::now);
   ~ProgressLine();  // erases the line if one was drawn
   ProgressLine(const ProgressLine&) = delete;

@@ -13,7 +13,8 @@ namespace quarvel::cli {
 
 namespace {
 
-// The escape of one of the five bytes that both forms spell out, or nullptr.
+// The escape of one of the five bytes that EscapeTsv and EscapeForPeople spell
+// out, or nullptr for any other byte.
 const char* TsvEscape(char c) {
   switch (c) {
     case '\\':
@@ -112,7 +113,7 @@ std::string TerminalTextOf1252(std::string_view text) {
     const char32_t code = CodePointOf1252(byte);
     char bytes[MB_LEN_MAX];
     std::mbstate_t state{};
-    const bool c1 = code >= 0x80 && code < 0xA0;  // would steer the terminal
+    const bool c1 = code >= 0x80 && code < 0xA0;  // a C1 control would steer the terminal
     const size_t n =
         c1 ? static_cast<size_t>(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
     if (n == static_cast<size_t>(-1)) {

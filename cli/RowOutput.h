@@ -1,5 +1,5 @@
-// The two forms in which "gzp list" writes rows: a table for people and tab-separated
-// lines for programs.
+// The forms in which "gzp list" writes rows: a table for people, and tab-separated
+// lines, JSON or the bare names for programs.
 #pragma once
 
 #include <array>
@@ -29,12 +29,11 @@ std::string TerminalTextOf1252(std::string_view text);
 // others (a path's bytes are the locale's already) by EscapeForPeople.
 std::string CellText(int column, std::string_view text);
 
-// Columns a text in the locale's character set takes on a terminal, by wcwidth; from a
-// byte that does not decode on, one column a byte.
+// The number of terminal columns that a text in the locale's character set takes, by wcwidth. From
+// the first byte that does not decode on, each byte counts as one column.
 size_t DisplayWidth(std::string_view text);
 
-// Takes the rows of a listing one at a time, in order, and writes them in one of the
-// two forms.
+// Takes the rows of a listing one at a time, in order, and writes them in one of the forms.
 class RowWriter {
  public:
   virtual ~RowWriter() = default;
@@ -95,14 +94,16 @@ class NamesWriter : public RowWriter {
   std::ostream& out_;
 };
 
-// A header line and one line per row with the columns Name, Type, Source, Size,
-// Packed Size, Compression and Date, aligned by display width; texts as CellText shows
-// them; numbers aligned to the right; two blanks between columns; no blanks at line
-// ends. Then, unless left out or no row was added, a totals line: the count of entries under Name,
-// the sums of Size and Packed Size, and their ratio under Compression. The widths depend on every
-// row, so nothing is written before Finish. Until then the texts of those seven columns are held
-// back to back, a text that equals the one above it by a bit only: a row costs one byte and the
-// texts that differ from the row before, each with a few bytes of length.
+// Writes a header line and one line per row with the columns Name, Type, Source, Size, Packed Size,
+// Compression and Date, aligned by display width. Texts are shown as CellText shows them, numbers
+// are aligned to the right, two blanks separate the columns, and no line ends in a blank. Then,
+// unless totals are left out or no row was added, comes a totals line: the count of entries under
+// Name, the sums of Size and Packed Size, and their ratio under Compression.
+//
+// The widths depend on every row, so nothing is written before Finish. Until then the texts
+// of the seven columns are held back to back, and a text that equals the one in the row
+// above costs only a bit. So a row costs one byte plus the texts that differ from the row
+// before, each with a few bytes for its length.
 class TableWriter : public RowWriter {
  public:
   explicit TableWriter(std::ostream& out, bool totals = true);
@@ -130,8 +131,8 @@ class TableWriter : public RowWriter {
   bool totals_;
   uint64_t sizeSum_ = 0;
   uint64_t packedSum_ = 0;
-  // Per row a byte whose bit c says that column c repeats the row above, then for each
-  // other column its length (7 bits a byte, low first) and its bytes.
+  // For each row: a byte whose bit c is set when column c repeats the row above, then, for each
+  // other column, its length (7 bits a byte, lowest first) and its bytes.
   std::string held_;
   std::array<Place, kColumns> last_{};  // the texts of the row added last
   std::array<size_t, kColumns> widths_{};

@@ -37,9 +37,10 @@ std::string Positions(const std::vector<size_t>& positions) {
   return text;
 }
 
-// A warning line for each name that more than one entry holds, ASCII letter case ignored
-// as the game looks names up: it and extraction take the first. Not a problem: the
-// archive is whole. An index that cannot be read has been reported as a problem already.
+// Writes a warning line for each name that more than one entry holds, ignoring ASCII letter case
+// as the game does when it looks names up. The game and extraction take the first of them. This is
+// not a problem, because the archive is whole. An index that cannot be read is skipped here, since
+// it has been reported as a problem already.
 void WarnOfDuplicateNames(std::ostream& out, const std::string& path, File& file) {
   std::vector<IndexEntry> entries;
   try {
@@ -75,7 +76,8 @@ int VerifyOne(const std::string& path, Console& console) {
   }
   return RunReportingFailures(console, reporting, [&] {
     file->Lock(LockKind::Shared);
-    // Written as found: a damaged index can bring about more problems than memory holds.
+    // Problems are written as they are found, because a damaged index can give
+    // more of them than memory holds.
     const VerifyCounts counts = VerifyArchive(
         *file, [&](const VerifyProblem& problem) { WriteProblem(console.out, path, problem); });
     WarnOfDuplicateNames(console.out, path, *file);

@@ -70,8 +70,8 @@ bool IsUserInput(QEvent::Type type) {
   }
 }
 
-// Keeps user input from every window but the progress dialog while a command runs, also
-// before the dialog shows: no second command and no slider move can start meanwhile.
+// Keeps user input away from every window but the progress dialog while a command runs, also before
+// the dialog shows, so that no second command and no slider move can start meanwhile.
 class InputBlocker : public QObject {
  public:
   explicit InputBlocker(const QWidget* allowed) : allowed_(allowed) {
@@ -82,7 +82,7 @@ class InputBlocker : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!IsUserInput(event->type())) return false;
-    // Windows hand their input on to their widgets, which are filtered.
+    // A window that is not a widget hands its input on to its widgets, and those are filtered.
     const auto* widget = qobject_cast<const QWidget*>(watched);
     if (!widget && event->type() != QEvent::Shortcut) return false;
     if (widget && (widget == allowed_ || allowed_->isAncestorOf(widget))) return false;
@@ -98,7 +98,7 @@ QString Megabytes(uint64_t bytes) {
   return QLocale::c().toString(static_cast<double>(bytes) / (1024.0 * 1024.0), 'f', 1);
 }
 
-// The modal dialog of a running command. It cannot be closed; Escape is Cancel.
+// The modal dialog of a running command. It cannot be closed, and Escape presses Cancel.
 class ProgressDialog : public QDialog {
  public:
   ProgressDialog(QWidget* parent, const BackgroundJob& job) : QDialog(parent), job_(job) {
@@ -134,7 +134,8 @@ class ProgressDialog : public QDialog {
     if (job_.fileAt) file_->setText(job_.fileAt(done));
     if (total == 0) return;
     bytes_->setText(QStringLiteral("%1 of %2 MB").arg(Megabytes(done), Megabytes(total)));
-    // Busy until the first bytes are done: one large file reports only at its end.
+    // The bar stays busy until the first bytes are done, because one large file
+    // reports only at its end.
     if (done == 0) return;
     // The bar counts in permille so that totals past 2 GiB fit its int.
     bar_->setRange(0, 1000);
@@ -246,7 +247,8 @@ void WindowCopy::ApplyTo(quarvel::Window& window) const {
 // The run
 // ---------------------------------------------------------------------------------------
 
-// A Cancel belongs to the command it was pressed in; a signal stays asked for.
+// A Cancel belongs to the command it was pressed in, so it is forgotten before and after each
+// command. A request made by a signal stays.
 static void ForgetCancel() {
   if (quarvel::InterruptSignal() == quarvel::kCancelRequest) quarvel::ClearInterrupt();
 }

@@ -1,8 +1,8 @@
-// Long commands off the window's thread. The operation runs on a worker thread against a
-// copy of what it needs of the window, while the window repaints and takes no input; from
-// about half a second on, a modal progress dialog says what is being done, the file at
-// hand and the bytes done, with Cancel where stopping is safe. The copy's changes are
-// applied to the window afterwards, also after a failure.
+// Runs long commands off the window's thread. The operation works on a worker thread against a
+// copy of what it needs of the window, while the window keeps repainting but takes no input.
+// After about half a second, a modal progress dialog shows what is being done, the file at hand
+// and the bytes done, with Cancel where stopping is safe. The copy's changes are applied to the
+// window afterwards, also after a failure.
 #pragma once
 
 #include <QCollator>
@@ -18,12 +18,13 @@ class QWidget;
 
 namespace quarvel::ui {
 
-// The window as a command on a worker thread sees it: the rows and their selection (when
-// taken), the compression level of the moment it was made, paths compared as the window
-// compares them. Records what the command changes.
+// The window as a command on a worker thread sees it: the rows and their selection (when taken),
+// the compression level at the moment the copy was made, and paths compared as the window compares
+// them. The copy records what the command changes.
 class WindowCopy : public quarvel::MemoryWindow {
  public:
-  // withRows: the rows and selection too; a command that only lists does without.
+  // With withRows, the copy also holds the rows and their selection. A command that
+  // only lists needs neither.
   WindowCopy(const quarvel::Window& window, bool withRows);
 
   void SetStatusText(const std::string& text) override;
@@ -45,10 +46,11 @@ class WindowCopy : public quarvel::MemoryWindow {
   bool addingChanged_ = false;
 };
 
-// One long command.
+// One long command, with what its progress dialog shows.
 struct BackgroundJob {
   QString doing;  // what is being done, as the dialog says it: "Adding 3 files to ..."
-  // Cancel is offered: the command stops at its next safe point (ops/Interrupt.h).
+  // When true, the dialog offers Cancel, and the command stops at its next safe point
+  // (see ops/Interrupt.h).
   bool cancellable = false;
   // The bytes of the whole command where known before it starts, else 0.
   uint64_t total = 0;
@@ -58,21 +60,22 @@ struct BackgroundJob {
   std::function<void(const quarvel::ProgressFn& progress)> work;
 };
 
-// Runs job.work on a worker thread and returns when it has ended, rethrowing here what it
-// threw: quarvel::Interrupted with kCancelRequest after a Cancel. Meanwhile the event loop
-// runs, so every window repaints, but user input reaches no window except the progress
-// dialog, which is modal to parent and shown after kProgressDelayMs.
+// Runs job.work on a worker thread and returns when it has ended, rethrowing here whatever it
+// threw; after a Cancel, that is quarvel::Interrupted with kCancelRequest. Meanwhile the event loop
+// runs, so every window repaints, but user input reaches no window except the progress dialog. That
+// dialog is modal to parent and appears after kProgressDelayMs.
 void RunInBackground(QWidget* parent, const BackgroundJob& job);
 
 inline constexpr int kProgressDelayMs = 500;
 
 namespace seams {
-// While set, called on the window's thread each time the progress dialog is brought up
-// to date (shown at once instead of after the delay), with the dialog and the bytes done
-// and in all; tests press its Cancel button from here. An empty function restores.
+// While a hook is set, the progress dialog appears at once instead of after the delay, and
+// the hook is called on the window's thread each time the dialog is brought up to date,
+// with the dialog, the bytes done and the bytes in all. Tests press its Cancel button from
+// here. An empty function removes the hook.
 void SetProgressHook(std::function<void(QWidget& dialog, uint64_t done, uint64_t total)> hook);
-// While set, called on the worker thread each time the operation reports progress, before
-// it goes on; tests hold the operation here so that the window can act meanwhile.
+// While a hook is set, it is called on the worker thread each time the operation reports progress,
+// before the operation goes on. Tests hold the operation here so that the window can act meanwhile.
 void SetWorkerProgressHook(std::function<void(uint64_t done, uint64_t total)> hook);
 }  // namespace seams
 

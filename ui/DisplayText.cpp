@@ -16,8 +16,8 @@ constexpr std::array<char16_t, 32> kHighControls = {
     kUndefined, u'\u2018',  u'\u2019', u'\u201C', u'\u201D', u'\u2022',  u'\u2013', u'\u2014',
     u'\u02DC',  u'\u2122',  u'\u0161', u'\u203A', u'\u0153', kUndefined, u'\u017E', u'\u0178'};
 
-// Control characters as their symbols (U+2400 on): shown raw, a line break would hide the
-// rest of a name in its one-line cell and a tab would shift it.
+// Control characters become their symbols from U+2400 on. Shown raw, a line break would hide the
+// rest of a name in its one-line cell, and a tab would shift it.
 char16_t Visible(char16_t c) {
   if (c < 0x20) return static_cast<char16_t>(0x2400 + c);
   if (c == 0x7F) return u'\u2421';

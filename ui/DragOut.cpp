@@ -56,8 +56,8 @@ QString DragOut::folder() const {
   return temporary_ ? temporary_->path() : QString();
 }
 
-// Each drag in a folder of its own, so that the same name dragged twice, or two rows of
-// one name from a merged list in two drags, never meet.
+// Each drag gets a folder of its own, so that the same name dragged twice, or two rows of one name
+// from a merged list dragged one after the other, never meet.
 QString DragOut::FreshFolder() {
   if (!temporary_) {
     temporary_ =
@@ -106,7 +106,8 @@ QMimeData* DragOut::MimeDataFor(const std::vector<size_t>& rows) {
   }
   QApplication::restoreOverrideCursor();
   if (failure) {
-    // Shown once the drag has been given up, not from inside its start.
+    // The error box is shown once the drag has been given up, not from inside the
+    // start of the drag.
     QMetaObject::invokeMethod(
         owner_,
         [owner = owner_, failure] { RunCommand(owner, [&] { std::rethrow_exception(failure); }); },

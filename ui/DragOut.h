@@ -1,6 +1,6 @@
-// Rows dragged out of the list onto a file manager or the desktop: the entries are
-// extracted into a temporary folder of the program's own, with every rule of extraction,
-// and offered as file addresses. The folder goes when the program ends.
+// Lets rows be dragged out of the list onto a file manager or the desktop. The entries are
+// extracted into the program's own temporary folder, under every rule of extraction, and offered as
+// file addresses. The folder is removed when the program ends.
 #pragma once
 
 #include <QList>
@@ -26,15 +26,15 @@ class DragOut : public QObject {
   Q_OBJECT
 
  public:
-  // Lets the rows of list (shown from model, listed in window) be dragged; owner shows
-  // the error box of a drag that fails and owns this object.
+  // Lets the rows of list be dragged; model shows them and window lists them. owner shows the error
+  // box of a drag that fails, and owns this object.
   DragOut(QWidget* owner, QTableView* list, FileListModel* model, const quarvel::Window& window);
   ~DragOut() override;
 
-  // The drag of the selected rows among rows: each entry written whole into a fresh
-  // folder inside the temporary one, as extraction writes it; an entry extraction passes
-  // over (an unsafe name, a second entry of one name) is left out. nullptr, and the error
-  // box afterwards, when reading or writing fails; nullptr when nothing was written.
+  // The drag of the selected rows among rows. Each entry is written whole into a fresh folder
+  // inside the temporary one, as extraction writes it. An entry that extraction passes over (an
+  // unsafe name, a second entry of one name) is left out. Returns nullptr, and shows the error box
+  // afterwards, when reading or writing fails; returns nullptr also when nothing was written.
   QMimeData* MimeDataFor(const std::vector<size_t>& rows);
 
   // The temporary folder, empty until the first drag.

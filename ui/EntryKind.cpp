@@ -22,8 +22,8 @@ bool IsWave(std::string_view bytes) {
   return bytes.size() >= 12 && bytes.substr(0, 4) == "RIFF" && bytes.substr(8, 4) == "WAVE";
 }
 
-// Qt's own readers, by their first bytes. The TGA reader of Qt's plugins guesses from
-// almost nothing, so it is left out here: a TGA is known by its type.
+// True when one of Qt's own readers knows the first bytes. The TGA reader of Qt's plugins guesses
+// from almost nothing, so it is left out here; a TGA is known by its type.
 bool QtReadsPicture(std::string_view bytes) {
   QByteArray head = QByteArray::fromRawData(
       bytes.data(), static_cast<qsizetype>(std::min<size_t>(bytes.size(), 4096)));

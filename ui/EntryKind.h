@@ -1,5 +1,5 @@
-// Which view shows an entry: by its name's type, and by its first bytes where the type
-// says nothing.
+// Chooses the view that shows an entry: by the type in its name, and by its first
+// bytes where the type says nothing.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +13,11 @@ enum class EntryKind { Picture, Sound, Text, Binary };
 // once whatever the size.
 inline constexpr size_t kMostTextBytes = 32u << 20;
 
-// .tga, .wav and .txt by their type, and the picture types Qt reads (.bmp, .png, .jpg and
-// so on). An entry of any other type is a sound when it starts as a RIFF WAVE file, a
-// picture when Qt knows its first bytes, and text when its first 64 KiB hold no control
-// bytes but tab, line ends, form feed and end-of-file: the game's script types are text
-// files of their own extensions. Anything else is binary.
+// Entries of the types .tga, .wav and .txt, and of the picture types Qt reads (.bmp, .png, .jpg and
+// so on), are known by their type. An entry of any other type is a sound when it starts as a RIFF
+// WAVE file, and a picture when Qt knows its first bytes. It is text when its first 64 KiB hold no
+// control bytes other than tab, line ends, form feed and end-of-file, because the game's scripts
+// are text files with extensions of their own. Anything else is binary.
 EntryKind EntryKindOf(std::string_view name, std::string_view bytes);
 
 // True when the first 64 KiB of bytes are text as above; false for no bytes.

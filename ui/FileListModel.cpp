@@ -86,8 +86,8 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
   const int first = static_cast<int>(rows_.size());
   shown_.reserve(rows_.size() + rows.size());  // so that no step below can fail halfway
   beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-  // The storage of earlier listings stays with the model (ClearRows keeps it): moving
-  // the rows into memory in use costs less than fresh pages for a new block.
+  // ClearRows keeps the storage of earlier listings, because moving the rows into memory already in
+  // use costs less than fresh pages for a new block.
   if (rows_.empty() && rows.size() > rows_.capacity()) {
     rows_ = std::move(rows);
   } else {
@@ -114,16 +114,16 @@ void FileListModel::SortRowsByCode(int32_t code) {
 }
 
 void FileListModel::Reorder(const std::vector<size_t>& order) {
-  // Everything is had before the layout change begins, so a failure leaves the model as it
-  // was. Only the shown order changes: the rows stay where they are.
+  // Everything that can fail is done before the layout change begins, so a failure leaves the model
+  // as it was. Only the shown order changes; the rows stay where they are in storage.
   std::vector<uint32_t> nextShown(order.size());
   for (size_t k = 0; k < order.size(); ++k) nextShown[k] = shown_[order[k]];
   std::vector<int> newRowOf(order.size());
   for (size_t position = 0; position < order.size(); ++position)
     newRowOf[order[position]] = static_cast<int>(position);
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  // Taken after the signal: the selection model keeps its selection as persistent indexes
-  // when it hears it.
+  // Taken after the signal, because the selection model turns its selection into
+  // persistent indexes when it receives the signal.
   const QModelIndexList before = persistentIndexList();
   QModelIndexList after;
   after.reserve(before.size());

@@ -1,5 +1,5 @@
-// The rows of the file list as a Qt table model: nine columns, the row texts as bytes,
-// decoded only when shown. Selection lives in the view's selection model, not here.
+// The rows of the file list as a Qt table model with nine columns. The row texts stay bytes and are
+// decoded only when shown. The selection lives in the view's selection model, not here.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -21,17 +21,17 @@ class FileListModel : public QAbstractTableModel {
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
-  // Display and tool tip: Name and Type as Windows-1252, the other columns as file system
-  // text. Size, Packed Size and Compression align right.
+  // For display and tool tip, Name and Type are decoded as Windows-1252 and the other columns as
+  // file system text. Size, Packed Size and Compression align right.
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   // The column captions across the top, also as their tool tips; nothing down the side.
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // What a drag of rows out of the list offers, made when the drag starts from the list
-  // positions of the rows, top to bottom; nullptr gives no drag. Without it set rows
-  // cannot be dragged.
+  // Makes what a drag of rows out of the list offers, when the drag starts, from the
+  // list positions of the rows, top to bottom. A nullptr result gives no drag.
+  // Without it set, rows cannot be dragged.
   using DragData = std::function<QMimeData*(const std::vector<size_t>& rows)>;
   void SetDragData(DragData dragData) { dragData_ = std::move(dragData); }
   QStringList mimeTypes() const override;
@@ -50,15 +50,15 @@ class FileListModel : public QAbstractTableModel {
   // Replaces the text of column 0 to 8 of one row and signals that one cell. Throws
   // std::out_of_range for an index past the end; column must be 0 to 8.
   void SetRowText(size_t index, int column, std::string text);
-  // Stable sort by compare with code handed to every call, as one layout change:
-  // persistent indexes (the view's selection and current row among them) move with
-  // their rows.
+  // Sorts the rows stably by compare, handing code to every call, as one layout change. Persistent
+  // indexes, among them the view's selection and current row, move with their rows.
   void SortRows(RowCompare compare, int32_t code);
-  // The same as SortRows(CompareRows, code), each row's key read once.
+  // Gives the same order as SortRows(CompareRows, code), but reads each row's key only once.
   void SortRowsByCode(int32_t code);
 
  private:
-  // Shows the rows in a sort's order (element k: the position whose row goes to k).
+  // Shows the rows in a sort's order, where order[k] is the list position whose row
+  // goes to position k.
   void Reorder(const std::vector<size_t>& order);
 
   std::vector<Row> rows_;        // in the order they came

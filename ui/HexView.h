@@ -1,4 +1,4 @@
-// The bytes of an entry as rows of offset, 16 bytes in hex and their Windows-1252
+// Shows the bytes of an entry in rows: the offset, 16 bytes in hex, and their Windows-1252
 // characters. Only the rows in sight are ever made, so an entry of any size opens at once.
 #pragma once
 

@@ -96,7 +96,7 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   const std::string path = session.ArchivePath;
-  // The level of the whole command: the slider cannot move while it runs.
+  // One level for the whole command; the slider cannot move while it runs.
   const int level = copy.CompressionLevel();
   std::vector<QString> names;
   std::vector<uint64_t> sizes;

@@ -108,7 +108,8 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
   const QRect target = pictureRect();
   if (target.isEmpty()) return;
   PaintCheckerboard(painter, target);
-  // Textures are small: enlarged, their pixels stay sharp; reduced, they are smoothed.
+  // Textures are small, so their pixels stay sharp when enlarged; they are smoothed
+  // only when reduced.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image_.width());
   painter.drawImage(target, image_);
 }

@@ -1,4 +1,4 @@
-// A picture entry: fitted to the window or at 1:1, on a checkerboard that shows through
+// Shows a picture entry, fitted to the window or at 1:1, on a checkerboard that shows through
 // transparent pixels, with its size, bit depth and alpha in a status line.
 #pragma once
 
@@ -21,11 +21,13 @@ struct Picture {
   QString error;  // why image is null
 };
 
-// TGA by this program's own reader (Qt's reads only uncompressed true colour, and only
-// files with the footer that the game's files lack); every other picture by Qt's readers.
+// Reads a TGA with this program's own reader, because Qt's reads only uncompressed true
+// colour, and only files with the footer that the game's files lack. Every other
+// picture is read by Qt's readers.
 Picture DecodePicture(std::string_view name, std::string_view bytes);
 
-// "640 × 480 pixels, 32 bits, alpha; TGA, true colour".
+// For example "640 × 480 pixels, 32 bits, alpha; TGA, true colour", or why the
+// picture cannot be read.
 QString PictureStatusText(const Picture& picture);
 
 // The picture drawn on its checkerboard, scaled to fit the widget or at 1:1.

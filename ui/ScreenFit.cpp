@@ -26,8 +26,8 @@ class OnScreenKeeper : public QObject {
   OnScreenKeeper(QWidget* window, const QRect& outer)
       : QObject(window), window_(window), outer_(outer) {
     window->installEventFilter(this);
-    // The frame can arrive with no event to the window: a window manager that keeps the
-    // window where it is only reparents it.
+    // The frame is also polled for, because it can arrive without any event to the window: a window
+    // manager that keeps the window where it is only reparents it.
     framePoll_.setInterval(kFramePollMs);
     connect(&framePoll_, &QTimer::timeout, this, [this] {
       if (frameFitted_ || ++framePolls_ > kFramePollCount || !window_->isVisible()) {

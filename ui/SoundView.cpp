@@ -139,7 +139,7 @@ void SoundView::Play() {
     playback_->setText(WhyNotPlayable());
     return;
   }
-  // Read in place, not copied: the bytes outlive the buffer.
+  // The buffer reads the bytes in place instead of copying them; the bytes outlive the buffer.
   buffer_ = std::make_unique<QBuffer>();
   buffer_->setData(
       QByteArray::fromRawData(reinterpret_cast<const char*>(bytes_->data() + sound_.dataOffset),
@@ -156,8 +156,8 @@ void SoundView::Play() {
 
 void SoundView::Stop() {
   if (sink_) {
-    // Stop runs inside the sink's own signal at the end of the sound: the sink goes once
-    // that has returned, and its buffer with it.
+    // At the end of the sound, Stop runs inside the sink's own signal. So the sink is deleted only
+    // after that signal has returned, and its buffer with it.
     QAudioSink* sink = sink_.release();
     sink->disconnect(this);
     sink->stop();

@@ -1,5 +1,5 @@
-// A sound entry: its format and length, a waveform picture of each channel, and Play and
-// Stop through the system's audio output where there is one.
+// Shows a sound entry: its format and length, a waveform picture of each channel, and Play and Stop
+// through the system's audio output where there is one.
 #pragma once
 
 #include <QWidget>
@@ -42,7 +42,7 @@ class SoundView : public QWidget {
  private:
   void Play();
   void Stop();
-  // Empty when the sound can be played here; otherwise why not.
+  // Empty when the sound can be played here; otherwise the reason why not.
   QString WhyNotPlayable() const;
 
   std::shared_ptr<const std::vector<uint8_t>> bytes_;

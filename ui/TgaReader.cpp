@@ -13,8 +13,8 @@ namespace {
 // ---------------------------------------------------------------------------------------
 
 constexpr size_t kHeaderSize = 18;
-// As Qt's own readers: a run-length encoded file of a few megabytes can describe
-// gigabytes of pixels.
+// A limit as in Qt's own readers, because a run-length encoded file of a few
+// megabytes can describe gigabytes of pixels.
 constexpr uint64_t kMostPixelBytes = 256u << 20;
 
 enum ImageType : int {
@@ -72,7 +72,7 @@ bool IsColourBits(int bits) {
   return bits == 15 || bits == 16 || bits == 24 || bits == 32;
 }
 
-// Empty when the header describes a picture this reader can decode.
+// Why this reader cannot decode the picture the header describes; empty when it can.
 QString Unsupported(const Header& h) {
   switch (h.baseType()) {
     case kColourMapped:
@@ -102,14 +102,14 @@ QString Unsupported(const Header& h) {
 // Pixels
 // ---------------------------------------------------------------------------------------
 
-// Five bits to eight, as painting programs widen them: the top bits repeated below.
+// Widens five bits to eight as painting programs do, by repeating the top bits below.
 QRgb From16(int v, bool alpha) {
   const int r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
   const int a = alpha ? ((v & 0x8000) ? 255 : 0) : 255;
   return qRgba((r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2), a);
 }
 
-// One colour of bits 15, 16, 24 or 32 at p, stored as B, G, R, A.
+// The colour at p, of 15, 16, 24 or 32 bits, stored as B, G, R, A.
 QRgb ColourAt(const unsigned char* p, int bits, bool alpha) {
   switch (bits) {
     case 15:
@@ -219,8 +219,8 @@ class PixelStream {
   QRgb repeated_ = 0;
 };
 
-// The most pixels the data can describe: a raw pixel takes its bytes, a run packet at
-// least one more and gives at most 128.
+// The most pixels the data can describe. A raw pixel takes its own bytes; a run packet takes at
+// least one byte more and gives at most 128 pixels.
 uint64_t MostPixels(size_t dataBytes, int bytesPerPixel, bool rle) {
   const uint64_t per = static_cast<uint64_t>(bytesPerPixel);
   if (!rle) return dataBytes / per;

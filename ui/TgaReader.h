@@ -1,6 +1,6 @@
-// A reader of TGA pictures, as the game and the common painting programs write them:
-// uncompressed and run-length encoded; colour-mapped (8-bit indexes), true colour of
-// 15, 16, 24 and 32 bits, and 8-bit grey; either origin and either row direction.
+// Reads TGA pictures as the game and the common painting programs write them: uncompressed or
+// run-length encoded; colour-mapped with 8-bit indexes, true colour of 15, 16, 24 or 32 bits, or
+// 8-bit grey; with rows stored from the top or the bottom, and pixels from the left or the right.
 #pragma once
 
 #include <QImage>

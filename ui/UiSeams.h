@@ -13,17 +13,17 @@ namespace quarvel::ui {
 
 // Runs one command under the busy cursor. A failure it throws (quarvel::Error, bad_alloc,
 // any std::exception) ends it and is shown in the error box; the window stays usable.
-// The cursor is restored on every way out, before the box appears. Nothing escapes.
+// The cursor is restored on every way out, before the box appears. No exception escapes.
 // When the failure is that an archive changed under the list (quarvel::ArchiveChanged),
-// listAgain, if given, runs after the box, the same way. A command stopped on request
-// (quarvel::Interrupted) shows no box: the window is about to close.
+// listAgain, if given, runs after the box in the same way. A command stopped on request
+// (quarvel::Interrupted) shows no box, because the window is about to close.
 void RunCommand(QWidget* parent, const std::function<void()>& command,
                 const std::function<void()>& listAgain = {});
 
-// The modal error box: error icon, one OK button, the application's title, and the
-// message with a full stop appended by the display rule, then, on a line of its own, the
-// file it concerns where that is given. RunCommand gives the file an IoError names when
-// its message does not name it already.
+// Shows the modal error box: the error icon, one OK button, the application's title,
+// and the message with a full stop added by the display rule. Where concerns is given,
+// that file follows on a line of its own. RunCommand passes the file an IoError names
+// when the message does not name it already.
 void ShowErrorBox(QWidget* parent, const QString& message, const QString& concerns = {});
 
 // The application's title: the program file's name without folder and extension, its

@@ -140,7 +140,8 @@ TViewerWindow* ViewerLauncher::OpenViewer(size_t row) {
   if (row >= window_.RowCount()) return nullptr;
   const Row& listed = window_.RowAt(row);
   TViewerWindow* viewer = nullptr;
-  // Reading a large entry takes a moment; memory running out is shown in the error box.
+  // RunCommand shows the busy cursor while a large entry is read, and the error box
+  // when memory runs out.
   RunCommand(owner_, [&] { viewer = new TViewerWindow(owner_, listed, ReadEntry(listed)); });
   if (viewer) viewer->show();
   return viewer;

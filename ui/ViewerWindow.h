@@ -1,5 +1,5 @@
-// Looking inside an entry without extracting it: a window of its own per entry, which
-// shows a picture, a sound, a text or the bytes in hex, read into memory only.
+// Looks inside an entry without extracting it. Each entry gets a window of its own, which shows a
+// picture, a sound, a text or the bytes in hex; the entry is read into memory only.
 #pragma once
 
 #include <QObject>
@@ -62,7 +62,8 @@ class ViewerLauncher : public QObject {
  public:
   ViewerLauncher(QWidget* owner, QAbstractItemView* list, const quarvel::Window& window);
 
-  // The viewer of one row, shown; nullptr for a row past the end.
+  // Opens and shows the viewer of one row. Returns nullptr for a row past the end, and when
+  // memory runs out (shown in the error box).
   TViewerWindow* OpenViewer(size_t row);
 
  protected:

@@ -22,8 +22,8 @@ constexpr const char* kUsage =
     "Without a display, start it under a virtual one: xvfb-run -a quarvel [ARCHIVE]\n"
     "The command-line tool gzp runs the same operations without a window.\n";
 
-// --help and --version as the first argument answer without a window, and without a
-// display; an archive of either name is opened as ./--help.
+// --help and --version as the first argument are answered without a window and without a display.
+// To open an archive of either name, give it as ./--help.
 bool AnsweredWithoutWindow(int argc, char** argv) {
   if (argc < 2) return false;
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
@@ -37,8 +37,8 @@ bool AnsweredWithoutWindow(int argc, char** argv) {
   return false;
 }
 
-// True where the toolkit would find no display to open and give up with a message that
-// suggests reinstalling: no X or Wayland display, and no platform chosen by hand.
+// True when Qt would find no display to open and give up with a message that suggests reinstalling:
+// there is no X or Wayland display, and no platform was chosen by hand.
 bool NoDisplay(int argc, char** argv) {
 #if defined(Q_OS_LINUX)
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -68,13 +68,14 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   quarvel::InstallInterruptHandlers();
-  // Qt has already taken the user's locale for LC_ALL; restated so that the dates of the
-  // list follow LC_TIME whatever Qt does. Numbers stay "C": the compression texts use a
-  // full stop whatever the regional settings say.
+  // Qt has already set LC_ALL from the user's locale. It is set again here so that the dates of the
+  // list follow LC_TIME whatever Qt does. Numbers stay in the "C" locale, so that the compression
+  // texts use a full stop whatever the regional settings say.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
 
-  // The arguments exactly as the platform delivers them, Qt's own options taken out.
+  // The arguments exactly as the platform delivers them, after QApplication has taken
+  // out its own options.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   auto window = quarvel::ui::StartMainWindow(arguments);
   return application.exec();

@@ -94,8 +94,8 @@ class FilelistHeader : public QHeaderView {
   QSize sizeHint() const override { return QHeaderView::sizeHint() + QSize(0, kArrowHeight); }
 
  protected:
-  // The sort arrow stands above the caption, in the middle, as on Windows, instead of
-  // taking room at its right end: a caption as wide as its column still reads in full.
+  // The sort arrow stands above the caption, in the middle, as on Windows, instead of taking room
+  // at its right end, so that a caption as wide as its column still reads in full.
   void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
     QHeaderView::initStyleOptionForIndex(option, logicalIndex);
     option->sortIndicator = QStyleOptionHeader::None;
@@ -153,7 +153,7 @@ class FilelistHeader : public QHeaderView {
   }
 
  private:
-  // The last column when it is zero wide and x lies in the grip just past its edge.
+  // The last column when it is zero wide and x lies in the grip just past its edge; otherwise -1.
   int HiddenTailAt(int x) const {
     if (count() == 0) return -1;
     const int last = logicalIndex(count() - 1);
@@ -229,7 +229,7 @@ std::vector<std::string> PathBytesOf(const QStringList& paths) {
   return bytes;
 }
 
-// One pattern in both letter cases, "*.*" as every name.
+// A pattern in both letter cases; "*.*" becomes "*", which matches every name.
 QStringList PatternVariants(const QString& pattern) {
   if (pattern == QStringLiteral("*.*")) return {QStringLiteral("*")};
   QStringList variants{pattern};
@@ -292,13 +292,13 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
 
 TGZPMainWindow::~TGZPMainWindow() = default;
 
-// SIGINT and SIGTERM only ask (ops/Interrupt.h): a command running in this thread stops at
-// its next safe point, and the window closes once the event loop is back.
+// SIGINT and SIGTERM only ask the program to stop (see ops/Interrupt.h). A command running in this
+// thread stops at its next safe point, and the window closes once the event loop is back.
 void TGZPMainWindow::WatchForInterrupts() {
   auto* watch = new QTimer(this);
   watch->setObjectName(QStringLiteral("InterruptWatch"));
   connect(watch, &QTimer::timeout, this, [this] {
-    // A long command stops at its next safe point first.
+    // A long command stops at its next safe point first; the window closes after it.
     if (quarvel::InterruptSignal() > 0 && !busy_) close();
   });
   watch->start(kInterruptWatchMs);
@@ -430,7 +430,7 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   Filelist->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   Filelist->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  // Every row the same height and no measuring of contents: 100,000 rows list at once.
+  // Every row has the same height and no contents are measured, so that 100,000 rows list at once.
   QHeaderView* rows = Filelist->verticalHeader();
   rows->hide();
   rows->setSectionResizeMode(QHeaderView::Fixed);
@@ -485,7 +485,8 @@ void TGZPMainWindow::BuildPopupMenu() {
   connect(Filelist, &QWidget::customContextMenuRequested, this,
           [this](QPoint at) { PopupMenu1->popup(Filelist->viewport()->mapToGlobal(at)); });
 
-  // Ctrl+A anywhere in the window; kept off the menu entry so the menu looks as designed.
+  // Ctrl+A works anywhere in the window. It is kept off the menu entry so that the
+  // menu looks as designed.
   SelectAllKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
   SelectAllKey->setObjectName(QStringLiteral("SelectAllKey"));
   connect(SelectAllKey, &QShortcut::activated, this, &TGZPMainWindow::Selectall1Click);
@@ -566,7 +567,7 @@ bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-// A cell's whole text as its tool tip, only where the column cuts it.
+// Shows a cell's whole text as its tool tip, but only where the column cuts it.
 void TGZPMainWindow::ShowCutText(QHelpEvent* event) {
   const QModelIndex index = Filelist->indexAt(event->pos());
   if (!index.isValid() || !IsCut(*Filelist, index)) {
@@ -659,7 +660,8 @@ void TGZPMainWindow::SortRows(RowCompare compare, int32_t code) {
   ShowSortIndicator(code);
 }
 
-// The column and direction of a sort code: 2c+2 ascending, 2c+3 descending.
+// Shows the column and direction of a sort code in the header. Column c sorts ascending
+// with code 2c + 2 and descending with 2c + 3.
 void TGZPMainWindow::ShowSortIndicator(int32_t code) {
   QHeaderView* header = Filelist->horizontalHeader();
   const int column = code / 2 - 1;
@@ -710,7 +712,7 @@ void TGZPMainWindow::setNextFileNames(const QStringList& names) {
 
 std::optional<QStringList> TGZPMainWindow::AskFiles(RememberedDialog& remembered) {
   QFileDialog& dialog = *remembered.dialog;
-  // Reopen as last confirmed: whatever a cancelled showing changed is undone here.
+  // The dialog reopens as it was last confirmed, which undoes whatever a cancelled showing changed.
   dialog.selectNameFilter(remembered.lastFilter);
   if (remembered.lastFile.isEmpty()) {
     dialog.setDirectory(QDir::currentPath());
@@ -822,14 +824,14 @@ void TGZPMainWindow::Deselectall1Click() {
 }
 
 // ---------------------------------------------------------------------------------------
-// Drag and drop: archives open as Open or the multi-source view would; other files
-// dropped on the list are added as Add would.
+// Drag and drop: dropped archives open as Open or the multi-source view would open them;
+// other files dropped on the list are added as Add would add them.
 // ---------------------------------------------------------------------------------------
 
 TGZPMainWindow::DropKind TGZPMainWindow::DropKindOf(const QMimeData* data, QPoint position) const {
   // The window takes no input while a modal window is shown, and no drop either.
   if (QApplication::activeModalWidget()) return DropKind::None;
-  // Rows dragged out of the list and back: no command.
+  // Rows dragged out of the list and back onto it run no command.
   if (IsDragFromHere(data)) return DropKind::None;
   const QStringList files = LocalFilesOf(data);
   if (files.isEmpty()) return DropKind::None;

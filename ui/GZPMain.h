@@ -49,21 +49,22 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   size_t RowCount() const override;
   const Row& RowAt(size_t index) const override;
   void SetRowText(size_t index, int column, std::string text) override;
-  // O(1) after the first call following a change of selection or rows.
+  // The first call after a change of the selection or the rows builds a cache; the
+  // calls after it take constant time.
   bool IsSelected(size_t index) const override;
-  // One row. Qt's selection model makes each call cost in proportion to the number of
-  // separate selected ranges; for every row use SetAllSelected.
+  // Selects or deselects one row. Each call takes time in proportion to the number of separate
+  // selected ranges in Qt's selection model, so use SetAllSelected for every row.
   void SetSelected(size_t index, bool selected) override;
-  // One range for the whole list, whatever its length.
+  // Selects or deselects the whole list as one range, whatever its length.
   void SetAllSelected(bool selected) override;
   void SortRows(RowCompare compare, int32_t code) override;
   void SortRowsByCode(int32_t code) override;
-  // Nesting-safe: the list redraws again when the outermost bracket ends.
+  // The brackets may nest; the list redraws again when the outermost one ends.
   void BeginUpdate() override;
   void EndUpdate() override;
   void SetAddingEnabled(bool enabled) override;
   int CompressionLevel() const override;
-  // QCollator of the user's locale, ignoring case.
+  // Compares by the QCollator of the user's locale, ignoring case.
   int ComparePaths(const std::string& a, const std::string& b) const override;
 
   const quarvel::Session& session() const { return session_; }
@@ -148,13 +149,13 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void WaitForModalWindow(QWidget* modal, Drop drop);
   void RunWaitingDrop();
 
-  // The long commands (LongCommands.cpp): off the window's thread, see BackgroundCommand.h.
+  // The long commands, in LongCommands.cpp, run off the window's thread (see BackgroundCommand.h).
   void OpenInBackground(const std::string& path);
   void MergeInBackground(const std::vector<std::string>& paths);
   void AddInBackground(const std::vector<std::string>& files);
   void DeleteInBackground();
-  // Runs job, then gives the window and the session what the command changed, also when
-  // it throws. False when the user cancelled it.
+  // Runs job, then gives the window and the session what the command changed, also when it throws.
+  // Returns false when the user cancelled it.
   bool RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
   void EndLong(const WindowCopy& copy, const quarvel::Session& session);
 
@@ -170,7 +171,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   bool fileDialogSeam_ = false;
   std::deque<QStringList> fileAnswers_;
   std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
-  bool busy_ = false;                // a long command runs
+  bool busy_ = false;                // true while a long command runs
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;
@@ -216,12 +217,12 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   RememberedDialog AddDialog;
 };
 
-// Start-up after the application object exists: the window in its designed state, the
-// first argument listed (a failure shown in the error box), then the window shown.
+// Starts up once the application object exists: makes the window in its designed state, lists the
+// first argument (showing a failure in the error box), then shows the window.
 std::unique_ptr<TGZPMainWindow> StartMainWindow(const std::vector<std::string>& arguments);
 
-// "desc|pattern;pattern|desc|pattern" as Qt name filters. Each pattern also matches in
-// the other letter case, and "*.*" matches every name, as it does on Windows.
+// Turns a filter of the form "desc|pattern;pattern|desc|pattern" into Qt name filters. Each pattern
+// also matches in the other letter case, and "*.*" matches every name, as it does on Windows.
 QStringList NameFiltersOf(const QString& filter);
 
 }  // namespace quarvel::ui

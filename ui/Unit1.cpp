@@ -21,9 +21,9 @@ namespace quarvel::ui {
 namespace {
 
 struct HelpPage {
-  const char* sheetName;  // the page
-  const char* caption;    // its tab button
-  const char* labelName;  // the page's one text
+  const char* sheetName;  // the object name of the page
+  const char* caption;    // the caption of its tab button
+  const char* labelName;  // the object name of the page's one text
   const char* text;
 };
 

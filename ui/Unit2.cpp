@@ -39,8 +39,8 @@ bool TextFits(const QLabel* label, const QFont& font) {
   return need.width() <= label->width() && need.height() <= label->height();
 }
 
-// Gives the labels one font, the window's or a smaller size of it, in which each text
-// fits its fixed box; the boxes were laid out for a smaller font than most systems use.
+// Gives the labels one font, the window's or a smaller size of it, in which each text fits its
+// fixed box. The boxes are laid out for a smaller font than most systems use.
 void FitTexts(const QWidget* window, std::initializer_list<QLabel*> labels) {
   QFont font = window->font();
   font.setPixelSize(QFontInfo(font).pixelSize());

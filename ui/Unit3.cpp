@@ -92,7 +92,7 @@ void TExtractForm::BuildPanel() {
   Extract = Place(PlainButton("Extract", Panel1), "Extract", {32, 200, 75, 25});
   Cancel = Place(PlainButton("Cancel", Panel1), "Cancel", {152, 200, 75, 25});
 
-  SelectedFilesRadio->setChecked(true);  // the two radios share Panel1: exactly one is on
+  SelectedFilesRadio->setChecked(true);  // the two radios share Panel1, so exactly one is on
   UpdateRadioFocus();
   connect(AllFilesRadio, &QRadioButton::toggled, this, &TExtractForm::UpdateRadioFocus);
   connect(Extract, &QPushButton::clicked, this, &TExtractForm::ExtractClick);

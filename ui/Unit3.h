@@ -25,11 +25,10 @@ namespace quarvel::ui {
 class TExtractForm : public QDialog {
   Q_OBJECT
  public:
-  // Builds the dialog in its designed state for the rows of list, which must outlive it.
-  // The folder tree starts at "/" with the user's home folder selected, so Edit1 starts
-  // with the home folder's path.
-  // listAgain, if given, lists the rows again after an archive changed under them.
-  // The status text of list says what the extraction did.
+  // Builds the dialog in its designed state for the rows of list, which must outlive it. The folder
+  // tree starts at "/" with the user's home folder selected, so Edit1 starts with the home folder's
+  // path. listAgain, if given, lists the rows again after an archive changed under them. The status
+  // text of list says what the extraction did.
   TExtractForm(QWidget* owner, quarvel::Window& list, std::function<void()> listAgain = {});
 
  protected:

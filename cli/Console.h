@@ -1,5 +1,5 @@
-// Where a command writes: machine output, everything else, and whether the second is
-// a terminal (progress is drawn only there).
+// Where a command writes: out takes the machine output and err everything else. A progress
+// line is drawn only when err is a terminal.
 #pragma once
 
 #include <ostream>

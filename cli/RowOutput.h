@@ -12,17 +12,17 @@
 
 namespace quarvel::cli {
 
-// Backslash, tab, line feed, carriage return and the zero byte as \\ \t \n \r \0;
-// every other byte unchanged. The result holds no tab and no line break.
+// Escapes backslash, tab, line feed, carriage return and the zero byte as \\ \t \n \r \0, and
+// leaves every other byte unchanged. The result holds no tab and no line break.
 std::string EscapeTsv(std::string_view text);
 
-// EscapeTsv, and every other control byte (below 0x20, and 0x7F) as \xHH, so that a
-// name can neither break a line nor steer the terminal. Bytes from 0x80 are unchanged.
+// Escapes as EscapeTsv does, and every other control byte (below 0x20, and 0x7F) as \xHH, so that a
+// name can neither break a line nor steer the terminal. Bytes from 0x80 on are unchanged.
 std::string EscapeForPeople(std::string_view text);
 
-// A name as the game wrote it (Windows-1252 bytes) in the locale's character set, for a
-// terminal: escaped as EscapeForPeople does, and every character the locale cannot
-// write, and every C1 control, as \xHH of its byte.
+// Converts a name as the game wrote it (Windows-1252 bytes) into the locale's character set, for a
+// terminal. It is escaped as EscapeForPeople does, and every character the locale cannot write, and
+// every C1 control, becomes \xHH of its byte.
 std::string TerminalTextOf1252(std::string_view text);
 
 // What the table shows of a column's text: Name and Type by TerminalTextOf1252, the
@@ -64,8 +64,8 @@ class TsvWriter : public RowWriter {
   std::ostream& out_;
 };
 
-// text as a JSON string, in double quotes: text is taken as UTF-8, a byte that is not part
-// of a valid sequence becomes U+FFFD; quote, backslash and control characters escaped.
+// Returns text as a JSON string in double quotes. The text is taken as UTF-8: a byte that is not
+// part of a valid sequence becomes U+FFFD, and quote, backslash and control characters are escaped.
 std::string JsonString(std::string_view text);
 
 // One JSON array of objects, one per entry, written as the entries come: name and type

@@ -44,8 +44,7 @@ class FileListModel : public QAbstractTableModel {
 
   // Removes every row with one model reset. The storage is kept for the next listing.
   void ClearRows();
-  // Appends the whole batch at the end with one row insertion; an empty batch signals
-  // nothing.
+  // Appends the whole batch at the end with one row insertion. An empty batch signals nothing.
   void AppendRows(std::vector<Row> rows);
   // Replaces the text of column 0 to 8 of one row and signals that one cell. Throws
   // std::out_of_range for an index past the end; column must be 0 to 8.

@@ -13,10 +13,10 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A failure of file input or output. code() is the system's error number (errno),
-// or 0 where the failure has none (a read cut short). path() is the file it concerns
-// when the thrower knew it, else empty; what() does not change with it, so that the
-// window's texts stay the same and a command line can name the file.
+// A failure of file input or output. code() is the system's error number (errno), or 0
+// when there is none, as for a read cut short. path() is the file concerned if the thrower
+// knew it, else empty. The path is kept apart from what(), so the window's texts stay the
+// same and the command line can add the file's name.
 class IoError : public Error {
  public:
   IoError(const std::string& message, int code, std::string path = {})

@@ -23,11 +23,11 @@ namespace {
 
 // The counts are atomic because an add reads its chosen files on several threads.
 struct FaultState {
-  std::atomic<bool> planned{false};  // one test of this flag is all a normal run pays
+  std::atomic<bool> planned{false};  // without a plan, testing this flag is all it costs
   FaultPlan plan;                    // read only once planned is seen set
   std::atomic<long> reads{0};
   std::atomic<long> writes{0};
-  std::atomic<bool> stopped{false};  // a Stop fault has struck: the disk no longer changes
+  std::atomic<bool> stopped{false};  // set by a Stop fault; from then on the disk stays as it is
 };
 
 // Constant-initialised, so no start-up order or guard variable is involved.
@@ -138,7 +138,7 @@ int OpenDescriptor(const std::string& path, int flags) {
   }
 }
 
-// Folders open for reading on this system; a file handle to one is refused here.
+// open() may succeed on a folder, so the descriptor is checked and a folder refused.
 void RefuseFolder(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -147,9 +147,9 @@ void RefuseFolder(int fd, const std::string& path) {
   }
 }
 
-// A FIFO, socket or device would block a read for ever or deliver endless bytes.
-// Opened without blocking (a FIFO's open waits for a writer otherwise), and refused
-// unless regular; O_NONBLOCK does nothing to a regular file's reads and writes.
+// A FIFO, socket or device could block a read for ever or deliver endless bytes, so only
+// regular files are accepted. Callers open with O_NONBLOCK because opening a FIFO would
+// otherwise wait for a writer; the flag does not affect a regular file's reads and writes.
 void RefuseNonRegular(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -254,8 +254,9 @@ constexpr size_t kSmallRead = 512;
 constexpr size_t kReadAheadSize = 64 * 1024;
 }  // namespace
 
-// True when the read-ahead holds (or, refilled once, now holds) all n bytes at the
-// position. Near the end of the file it may not: the exact read then decides.
+// Copies n bytes at the position from the read-ahead buffer, refilling it once if needed,
+// and returns true. Returns false when the buffer cannot hold them, as near the end of the
+// file; the exact read then decides.
 bool File::ReadFromReadAhead(void* dst, size_t n) {
   const auto inAhead = [&] {
     return position_ >= aheadStart_ &&
@@ -355,8 +356,8 @@ void File::Lock(LockKind kind) {
   const int operation = (kind == LockKind::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   while (::flock(fd_, operation) != 0) {
     if (errno == EWOULDBLOCK) throw Error(path_ + " is in use by another program");
-    // A file system without locks cannot be shared safely either way; it is used as
-    // before rather than refused.
+    // Refusing a file system without locks would not make sharing it safe, so the file is
+    // used unlocked.
     if (errno == ENOLCK || errno == EOPNOTSUPP) return;
     if (errno != EINTR) ThrowIoError(errno, path_);
   }

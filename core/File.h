@@ -28,9 +28,9 @@ class File {
   // As Create, but takes the exclusive lock before an existing file is emptied, and
   // refuses what Open refuses, so that neither a file in use nor a FIFO is touched.
   static File CreateLocked(const std::string& path);
-  // Creates name in the open folder folderFd for writing only where nothing of that name
-  // exists, never through a link (O_EXCL, O_NOFOLLOW); EEXIST and every other failure
-  // throw IoError. shownPath is what Path() gives.
+  // Creates the file `name` in the open folder folderFd, for writing only. It fails when
+  // anything of that name exists and never follows a link (O_EXCL, O_NOFOLLOW); EEXIST and
+  // every other failure throw IoError. Path() of the result gives shownPath.
   static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
 
   File(File&& other) noexcept;
@@ -78,23 +78,26 @@ class File {
   int fd_ = -1;
   int64_t position_ = 0;
   std::string path_;
-  // Small sequential reads (index entries) are served from one larger read: listing
-  // 100,000 entries would otherwise cost 200,000 system calls. Writes drop it.
+  // Small sequential reads (index entries) are served from one larger read, since listing
+  // 100,000 entries would otherwise cost 200,000 system calls. Every write discards it.
   std::unique_ptr<uint8_t[]> ahead_;
   int64_t aheadStart_ = 0;
   size_t aheadLength_ = 0;
 };
 
-// Test seam: injects faults into every File of the process. Read() calls count as
-// reads; Write() and Truncate() calls count as writes. Set() restarts both counts, so
-// the first read or write after it is number 1; the counts also run without a plan.
-// Fail strikes only the planned read or write, before the file is touched, and
-// throws IoError(IoMessageForErrno(errnoValue), errnoValue). Stop silently drops the
-// planned write and every later write and truncation of every file, and makes Sync()
-// a no-op, as if the machine had stopped there; positions still advance as if the
-// bytes had been written. Call runs `call` right before the planned write, which then
-// goes ahead: something that happens while a file is being written. Clear() ends the
-// plan. Counting is thread-safe; Set() and Clear() belong to one thread.
+// Test seam: injects faults into every File of the process. Read() calls count as reads;
+// Write() and Truncate() calls count as writes. The counts run even without a plan, and
+// Set() restarts both, so the first read or write after it is number 1. Clear() ends the
+// plan. Counting is thread-safe; Set() and Clear() must be called from one thread.
+//
+// The planned action decides what happens at the planned read or write:
+// - Fail throws IoError(IoMessageForErrno(errnoValue), errnoValue) before the file is
+//   touched. Only that one read or write fails.
+// - Stop acts as if the machine had stopped there: that write and every later write and
+//   truncation of every file are silently dropped, and Sync() does nothing. Positions
+//   still advance as if the bytes had been written.
+// - Call runs `call` right before the planned write, which then goes ahead. Tests use it
+//   for something that happens while a file is being written.
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)

@@ -58,8 +58,8 @@ inline bool HasValidSignature(const ArchiveHeader& h) {
 IndexHeader ReadIndexHeader(File& file, int32_t indexOffset);
 // Reads one entry at the current position: 18 fixed bytes, then nameLength name bytes.
 IndexEntry ReadIndexEntry(File& file);
-// The same into entry, whose name keeps its storage between calls, so that reading many
-// entries does not allocate for each name. After a throw entry's fields are unspecified.
+// The same, into entry. Its name keeps its storage between calls, so reading many entries
+// does not allocate for each name. After a throw, entry's fields are unspecified.
 void ReadIndexEntry(File& file, IndexEntry& entry);
 // The whole index. Never allocates for more entries than the file can hold, so a
 // huge entryCount in a small file fails with "Read beyond end of file".
@@ -84,8 +84,9 @@ std::vector<uint8_t> ReadBlockPayload(File& file, const BlockHeader& header);
 void AppendArchiveHeader(std::vector<uint8_t>& out, const ArchiveHeader& h);
 void AppendIndexHeader(std::vector<uint8_t>& out, const IndexHeader& h);
 void AppendBlockHeader(std::vector<uint8_t>& out, const BlockHeader& h);
-// nameLength = name length + 1, then the name and one zero byte. A name longer than
-// kMaxNameLength throws Error: it cannot be described by the one-byte length.
+// Writes the fixed fields, a nameLength byte of the name's length plus one, the name and a
+// zero byte. A name longer than kMaxNameLength throws Error, since the one-byte length
+// cannot describe it.
 void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e);
 // The index header followed by every entry.
 std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries);
@@ -95,7 +96,7 @@ int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries);
 void WriteArchiveHeader(File& file, const ArchiveHeader& h);  // at offset 0
 // The 16-byte empty archive: archive header, then index header, two writes of 8 bytes.
 void WriteEmptyArchive(File& file);
-// Little-endian helpers.
+// Reads and appends one 32-bit little-endian number.
 int32_t LoadI32(const uint8_t* p);
 void AppendI32(std::vector<uint8_t>& out, int32_t v);
 

@@ -22,9 +22,8 @@
 #include "core/LzssStream.h"
 
 namespace quarvel::lzss {
-// Internal linkage, as if written in the source file that includes this header: the compiler
-// then inlines these routines, which run at every position, as it does a file's own; with
-// external linkage the encoder ran 6 to 10% more instructions on the corpus.
+// Internal linkage, as if this header were part of the source file that includes it, so that
+// the compiler inlines these routines, which run at every position.
 namespace {
 
 // Tuning. None of these changes the stream, only the time it takes to find it;
@@ -36,9 +35,9 @@ constexpr size_t kProbeCount = 8;
 constexpr size_t kWordPrefix = 8;
 // A chain longer than this is worth a look at the next longer tier.
 constexpr uint16_t kLongChain = 64;
-// The chain entries that anchored walks leaving out the middle tier may look at: a credit
-// that grows by kShortcutPerByte per source byte up to kShortcutMaxCredit, and runs out on
-// data where those walks are long.
+// Anchored walks that skip the middle tier spend a credit of chain entries. The credit grows
+// by kShortcutPerByte per source byte up to kShortcutMaxCredit, and runs out on data where
+// those walks are long.
 constexpr ptrdiff_t kShortcutPerByte = 4;
 constexpr ptrdiff_t kShortcutMaxCredit = 16 * 1024;
 // Bounds of a tier's bucket count, as powers of two. kMaxBucketBits is what the 4095-byte
@@ -48,9 +47,9 @@ constexpr int kMaxBucketBits = 14;
 constexpr int kMaxShortTierBucketBits = 15;
 static_assert(kMaxShortTierBucketBits <= 16, "buckets are numbered in 16 bits");
 
-// Takes candidate c for the bytes at here when its match, capped at limit, is strictly longer
-// than best: an equal one never replaces the one further back. True once best reaches limit,
-// where a search may stop.
+// Makes candidate c the best match for the bytes at here when its match, capped at limit, is
+// strictly longer than best; an equal one never replaces the older one. Returns true once best
+// reaches limit, so that the search can stop.
 inline bool TakeIfLonger(const uint8_t* src, size_t c, const uint8_t* here, size_t limit,
                          Match& best) {
   if (src[c + best.length] != here[best.length]) return false;
@@ -60,8 +59,8 @@ inline bool TakeIfLonger(const uint8_t* src, size_t c, const uint8_t* here, size
   return k == limit;
 }
 
-// The first of the count oldest candidates from start on whose match reaches cap, if any:
-// inside long repeats the leftmost full-length candidate is nearly always among them.
+// Returns the first of the count oldest candidates from start whose match reaches cap, or no
+// match. Inside long repeats the leftmost full-length candidate is nearly always among them.
 inline Match ProbeOldestCandidates(const uint8_t* src, size_t start, size_t pos, size_t cap,
                                    size_t count) {
   const size_t end = std::min(pos, start + count);
@@ -71,8 +70,9 @@ inline Match ProbeOldestCandidates(const uint8_t* src, size_t start, size_t pos,
   return Match{};
 }
 
-// The exhaustive scan: every candidate of the window, ascending; the first that is strictly
-// longer wins, the first of 18 ends the search. Used only when the chains cannot be allocated.
+// The exhaustive scan: tries every candidate of the window from the oldest on, keeps each one
+// that is strictly longer than the best so far, and stops at the first match of 18 bytes.
+// Used only when the finders' working memory cannot be allocated.
 Match ScanAllCandidates(const uint8_t* src, size_t n, size_t pos, size_t window) {
   const size_t cap = std::min(kMaxMatch, n - pos);
   Match best{kMinMatch - 1, 0};
@@ -120,9 +120,10 @@ struct Bucket {
   uint16_t unused;
 };
 
-// The chains of one prefix length: the positions [lo, hi) of the source that have kLength bytes
-// left, each in the bucket of a hash of its first kLength bytes, oldest first. Positions are
-// kept as ring slots (position mod 4096), unambiguous because the window spans fewer than 4096.
+// The hash chains of one prefix length. Each position in [lo, hi) that has kLength bytes of
+// source left sits in the bucket of the hash of its first kLength bytes, oldest first.
+// Positions are kept as ring slots (position mod 4096); the window spans fewer than 4096
+// positions, so each slot stands for one position.
 template <size_t kLength>
 struct Tier {
   static constexpr size_t kPrefix = kLength;
@@ -131,20 +132,21 @@ struct Tier {
   uint16_t* bucketOf = nullptr;  // per slot: the bucket it was added to
   size_t hashable = 0;           // positions below this have kLength bytes of source
   bool cleared = false;          // the buckets are set up only when the tier is first used
-  int shift = 64;                // of a 64-bit hash, to the bucket index
+  int shift = 64;                // turns a 64-bit hash into a bucket index
   size_t lo = 0;
   size_t hi = 0;
 };
 
-// Finds the straightforward encoder's match through hash chains of several prefix lengths,
-// shortest first. The longest tier that holds a true candidate holds every candidate of the
-// greatest length: walking it oldest first and keeping only strictly longer ones gives the
-// leftmost of them, and the first to reach the cap ends the walk as it ends the exhaustive
-// scan. When no true candidate shares a tier's prefix, none below it reaches that length,
-// which bounds the walk of the next tier down.
-// A tier is consulted, and only then brought up to date, when the chain below it is long; in
-// data that rarely repeats the longer tiers thus cost nothing. Inside long repeats (after an
-// 18-byte match) the oldest few candidates are tried first, as the exhaustive scan does, and
+// Finds the straightforward encoder's match through hash chains of several prefix lengths
+// (tiers), shortest first. The longest tier that holds a true candidate holds every candidate
+// of the greatest length. Walking it oldest first and keeping only strictly longer matches
+// gives the leftmost of them, and the first match to reach the cap ends the walk, as it ends
+// the exhaustive scan. When no true candidate shares a tier's prefix, no match reaches that
+// prefix's length, which bounds the walk of the next shorter tier.
+//
+// A tier is consulted, and only then brought up to date, when the chain below it is long, so
+// on data that rarely repeats the longer tiers cost nothing. Inside long repeats (after an
+// 18-byte match) the oldest few candidates are tried first, as the exhaustive scan would, and
 // no chain is touched while that succeeds. Bringing a tier up to date later costs at most one
 // insertion and one removal per position over the whole source.
 template <size_t... kLengths>
@@ -192,10 +194,10 @@ class ChainFinder {
   }
 
  private:
-  // The smallest power of two above twice the window's positions, within the bounds. The
-  // shortest tier of the largest window, which every position is looked up in, gets up to
-  // twice that on longer sources: in data that rarely repeats nearly every entry of its
-  // chains is a hash collision.
+  // The bucket count: the smallest power of two above twice the window's positions, kept
+  // within kMinBucketBits and kMaxBucketBits. The shortest tier of the largest window is
+  // looked up at every position and gets up to twice that on longer sources, because on data
+  // that rarely repeats nearly every entry of its chains is a hash collision.
   static int BucketBits(size_t n, size_t window, size_t prefix) {
     const size_t span = std::min(n, window + 1);
     const int bits =
@@ -231,14 +233,15 @@ class ChainFinder {
     return std::get<I>(tiers_).hi + kRingSize > pos;
   }
 
-  // Brings tier I up to date and, while its chain for pos is long and a longer tier can
-  // still apply, lets the longer tier answer first; then walks tier I under the bound that
-  // the longer tier established.
-  // With three tiers, where data repeats at length (images) the repeats keep the longest tier
-  // current: it is asked first, and when it has no full-length candidate the shortest tier is
-  // walked anchored, leaving the middle tier out of date instead of keeping up every
-  // position. That lasts while those walks stay short (TakeShortcut); otherwise the middle
-  // tier is used, which makes it current again.
+  // Brings tier I up to date. While its chain for pos is long and a longer tier can still
+  // apply, the longer tier answers first; tier I is then walked under the bound that the
+  // longer tier set.
+  //
+  // With three tiers and data that repeats at length (images), the repeats keep the longest
+  // tier current. It is asked first, and when it has no full-length candidate the shortest
+  // tier is walked anchored. That leaves the middle tier out of date instead of updating it at
+  // every position. It lasts while those walks stay short (TakeShortcut); otherwise the middle
+  // tier is used, which brings it up to date again.
   template <size_t I>
   Match SearchUpFrom(size_t start, size_t pos, size_t cap) {
     auto& tier = std::get<I>(tiers_);
@@ -277,17 +280,17 @@ class ChainFinder {
     Match best{tier.kPrefix - 1, 0};
     for (uint16_t slot = bucket.first; slot != kNone; slot = tier.next[slot]) {
       const size_t c = pos - ((pos - slot) & kRingMask);
-      // Only a strictly longer candidate counts, and it must agree at index best.
+      // Only a strictly longer candidate counts, so it must agree at index best.length.
       if (TakeIfLonger(src_, c, here, limit, best)) break;
     }
     return best;
   }
 
-  // As Walk, for long chains. Once a best length b is known, a strictly longer candidate c
-  // must agree at the L bytes that end at index b (L the tier's prefix length), so
-  // c + b + 1 - L is in the chain of pos + b + 1 - L: the walk goes on in that chain, which
-  // past a run of candidates of equal length is far shorter.
-  // Candidates too near pos to be chained that way are tried one by one at the end.
+  // Walk for long chains. Once the best length b is known, a strictly longer candidate c must
+  // also agree on the L bytes that end at index b, L being the tier's prefix length. So
+  // c + b + 1 - L lies in the chain of pos + b + 1 - L, and the walk goes on in that chain,
+  // which is far shorter once a run of candidates of equal length is behind it. Candidates
+  // too close to pos to be chained that way are tried one by one at the end.
   template <typename T>
   Match WalkAnchored(const T& tier, const Bucket& bucket, size_t start, size_t pos,
                      size_t limit) const {
@@ -324,8 +327,8 @@ class ChainFinder {
     return best;
   }
 
-  // Brings a tier to the candidates of pos, [start, pos): drops what fell out of the window
-  // and adds every position not yet chained that lies in it.
+  // Makes the tier hold the candidates of pos, [start, pos): drops the positions that left
+  // the window and adds those in it that are not yet chained.
   template <typename T>
   void CatchUp(T& tier, size_t start, size_t pos) {
     if (!tier.cleared) Clear(tier);
@@ -344,13 +347,13 @@ class ChainFinder {
     tier.cleared = true;
   }
 
-  // Drops the positions [from, to) in the order they came, so the one leaving heads its
-  // bucket. Inside repeats consecutive positions share a bucket: its fields stay in locals
-  // until the bucket changes, instead of a store and a reload per position.
+  // Drops the positions [from, to) oldest first, so each one leaving heads its bucket. Inside
+  // repeats consecutive positions share a bucket, so its fields stay in locals until the
+  // bucket changes rather than being stored and reloaded at every position.
   template <typename T>
   static void DropRange(T& tier, size_t from, size_t to) {
     if (from >= to) return;
-    if (to - from == 1) {  // most calls, between literals: no locals to set up
+    if (to - from == 1) {  // the common case, between literals: no locals to set up
       const size_t slot = from & kRingMask;
       Bucket& bucket = tier.buckets[tier.bucketOf[slot]];
       bucket.first = tier.next[slot];
@@ -443,10 +446,10 @@ class ChainFinder {
 };
 
 // Finds the straightforward encoder's match in the 64-byte window through one 64-bit mask per
-// byte value: bit p mod 64 is set in the mask of src[p] for the positions p of the window.
-// The candidates that share pos's first three bytes come out of three masks at once, in the
-// order of their positions, without walking a chain. The two newest candidates, whose third
-// byte lies at or past pos, are tried apart.
+// byte value: for each position p of the window, bit p mod 64 is set in the mask of src[p].
+// Three masks combined give every candidate that shares pos's first three bytes, in position
+// order, without walking a chain. The two newest candidates, whose third byte lies at or past
+// pos, are tried separately.
 class MaskFinder {
  public:
   static constexpr size_t kWindow = 64;
@@ -492,8 +495,8 @@ class MaskFinder {
 
   Match Search(size_t pos, size_t cap) const {
     const uint8_t* here = src_ + pos;
-    // Bit c mod 64: src[c], src[c + 1] and src[c + 2] equal pos's first three bytes. The two
-    // newest slots hold no true answer: their later bytes are not in the window's masks.
+    // Bit c mod 64 is set when src[c], src[c + 1] and src[c + 2] equal pos's first three
+    // bytes. The two newest slots are cleared, because their later bytes are not in the masks.
     uint64_t shared = masks_[here[0]] & std::rotr(masks_[here[1]], 1) &
                       std::rotr(masks_[here[2]], 2) &
                       ~std::rotl(uint64_t{3}, static_cast<int>((pos - 2) % kWindow));

@@ -16,8 +16,9 @@ namespace quarvel {
 
 namespace {
 
-// |r| * 100 rounded to an integer, half upward, on the exact binary value of r.
-// Integer arithmetic only: r = mantissa * 2^exponent with a 53-bit mantissa.
+// The magnitude times 100, rounded to the nearest integer with halves going up. The work is
+// done in integers on the exact binary value (a 53-bit mantissa and an exponent), so no
+// floating-point rounding creeps in.
 uint64_t HundredthsOf(double magnitude) {
   if (magnitude == 0) return 0;
   int exponent = 0;
@@ -183,7 +184,7 @@ void Row::ReplaceTail(int column, size_t from, std::string_view text) {
   const size_t end = End(column);
   const size_t removed = end - from;
   if (text.size() > kMaxTotalLength - (texts_.size() - removed)) ThrowRowTooLong();
-  // replace copes with text lying inside texts_.
+  // std::string::replace handles text that lies inside texts_.
   texts_.replace(from, removed, text.data(), text.size());
   const size_t newEnd = from + text.size();
   for (int later = column; later < kColumnCount - 1; ++later) {

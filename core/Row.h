@@ -44,7 +44,7 @@ class Row {
   // when together they exceed kMaxTotalLength.
   explicit Row(const std::array<std::string_view, kColumnCount>& texts);
 
-  // The text of column 0 to 8 (column outside that range: undefined). The view stays
+  // The text of column 0 to 8; any other column is undefined behaviour. The view stays
   // valid until this row is next changed, moved from or destroyed.
   std::string_view Text(int column) const {
     return std::string_view(texts_.data() + Begin(column), End(column) - Begin(column));

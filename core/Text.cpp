@@ -15,7 +15,7 @@ int64_t ReadNumber(std::string_view text) {
   while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  // The magnitude is held up to 2^63, the one value that only a negative number reaches.
+  // The magnitude stops growing at 2^63, the one magnitude only a negative result can have.
   constexpr uint64_t kCap = uint64_t{1} << 63;
   uint64_t magnitude = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {

@@ -16,9 +16,8 @@ constexpr unsigned char UpperAsciiByte(unsigned char c) {
   return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - ('a' - 'A')) : c;
 }
 
-// Eight bytes at once, each as UpperAsciiByte turns it, in whatever order they are packed.
-// A byte below 128 whose low seven bits lie from a to z loses its 0x20 bit; the sums per
-// byte stay below 256, so no carry reaches the next.
+// Applies UpperAsciiByte to each of the eight bytes packed in word, in any byte order. The
+// per-byte sums below stay under 256, so no carry spills into the neighbouring byte.
 constexpr uint64_t UpperAsciiWord(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHigh = 0x80 * kOnes;
@@ -29,18 +28,18 @@ constexpr uint64_t UpperAsciiWord(uint64_t word) {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the 0x20 between a and A
 }
 
-// Leading blanks skipped, an optional sign, then decimal digits up to the first
-// non-digit; the value read so far is the result. No failure: no digits give 0, and
-// a leading "-" applies only when the digits run to the end of the text.
-// Saturates instead of overflowing.
+// Skips leading blanks, reads an optional sign and then decimal digits up to the first
+// non-digit, and returns the value of those digits. It never fails: no digits give 0. A
+// leading "-" applies only when the digits run to the end of the text. A value beyond the
+// range of int64_t saturates instead of overflowing.
 int64_t ReadNumber(std::string_view text);
 
 // The part of a path after its last folder separator ("/" here; "\" and "/" on
 // Windows), or the whole path when it holds none.
 std::string FileNameOfPath(std::string_view path);
 
-// Windows-1252 bytes, as the game writes names, as UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90
-// and 0x9D, which the code page leaves undefined, become U+0081 and so on.
+// Converts Windows-1252 bytes, the code page of the game's names, to UTF-8. Bytes 0x81,
+// 0x8D, 0x8F, 0x90 and 0x9D, which the code page leaves undefined, become U+0081 and so on.
 std::string Utf8FromWindows1252(std::string_view text);
 // The code point of one Windows-1252 byte, as Utf8FromWindows1252 decodes it.
 char32_t CodePointOf1252(unsigned char byte);

@@ -104,7 +104,7 @@ void ReadOnly(benchmark::State& state, size_t size) {
   Fixture& f = FixtureOf(size);
   for (auto _ : state) {
     EntryContent content = ReadEntry(f.window.RowAt(0));
-    if (!content.ok() || content.bytes.size() != size) std::abort();
+    if (!content.Ok() || content.bytes.size() != size) std::abort();
   }
 }
 

@@ -73,7 +73,7 @@ int RunReportingFailures(Console& console, const Reporting& reporting,
     Tell(console, reporting, FailureText(stopped));
     return stopped.ExitStatus();
   } catch (const IoError& failure) {
-    Tell(console, reporting, failure.path().empty() ? reporting.subject : failure.path(),
+    Tell(console, reporting, failure.Path().empty() ? reporting.subject : failure.Path(),
          FailureText(failure));
     return 1;
   } catch (const std::exception& failure) {
@@ -154,7 +154,7 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
     return ListMerged(paths, visit);
   } catch (const IoError& failure) {
     const std::string archive =
-        failure.path().empty() && paths.size() == 1 ? paths[0] : failure.path();
+        failure.Path().empty() && paths.size() == 1 ? paths[0] : failure.Path();
     return ListFailure{archive, FailureText(failure)};
   } catch (const std::exception& failure) {
     return ListFailure{paths.size() == 1 ? paths[0] : std::string(), FailureText(failure)};

@@ -66,7 +66,7 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
   for (const EntryToExtract& e : chosen) {
     StopIfInterrupted();
     const EntryContent content = ReadEntry(e.archive, e.entry);
-    if (!content.ok()) {
+    if (!content.Ok()) {
       Tell(console, reporting, e.archive, WithFullStop(content.message));
       return 1;
     }

@@ -13,16 +13,16 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A failure of file input or output. code() is the system's error number (errno), or 0
-// when there is none, as for a read cut short. path() is the file concerned if the thrower
+// A failure of file input or output. Code() is the system's error number (errno), or 0
+// when there is none, as for a read cut short. Path() is the file concerned if the thrower
 // knew it, else empty. The path is kept apart from what(), so the window's texts stay the
 // same and the command line can add the file's name.
 class IoError : public Error {
  public:
   IoError(const std::string& message, int code, std::string path = {})
       : Error(message), code_(code), path_(std::move(path)) {}
-  int code() const noexcept { return code_; }
-  const std::string& path() const noexcept { return path_; }
+  int Code() const noexcept { return code_; }
+  const std::string& Path() const noexcept { return path_; }
 
  private:
   int code_;

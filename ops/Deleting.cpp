@@ -250,7 +250,7 @@ struct NamedIndex {
   try {
     std::rethrow_exception(failure);
   } catch (const IoError& e) {
-    throw IoError(WithFullStop(e.what()) + " " + left, e.code(), e.path());
+    throw IoError(WithFullStop(e.what()) + " " + left, e.Code(), e.Path());
   } catch (const Error& e) {
     throw Error(WithFullStop(e.what()) + " " + left);
   } catch (const std::bad_alloc&) {
@@ -547,7 +547,7 @@ std::vector<ChosenEntry> EntriesOfRows(const Window& window, OpenedArchive& arch
     const Row& row = window.RowAt(r);
     const size_t rank = RankAmongAlike(window, r, sameStart.at(row.Startpos()));
     const size_t position = current.PositionOf(row, rank);
-    const IndexEntry& e = current.entries()[position];
+    const IndexEntry& e = current.Entries()[position];
     chosen.push_back({position, e.name, e.startOffset, e.packedSize, e.originalSize});
   }
   return chosen;

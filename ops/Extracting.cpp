@@ -87,7 +87,7 @@ class Descriptor {
     std::swap(fd_, other.fd_);
     return *this;
   }
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
 
  private:
   int fd_;
@@ -104,7 +104,7 @@ Descriptor OpenFolder(int at, const std::string& path, int flags) {
 Descriptor OpenOwnFolder(int parent, const std::string& name) {
   Descriptor folder = OpenFolder(parent, name, O_NOFOLLOW);
   struct stat st {};
-  if (::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) ThrowIoError(EACCES);
+  if (::fstat(folder.Get(), &st) != 0 || st.st_uid != ::geteuid()) ThrowIoError(EACCES);
   return folder;
 }
 
@@ -133,28 +133,28 @@ class WorkFolder {
  public:
   explicit WorkFolder(std::string target) : target_(std::move(target)) {}
   ~WorkFolder() {
-    if (folder_.get() < 0) return;
+    if (folder_.Get() < 0) return;
     folder_ = Descriptor();
-    ::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+    ::unlinkat(parent_.Get(), name_.c_str(), AT_REMOVEDIR);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
   // writing: the name of the file to be made there first.
   int Get(const std::string& writing) {
-    if (folder_.get() < 0) Make(writing);
-    return folder_.get();
+    if (folder_.Get() < 0) Make(writing);
+    return folder_.Get();
   }
 
  private:
   void Make(const std::string& writing) {
     Descriptor parent = OpenFolder(AT_FDCWD, target_, 0);
     const std::string prefix = ".gzp-extract-" + std::to_string(::getpid()) + "-";
-    std::string name = MakeFreshFolder(parent.get(), prefix, writing);
+    std::string name = MakeFreshFolder(parent.Get(), prefix, writing);
     try {
-      folder_ = OpenOwnFolder(parent.get(), name);
+      folder_ = OpenOwnFolder(parent.Get(), name);
     } catch (...) {
-      ::unlinkat(parent.get(), name.c_str(), AT_REMOVEDIR);
+      ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
       throw;
     }
     parent_ = std::move(parent);
@@ -219,7 +219,7 @@ void NamingTheEntry(const std::string& name, const Step& step) {
   try {
     step();
   } catch (const IoError& e) {
-    throw IoError(name + ": " + e.what(), e.code(), name);
+    throw IoError(name + ": " + e.what(), e.Code(), name);
   }
 }
 
@@ -436,7 +436,7 @@ std::vector<EntryToExtract> EntriesOfTakenRows(const Window& window, const Extra
     // Rows alike in every text share one block, so any of their entries gives its bytes.
     const CurrentIndex& index = archives.For(path).index;
     const size_t position = index.PositionOf(row, 0);
-    entries.push_back({std::move(path), ChosenOf(index.entries()[position], position)});
+    entries.push_back({std::move(path), ChosenOf(index.Entries()[position], position)});
     rowOf.push_back(i);
   }
   return entries;

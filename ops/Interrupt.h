@@ -16,7 +16,7 @@ namespace quarvel {
 class Interrupted : public Error {
  public:
   explicit Interrupted(int signal);
-  int signal() const noexcept { return signal_; }
+  int Signal() const noexcept { return signal_; }
   // The conventional exit status of a program stopped by the signal: 128 + its number.
   int ExitStatus() const noexcept { return 128 + signal_; }
 

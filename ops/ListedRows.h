@@ -21,7 +21,7 @@ namespace quarvel {
 class ArchiveChanged : public Error {
  public:
   explicit ArchiveChanged(std::string archive);
-  const std::string& archive() const noexcept { return archive_; }
+  const std::string& Archive() const noexcept { return archive_; }
 
  private:
   std::string archive_;
@@ -81,7 +81,7 @@ class CurrentIndex {
   // position an entry of its name, startOffset and sizes; damage as for EntryOf.
   const IndexEntry& EntryOf(const ChosenEntry& chosen);
 
-  const std::vector<IndexEntry>& entries() const { return entries_; }
+  const std::vector<IndexEntry>& Entries() const { return entries_; }
 
  private:
   void MapStarts();

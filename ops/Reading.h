@@ -35,7 +35,7 @@ struct EntryContent {
   std::string message;  // the failure's message, as an error box would show it
   std::vector<uint8_t> bytes;
 
-  bool ok() const { return failure == ReadFailure::None; }
+  bool Ok() const { return failure == ReadFailure::None; }
 };
 
 // Reads the entry that row was listed from, out of the archive named by its

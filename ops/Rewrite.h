@@ -101,7 +101,7 @@ class ArchiveWriter {
   // Tuning().chunkBytes at a time. The two ranges must not overlap.
   void Copy(int64_t from, int64_t to, int64_t n);
 
-  File& file() { return file_; }
+  File& ArchiveFile() { return file_; }
 
  private:
   File& file_;

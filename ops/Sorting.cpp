@@ -80,7 +80,7 @@ int CompareColumn(const Row& a, const Row& b, int column) {
 class ShownRows {
  public:
   ShownRows(const std::vector<Row>& rows, const uint32_t* shown) : rows_(rows), shown_(shown) {}
-  size_t size() const { return rows_.size(); }
+  size_t Size() const { return rows_.size(); }
   const Row& operator[](size_t i) const { return rows_[shown_ != nullptr ? shown_[i] : i]; }
 
  private:
@@ -98,7 +98,7 @@ std::vector<size_t> StableOrder(size_t n, GoesBefore goesBefore) {
 }
 
 std::vector<size_t> OrderByCompare(const ShownRows& rows, RowCompare compare, int32_t code) {
-  return StableOrder(rows.size(),
+  return StableOrder(rows.Size(),
                      [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
 }
 
@@ -114,8 +114,8 @@ struct SortKey {
 class SortKeys {
  public:
   SortKeys(const ShownRows& rows, int column) : kind_(kKinds[column]) {
-    keys_.resize(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) keys_[i] = KeyOf(rows[i].Text(column));
+    keys_.resize(rows.Size());
+    for (size_t i = 0; i < rows.Size(); ++i) keys_[i] = KeyOf(rows[i].Text(column));
   }
 
   bool Less(size_t a, size_t b) const {
@@ -159,15 +159,15 @@ class SortKeys {
 std::vector<size_t> OrderByCode(const ShownRows& rows, int32_t code) {
   const int32_t k = code / 2;
   if (k < 1 || k > kColumnCount) {  // every row compares equal: the order stays
-    std::vector<size_t> order(rows.size());
+    std::vector<size_t> order(rows.Size());
     std::iota(order.begin(), order.end(), size_t{0});
     return order;
   }
   const SortKeys keys(rows, k - 1);
   if (code % 2 != 0) {
-    return StableOrder(rows.size(), [&](size_t a, size_t b) { return keys.Less(b, a); });
+    return StableOrder(rows.Size(), [&](size_t a, size_t b) { return keys.Less(b, a); });
   }
-  return StableOrder(rows.size(), [&](size_t a, size_t b) { return keys.Less(a, b); });
+  return StableOrder(rows.Size(), [&](size_t a, size_t b) { return keys.Less(a, b); });
 }
 
 const uint32_t* CheckedShown(const std::vector<Row>& rows, const std::vector<uint32_t>& shown) {

@@ -52,7 +52,7 @@ DragOut::DragOut(QWidget* owner, QTableView* list, FileListModel* model,
 
 DragOut::~DragOut() = default;
 
-QString DragOut::folder() const {
+QString DragOut::Folder() const {
   return temporary_ ? temporary_->path() : QString();
 }
 

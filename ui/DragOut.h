@@ -38,7 +38,7 @@ class DragOut : public QObject {
   QMimeData* MimeDataFor(const std::vector<size_t>& rows);
 
   // The temporary folder, empty until the first drag.
-  QString folder() const;
+  QString Folder() const;
 
  private:
   QString FreshFolder();

@@ -705,7 +705,7 @@ int TGZPMainWindow::ComparePaths(const std::string& a, const std::string& b) con
 // File dialogs
 // ---------------------------------------------------------------------------------------
 
-void TGZPMainWindow::setNextFileNames(const QStringList& names) {
+void TGZPMainWindow::SetNextFileNames(const QStringList& names) {
   fileDialogSeam_ = true;
   fileAnswers_.push_back(names);
 }

@@ -67,7 +67,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Compares by the QCollator of the user's locale, ignoring case.
   int ComparePaths(const std::string& a, const std::string& b) const override;
 
-  const quarvel::Session& session() const { return session_; }
+  const quarvel::Session& CurrentSession() const { return session_; }
 
   // Lists the archive at path (bytes as given) as the single-archive view; a failure
   // shows the error box.
@@ -78,7 +78,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Test seam for the four file dialogs: each call queues the answer of one dialog (the
   // chosen paths; an empty list is a cancel). Once used, a dialog that finds the queue
   // empty is cancelled instead of shown, so a test never waits on a modal loop.
-  void setNextFileNames(const QStringList& names);
+  void SetNextFileNames(const QStringList& names);
 
  public slots:
   // The handlers: each shows its dialog, if it has one, and runs its operation through

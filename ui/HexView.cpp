@@ -52,21 +52,21 @@ HexView::HexView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget* par
   FitScrollBar();
 }
 
-int HexView::lineHeight() const {
+int HexView::LineHeight() const {
   return fontMetrics().height();
 }
 
-int HexView::shownRowCount() const {
-  return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
+int HexView::ShownRowCount() const {
+  return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
-uint64_t HexView::firstShownRow() const {
+uint64_t HexView::FirstShownRow() const {
   return static_cast<uint64_t>(verticalScrollBar()->value());
 }
 
 void HexView::FitScrollBar() {
   const uint64_t rows = HexRowCount(bytes_->size());
-  const int shown = shownRowCount();
+  const int shown = ShownRowCount();
   const uint64_t last =
       rows > static_cast<uint64_t>(shown) ? rows - static_cast<uint64_t>(shown) : 0;
   verticalScrollBar()->setRange(0, static_cast<int>(std::min<uint64_t>(last, INT32_MAX)));
@@ -89,8 +89,8 @@ void HexView::paintEvent(QPaintEvent*) {
   const uint64_t rows = HexRowCount(bytes_->size());
   const int x = kMargin - horizontalScrollBar()->value();
   int y = kMargin + fontMetrics().ascent();
-  for (uint64_t row = firstShownRow();
-       row < rows && y - fontMetrics().ascent() < viewport()->height(); ++row, y += lineHeight())
+  for (uint64_t row = FirstShownRow();
+       row < rows && y - fontMetrics().ascent() < viewport()->height(); ++row, y += LineHeight())
     painter.drawText(x, y, HexRowText(*bytes_, row));
 }
 

@@ -26,8 +26,8 @@ class HexView : public QAbstractScrollArea {
   HexView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget* parent = nullptr);
 
   // The first row in sight and how many rows fit.
-  uint64_t firstShownRow() const;
-  int shownRowCount() const;
+  uint64_t FirstShownRow() const;
+  int ShownRowCount() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,7 +35,7 @@ class HexView : public QAbstractScrollArea {
 
  private:
   void FitScrollBar();
-  int lineHeight() const;
+  int LineHeight() const;
 
   std::shared_ptr<const std::vector<uint8_t>> bytes_;
 };

@@ -51,7 +51,7 @@ bool TGZPMainWindow::RunLong(const BackgroundJob& job, WindowCopy& copy,
   try {
     RunInBackground(this, job);
   } catch (const quarvel::Interrupted& stop) {
-    cancelled = stop.signal() == quarvel::kCancelRequest;
+    cancelled = stop.Signal() == quarvel::kCancelRequest;
     if (!cancelled) {
       EndLong(copy, session);
       throw;

@@ -86,7 +86,7 @@ PictureCanvas::PictureCanvas(QImage image, QWidget* parent)
   setObjectName(QStringLiteral("PictureCanvas"));
 }
 
-void PictureCanvas::setFitted(bool fitted) {
+void PictureCanvas::SetFitted(bool fitted) {
   fitted_ = fitted;
   updateGeometry();
   update();
@@ -96,7 +96,7 @@ QSize PictureCanvas::sizeHint() const {
   return image_.size();
 }
 
-QRect PictureCanvas::pictureRect() const {
+QRect PictureCanvas::PictureRect() const {
   if (!fitted_) return QRect(QPoint(0, 0), image_.size());
   const QSize size = image_.size().scaled(this->size(), Qt::KeepAspectRatio);
   return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
@@ -105,7 +105,7 @@ QRect PictureCanvas::pictureRect() const {
 void PictureCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), palette().window());
-  const QRect target = pictureRect();
+  const QRect target = PictureRect();
   if (target.isEmpty()) return;
   PaintCheckerboard(painter, target);
   // Textures are small, so their pixels stay sharp when enlarged; they are smoothed
@@ -168,7 +168,7 @@ PictureView::PictureView(const Picture& picture, QWidget* parent) : QWidget(pare
 }
 
 void PictureView::ShowFitted(bool fitted) {
-  canvas_->setFitted(fitted);
+  canvas_->SetFitted(fitted);
   scroll_->setWidgetResizable(fitted);
   if (!fitted) canvas_->resize(canvas_->sizeHint());
 }

@@ -36,10 +36,10 @@ class PictureCanvas : public QWidget {
 
  public:
   PictureCanvas(QImage image, QWidget* parent = nullptr);
-  void setFitted(bool fitted);
-  bool fitted() const { return fitted_; }
+  void SetFitted(bool fitted);
+  bool Fitted() const { return fitted_; }
   // Where the picture lies in the widget.
-  QRect pictureRect() const;
+  QRect PictureRect() const;
   QSize sizeHint() const override;
 
  protected:

@@ -92,7 +92,7 @@ SoundView::SoundView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget*
   }
   QString description = QString::fromStdString(sound_.Describe());
   if (sound_.cutShort) description += QStringLiteral(" (the data is cut short)");
-  if (!sound_.decodable()) description += QStringLiteral(" (not decoded)");
+  if (!sound_.Decodable()) description += QStringLiteral(" (not decoded)");
   format_->setText(description);
 
   layout->addWidget(new WaveformView(WaveformPeaks(sound_, View(*bytes_), kWaveformColumns), this),
@@ -122,7 +122,7 @@ SoundView::~SoundView() {
 }
 
 QString SoundView::WhyNotPlayable() const {
-  if (!sound_.decodable()) return QStringLiteral("Only 8- and 16-bit PCM sounds can be played.");
+  if (!sound_.Decodable()) return QStringLiteral("Only 8- and 16-bit PCM sounds can be played.");
   if (!IsPacked(sound_)) return QStringLiteral("This sound's block layout cannot be played.");
   const QAudioDevice output = QMediaDevices::defaultAudioOutput();
   if (output.isNull())

@@ -37,7 +37,7 @@ class SoundView : public QWidget {
   SoundView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget* parent = nullptr);
   ~SoundView() override;
 
-  const WaveSound& sound() const { return sound_; }
+  const WaveSound& Sound() const { return sound_; }
 
  private:
   void Play();

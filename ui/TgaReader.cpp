@@ -38,11 +38,11 @@ struct Header {
   int pixelBits = 0;
   int descriptor = 0;
 
-  int baseType() const { return imageType & 7; }
-  bool rle() const { return imageType & 8; }
-  int alphaBits() const { return descriptor & 0x0F; }
-  bool rightToLeft() const { return descriptor & 0x10; }
-  bool topFirst() const { return descriptor & 0x20; }
+  int BaseType() const { return imageType & 7; }
+  bool Rle() const { return imageType & 8; }
+  int AlphaBits() const { return descriptor & 0x0F; }
+  bool RightToLeft() const { return descriptor & 0x10; }
+  bool TopFirst() const { return descriptor & 0x20; }
 };
 
 int Byte(std::string_view b, size_t at) {
@@ -74,7 +74,7 @@ bool IsColourBits(int bits) {
 
 // Why this reader cannot decode the picture the header describes; empty when it can.
 QString Unsupported(const Header& h) {
-  switch (h.baseType()) {
+  switch (h.BaseType()) {
     case kColourMapped:
       if (h.colourMapType != 1 || h.pixelBits != 8 || !IsColourBits(h.mapEntryBits))
         return QStringLiteral("Unsupported colour-mapped TGA (%1-bit indexes, %2-bit map)")
@@ -132,17 +132,17 @@ class PixelDecoder {
   // The alpha bits of the descriptor say whether the top bits of a 16- or 32-bit colour
   // are alpha; many writers leave them 0 and fill those bits with noise.
   static bool HasAlpha(const Header& h) {
-    const int bits = h.baseType() == kColourMapped ? h.mapEntryBits : h.pixelBits;
-    if (h.baseType() == kGrey) return false;
-    return h.alphaBits() > 0 && (bits == 32 || bits == 16);
+    const int bits = h.BaseType() == kColourMapped ? h.mapEntryBits : h.pixelBits;
+    if (h.BaseType() == kGrey) return false;
+    return h.AlphaBits() > 0 && (bits == 32 || bits == 16);
   }
 
-  int bytesPerPixel() const { return (h_.pixelBits + 7) / 8; }
-  bool alpha() const { return alpha_; }
+  int BytesPerPixel() const { return (h_.pixelBits + 7) / 8; }
+  bool Alpha() const { return alpha_; }
 
   // False for an index outside the colour map.
   bool Decode(const unsigned char* p, QRgb& out) const {
-    switch (h_.baseType()) {
+    switch (h_.BaseType()) {
       case kGrey:
         out = qRgb(p[0], p[0], p[0]);
         return true;
@@ -181,7 +181,7 @@ class PixelStream {
       : data_(data),
         decoder_(decoder),
         rle_(rle),
-        size_(static_cast<size_t>(decoder.bytesPerPixel())) {}
+        size_(static_cast<size_t>(decoder.BytesPerPixel())) {}
 
   // False when the data ends early or holds a bad index.
   bool Next(QRgb& out) {
@@ -228,10 +228,10 @@ uint64_t MostPixels(size_t dataBytes, int bytesPerPixel, bool rle) {
 }
 
 QString KindOf(const Header& h) {
-  QString kind = h.baseType() == kGrey           ? QStringLiteral("grey")
-                 : h.baseType() == kColourMapped ? QStringLiteral("colour-mapped")
+  QString kind = h.BaseType() == kGrey           ? QStringLiteral("grey")
+                 : h.BaseType() == kColourMapped ? QStringLiteral("colour-mapped")
                                                  : QStringLiteral("true colour");
-  if (h.rle()) kind += QStringLiteral(", RLE");
+  if (h.Rle()) kind += QStringLiteral(", RLE");
   return kind;
 }
 
@@ -265,7 +265,7 @@ TgaPicture ReadTga(std::string_view bytes) {
   const PixelDecoder decoder(h, std::move(map));
   const std::string_view data = bytes.substr(at);
   const uint64_t pixels = static_cast<uint64_t>(h.width) * static_cast<uint64_t>(h.height);
-  if (pixels > MostPixels(data.size(), decoder.bytesPerPixel(), h.rle()))
+  if (pixels > MostPixels(data.size(), decoder.BytesPerPixel(), h.Rle()))
     return Refused(Truncated());
   if (pixels * 4 > kMostPixelBytes)
     return Refused(QStringLiteral("The TGA picture is too large to show (%1 \u00d7 %2 pixels)")
@@ -274,15 +274,15 @@ TgaPicture ReadTga(std::string_view bytes) {
 
   QImage image(h.width, h.height, QImage::Format_ARGB32);
   if (image.isNull()) return Refused(QStringLiteral("Out of memory"));
-  PixelStream stream(data, decoder, h.rle());
+  PixelStream stream(data, decoder, h.Rle());
   for (int fileRow = 0; fileRow < h.height; ++fileRow) {
-    const int y = h.topFirst() ? fileRow : h.height - 1 - fileRow;
+    const int y = h.TopFirst() ? fileRow : h.height - 1 - fileRow;
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int fileColumn = 0; fileColumn < h.width; ++fileColumn) {
-      const int x = h.rightToLeft() ? h.width - 1 - fileColumn : fileColumn;
+      const int x = h.RightToLeft() ? h.width - 1 - fileColumn : fileColumn;
       if (!stream.Next(line[x]))
         return Refused(
-            h.baseType() == kColourMapped
+            h.BaseType() == kColourMapped
                 ? QStringLiteral("The TGA picture ends early or uses a colour outside its map")
                 : Truncated());
     }
@@ -290,7 +290,7 @@ TgaPicture ReadTga(std::string_view bytes) {
   TgaPicture picture;
   picture.image = std::move(image);
   picture.bitDepth = h.pixelBits;
-  picture.alpha = decoder.alpha();
+  picture.alpha = decoder.Alpha();
   picture.kind = KindOf(h);
   return picture;
 }

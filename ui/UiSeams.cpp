@@ -48,7 +48,7 @@ struct Failure {
 
 // The file a failure concerns, unless its message names it already.
 std::string ConcernedFile(const IoError& error) {
-  const std::string& path = error.path();
+  const std::string& path = error.Path();
   return std::string(error.what()).find(path) == std::string::npos ? path : std::string();
 }
 

@@ -218,8 +218,8 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
   try {
     RunInBackground(this, job);
   } catch (const Interrupted& stop) {
-    say(stop.signal() == kCancelRequest ? std::string(status::kExtractCancelled) : std::string());
-    if (stop.signal() != kCancelRequest) throw;
+    say(stop.Signal() == kCancelRequest ? std::string(status::kExtractCancelled) : std::string());
+    if (stop.Signal() != kCancelRequest) throw;
     return;
   } catch (...) {
     if (report.written > 0 || !report.passedOver.empty()) say({});

@@ -74,7 +74,7 @@ TViewerWindow::TViewerWindow(QWidget* owner, const Row& row, EntryContent conten
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  if (!content.ok()) {
+  if (!content.Ok()) {
     failed_ = true;
     layout->addWidget(MakeMessage(content.message));
   } else {

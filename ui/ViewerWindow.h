@@ -27,7 +27,7 @@ class TextView : public QWidget {
 
  public:
   TextView(const std::vector<uint8_t>& bytes, QWidget* parent = nullptr);
-  QPlainTextEdit* edit() const { return edit_; }
+  QPlainTextEdit* Edit() const { return edit_; }
 
  private:
   QPlainTextEdit* edit_ = nullptr;
@@ -42,8 +42,8 @@ class TViewerWindow : public QWidget {
  public:
   TViewerWindow(QWidget* owner, const Row& row, EntryContent content);
 
-  bool failed() const { return failed_; }
-  EntryKind kind() const { return kind_; }
+  bool Failed() const { return failed_; }
+  EntryKind Kind() const { return kind_; }
 
  private:
   QWidget* MakePage(const Row& row, std::shared_ptr<const std::vector<uint8_t>> bytes);

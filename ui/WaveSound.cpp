@@ -66,13 +66,13 @@ float SampleAt(const unsigned char* p, int bits) {
 
 }  // namespace
 
-uint64_t WaveSound::frameCount() const {
-  if (!decodable() || blockAlign == 0) return 0;
+uint64_t WaveSound::FrameCount() const {
+  if (!Decodable() || blockAlign == 0) return 0;
   return dataSize / static_cast<size_t>(blockAlign);
 }
 
-double WaveSound::seconds() const {
-  if (decodable() && sampleRate > 0) return static_cast<double>(frameCount()) / sampleRate;
+double WaveSound::Seconds() const {
+  if (Decodable() && sampleRate > 0) return static_cast<double>(FrameCount()) / sampleRate;
   return byteRate > 0 ? static_cast<double>(dataSize) / byteRate : 0;
 }
 
@@ -81,7 +81,7 @@ std::string WaveSound::Describe() const {
   const char* layout = channels == 1 ? "mono" : channels == 2 ? "stereo" : nullptr;
   std::string channelText = layout ? layout : std::to_string(channels) + " channels";
   std::snprintf(text, sizeof text, "%s, %d-bit, %s, %d Hz, %.2f s", FormatName(formatTag).c_str(),
-                bitsPerSample, channelText.c_str(), sampleRate, seconds());
+                bitsPerSample, channelText.c_str(), sampleRate, Seconds());
   return text;
 }
 
@@ -109,7 +109,7 @@ WaveSound ReadWave(std::string_view b) {
       sound.cutShort = size > available;
       const size_t bytes = static_cast<size_t>(std::min<uint64_t>(size, available));
       sound.dataSize = bytes - bytes % static_cast<size_t>(sound.blockAlign);
-      if (sound.decodable() && sound.blockAlign < sound.channels * (sound.bitsPerSample / 8))
+      if (sound.Decodable() && sound.blockAlign < sound.channels * (sound.bitsPerSample / 8))
         return Refused("The sound's block size is too small for its channels");
       return sound;
     }
@@ -123,7 +123,7 @@ WaveSound ReadWave(std::string_view b) {
 
 std::vector<std::vector<Peak>> WaveformPeaks(const WaveSound& sound, std::string_view bytes,
                                              int columns) {
-  const uint64_t frames = sound.frameCount();
+  const uint64_t frames = sound.FrameCount();
   if (!sound.error.empty() || frames == 0 || columns <= 0) return {};
   std::vector<std::vector<Peak>> peaks(static_cast<size_t>(sound.channels),
                                        std::vector<Peak>(static_cast<size_t>(columns)));

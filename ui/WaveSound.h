@@ -22,11 +22,11 @@ struct WaveSound {
   std::string error;      // empty when the sound was understood
 
   // True for 8- or 16-bit PCM, whose samples can be drawn and played.
-  bool decodable() const { return formatTag == 1 && (bitsPerSample == 8 || bitsPerSample == 16); }
+  bool Decodable() const { return formatTag == 1 && (bitsPerSample == 8 || bitsPerSample == 16); }
   // The number of sample frames (one sample of each channel), which is the number of data
   // blocks; 0 for a sound that cannot be decoded.
-  uint64_t frameCount() const;
-  double seconds() const;
+  uint64_t FrameCount() const;
+  double Seconds() const;
   // "PCM, 16-bit, stereo, 22050 Hz, 8.75 s", "IMA ADPCM, 4-bit, mono, 11025 Hz, 2.00 s".
   std::string Describe() const;
 };

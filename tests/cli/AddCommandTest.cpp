@@ -17,7 +17,7 @@ class AddCommandTest : public ::testing::Test {
     WriteFileText(dir_.File("z.txt"), kCompressible);
     WriteFileText(dir_.File("tiny"), "ab");
   }
-  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.path()); }
+  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.Path()); }
   Bytes Archive() const { return ReadFileBytes(dir_.File("a.gzp")); }
 
   TempDir dir_;

@@ -100,7 +100,7 @@ class ConcurrentWriters : public ::testing::TestWithParam<PairCase> {
     const bool add = writer.change.kind == Kind::Add;
     const GzpResult result = RunGzp(
         {add ? "add" : "delete", "a.gzp", add ? dir_.File(writer.change.name) : writer.change.name},
-        dir_.path());
+        dir_.Path());
     return Succeeded(result.status, result.err);
   }
 
@@ -131,10 +131,10 @@ class ConcurrentWriters : public ::testing::TestWithParam<PairCase> {
   std::map<std::string, std::string> Held() {
     const VerifyReport report = VerifyArchive(ArchivePath());
     for (const VerifyProblem& p : report.problems) ADD_FAILURE() << p.name << ": " << p.text;
-    const std::filesystem::path out = dir_.path() / "out";
+    const std::filesystem::path out = dir_.Path() / "out";
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
-    const GzpResult result = RunGzp({"extract", "-C", out.string(), "a.gzp"}, dir_.path());
+    const GzpResult result = RunGzp({"extract", "-C", out.string(), "a.gzp"}, dir_.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     std::map<std::string, std::string> held;
     for (const auto& file : std::filesystem::directory_iterator(out)) {
@@ -192,7 +192,7 @@ TEST(LockedArchive, WritersAreRefusedAtOnceAndChangeNothing) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"add", "a.gzp", "x"}, {"delete", "a.gzp", "b1"}, {"new", "--force", "a.gzp"}}) {
     SCOPED_TRACE(args[0]);
-    const GzpResult result = RunGzp(args, dir.path());
+    const GzpResult result = RunGzp(args, dir.Path());
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("a.gzp is in use by another program"), std::string::npos)
         << result.err;

@@ -21,7 +21,7 @@ class DeleteCommandTest : public ::testing::Test {
                      .Stored("one", "11")
                      .Stored("three", "333"));
   }
-  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.path()); }
+  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.Path()); }
   std::string Names() {
     std::string names;
     const std::string tsv = Run({"list", "--tsv", "a.gzp"}).out;

@@ -20,13 +20,13 @@ class ExtractCommandTest : public ::testing::Test {
         ArchiveBuilder().Stored("plain.txt", "stored bytes").Compressed("long.bin", kLong));
     std::filesystem::create_directory(dir_.File("out"));
   }
-  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.path()); }
+  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.Path()); }
   std::string Text(const std::string& relative) const {
-    const Bytes b = ReadFileBytes(dir_.path() / relative);
+    const Bytes b = ReadFileBytes(dir_.Path() / relative);
     return std::string(b.begin(), b.end());
   }
   bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(dir_.path() / relative);
+    return std::filesystem::exists(dir_.Path() / relative);
   }
 
   TempDir dir_;
@@ -43,7 +43,7 @@ TEST_F(ExtractCommandTest, AllRowsIntoTheFolder) {
 
 TEST_F(ExtractCommandTest, DefaultFolderIsTheCurrentOne) {
   std::filesystem::create_directory(dir_.File("cwd"));
-  EXPECT_EQ(RunGzp({"extract", "../a.gzp"}, dir_.path() / "cwd").status, 0);
+  EXPECT_EQ(RunGzp({"extract", "../a.gzp"}, dir_.Path() / "cwd").status, 0);
   EXPECT_EQ(Text("cwd/plain.txt"), "stored bytes");
   EXPECT_EQ(Text("cwd/long.bin"), kLong);
 }
@@ -196,13 +196,13 @@ std::string WhatIsAt(const std::filesystem::path& path) {
 TEST_P(ExtractDestination, PassesOverOrReplacesOnlyTheName) {
   const DestinationCase& c = GetParam();
   WriteFileText(dir_.File("victim"), "precious");
-  c.make(dir_.path() / "out" / "plain.txt");
+  c.make(dir_.Path() / "out" / "plain.txt");
   std::vector<std::string> args = {"extract", "-C", "out", "a.gzp"};
   if (c.overwrite) args.insert(args.begin() + 1, "--overwrite");
   const GzpResult r = Run(args);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, c.err);
-  EXPECT_EQ(WhatIsAt(dir_.path() / "out" / "plain.txt"), c.after);
+  EXPECT_EQ(WhatIsAt(dir_.Path() / "out" / "plain.txt"), c.after);
   EXPECT_EQ(Text("out/long.bin"), kLong);
   EXPECT_EQ(Text("victim"), "precious");
 }

@@ -21,7 +21,7 @@ ArchiveBuilder ThreeEntries() {
 TEST(ListCommand, TableHasHeaderAndAlignedColumns) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", ThreeEntries());
-  const GzpResult r = RunGzp({"list", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "Name       Type  Source  Size  Packed Size  Compression  Date\n"
             "README     DME   a.gzp      5           21         none  03/14/05 13:45:10\n"
@@ -35,7 +35,7 @@ TEST(ListCommand, TableHasHeaderAndAlignedColumns) {
 TEST(ListCommand, TsvHasNineColumnsAndNoHeader) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", ThreeEntries());
-  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "README\tDME\ta.gzp\t5\t21\tnone\t03/14/05 13:45:10\ta.gzp\t8\n"
             "AB\tAB\ta.gzp\t0\t16\tnone\t01/02/10\ta.gzp\t29\n"
@@ -47,9 +47,9 @@ TEST(ListCommand, TsvHasNineColumnsAndNoHeader) {
 TEST(ListCommand, EmptyArchiveGivesHeaderOnlyOrNothing) {
   TempDir dir;
   WriteArchive(dir, "e.gzp", ArchiveBuilder());
-  EXPECT_EQ(RunGzp({"list", "e.gzp"}, dir.path()).out,
+  EXPECT_EQ(RunGzp({"list", "e.gzp"}, dir.Path()).out,
             "Name  Type  Source  Size  Packed Size  Compression  Date\n");
-  const GzpResult tsv = RunGzp({"list", "--tsv", "e.gzp"}, dir.path());
+  const GzpResult tsv = RunGzp({"list", "--tsv", "e.gzp"}, dir.Path());
   EXPECT_EQ(tsv.out, "");
   EXPECT_EQ(tsv.status, 0);
 }
@@ -71,7 +71,7 @@ TEST_P(TsvEscape, NameAndTypeAreEscaped) {
   const EscapeCase& c = GetParam();
   TempDir dir;
   WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored(c.name, "x"));
-  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out, std::string(c.escapedName) + "\t" + c.escapedType +
                        "\ta.gzp\t1\t17\tnone\tunknown\ta.gzp\t8\n");
   EXPECT_EQ(r.status, 0);
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Bytes, TsvEscape, ::testing::Values(
 TEST(ListCommand, TsvEscapesSourceAndFullSourcePath) {
   TempDir dir;
   WriteArchive(dir, "t\tb\\.gzp", ArchiveBuilder().Stored("x", "x"));
-  const GzpResult r = RunGzp({"list", "--tsv", "t\tb\\.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "--tsv", "t\tb\\.gzp"}, dir.Path());
   EXPECT_EQ(r.out, "x\tx\tt\\tb\\\\.gzp\t1\t17\tnone\tunknown\tt\\tb\\\\.gzp\t8\n");
 }
 
 TEST(ListCommand, TableEscapesControlBytes) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("a\x1b\n", "x"));
-  const GzpResult r = RunGzp({"list", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "Name     Type     Source  Size  Packed Size  Compression  Date\n"
             "a\\x1B\\n  a\\x1B\\n  a.gzp      1           17         none  unknown\n"
@@ -113,7 +113,7 @@ TEST(ListCommand, SeveralArchivesAreMergedInPathOrder) {
   TempDir dir;
   WriteArchive(dir, "b.gzp", ArchiveBuilder().Stored("tree.tga", "bb").Stored("only-b", "b"));
   WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("TREE.TGA", "a"));
-  const GzpResult r = RunGzp({"list", "--tsv", "b.gzp", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "--tsv", "b.gzp", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "TREE.TGA\tTGA\ta.gzp b.gzp\t1\t17\tnone\tunknown\ta.gzp\t8\n"
             "only-b\ty-b\tb.gzp\t1\t17\tnone\tunknown\tb.gzp\t26\n");
@@ -153,7 +153,7 @@ TEST_P(ListFailure, PrintsRowsSoFarThenTheFailure) {
   WriteFixtures(dir);
   std::vector<std::string> args{"list", "--tsv"};
   args.insert(args.end(), c.archives.begin(), c.archives.end());
-  const GzpResult r = RunGzp(args, dir.path());
+  const GzpResult r = RunGzp(args, dir.Path());
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, c.err);
   EXPECT_EQ(r.status, 1);
@@ -194,7 +194,7 @@ TEST(ListCommand, TableAfterPartWayFailureShowsRowsSoFar) {
   Bytes cut = ArchiveBuilder().Stored("one", "1").Stored("two", "22").Build();
   cut.resize(cut.size() - 3);
   WriteFileBytes(dir.File("cut.gzp"), cut);
-  const GzpResult r = RunGzp({"list", "cut.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"list", "cut.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "Name     Type  Source   Size  Packed Size  Compression  Date\n"
             "one      one   cut.gzp     1           17         none  unknown\n"
@@ -228,7 +228,7 @@ TEST_P(ListFlood, ShowsEveryEntryReadThenTheFailure) {
   std::string expected = c.header;
   for (size_t i = 0; i < kEntries; ++i) expected += c.line;
   expected += c.totals;
-  const GzpResult r = RunGzp(c.args, dir.path());
+  const GzpResult r = RunGzp(c.args, dir.Path());
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "gzp: list: z.gzp: Read beyond end of file.\n");
   EXPECT_EQ(r.status, 1);
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListCommand, OutputThatCannotBeWrittenFails) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", ThreeEntries());
-  const GzpResult r = RunGzpWithStdout({"list", "a.gzp"}, dir.path(), "/dev/full");
+  const GzpResult r = RunGzpWithStdout({"list", "a.gzp"}, dir.Path(), "/dev/full");
   EXPECT_EQ(r.err, "gzp: cannot write standard output\n");
   EXPECT_EQ(r.status, 1);
 }

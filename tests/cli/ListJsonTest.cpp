@@ -33,7 +33,7 @@ class ListJson : public ::testing::Test {
 };
 
 TEST_F(ListJson, IsOneArrayWithEveryField) {
-  const GzpResult r = RunGzp({"list", "--json", "a.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"list", "--json", "a.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const QJsonArray rows = Parse(r.out);
@@ -65,14 +65,14 @@ TEST_F(ListJson, IsOneArrayWithEveryField) {
 
 TEST_F(ListJson, EmptyArchiveGivesAnEmptyArray) {
   WriteArchive(dir_, "empty.gzp", ArchiveBuilder());
-  const GzpResult r = RunGzp({"list", "--json", "empty.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"list", "--json", "empty.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(Parse(r.out).size(), 0);
 }
 
 TEST_F(ListJson, MergedArchivesNameTheirSources) {
   WriteArchive(dir_, "b.gzp", ArchiveBuilder().Stored("long.txt", "b").Stored("own", "o"));
-  const GzpResult r = RunGzp({"list", "--json", "b.gzp", "a.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"list", "--json", "b.gzp", "a.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 0);
   const QJsonArray rows = Parse(r.out);
   ASSERT_EQ(rows.size(), 4);
@@ -88,7 +88,7 @@ TEST_F(ListJson, PartWayFailureKeepsTheArrayWhole) {
   Bytes cut = ArchiveBuilder().Stored("one", "1").Stored("two", "22").Build();
   cut.resize(cut.size() - 3);
   WriteFileBytes(dir_.File("cut.gzp"), cut);
-  const GzpResult r = RunGzp({"list", "--json", "cut.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"list", "--json", "cut.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "gzp: list: cut.gzp: Read beyond end of file.\n");
   EXPECT_EQ(Parse(r.out).size(), 1);
@@ -107,7 +107,7 @@ void PrintTo(const NamesCase& c, std::ostream* os) {
 class ListNames : public ListJson, public ::testing::WithParamInterface<NamesCase> {};
 
 TEST_P(ListNames, OneNameALine) {
-  const GzpResult r = RunGzp(GetParam().args, dir_.path());
+  const GzpResult r = RunGzp(GetParam().args, dir_.Path());
   EXPECT_EQ(r.status, GetParam().status);
   EXPECT_EQ(r.out, GetParam().out);
 }

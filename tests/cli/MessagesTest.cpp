@@ -34,7 +34,7 @@ class Messages : public ::testing::TestWithParam<MessageCase> {
 };
 
 TEST_P(Messages, NameTheCommandTheFileAndTheCause) {
-  const GzpResult r = RunGzp(GetParam().args, dir_.path());
+  const GzpResult r = RunGzp(GetParam().args, dir_.Path());
   EXPECT_EQ(r.status, GetParam().status);
   EXPECT_EQ(r.err, GetParam().err);
 }
@@ -100,7 +100,7 @@ class ExtractFolder : public ::testing::Test {
 };
 
 TEST_F(ExtractFolder, IsCreatedWithItsParents) {
-  const GzpResult r = RunGzp({"extract", "-C", "out/deep/er", "a.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"extract", "-C", "out/deep/er", "a.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFileBytes(dir_.File("out/deep/er/one")), ToBytes("1"));
@@ -108,7 +108,7 @@ TEST_F(ExtractFolder, IsCreatedWithItsParents) {
 }
 
 TEST_F(ExtractFolder, IsNotCreatedWhenTheListingFails) {
-  const GzpResult r = RunGzp({"extract", "-C", "out", "gone.gzp"}, dir_.path());
+  const GzpResult r = RunGzp({"extract", "-C", "out", "gone.gzp"}, dir_.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("out")));
 }

@@ -13,7 +13,7 @@ const Bytes kEmptyArchive = {0x01, 0xF1, 0x08, 0x66, 0x08, 0x00, 0x00, 0x00,
 
 TEST(NewCommand, WritesTheEmptyArchive) {
   TempDir dir;
-  const GzpResult r = RunGzp({"new", "fresh"}, dir.path());
+  const GzpResult r = RunGzp({"new", "fresh"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -23,7 +23,7 @@ TEST(NewCommand, WritesTheEmptyArchive) {
 TEST(NewCommand, RefusesAnExistingFileAndLeavesItUntouched) {
   TempDir dir;
   WriteFileText(dir.File("old.gzp"), "precious");
-  const GzpResult r = RunGzp({"new", "old.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"new", "old.gzp"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "gzp: new: old.gzp: exists; give --force to replace it with an empty archive\n");
@@ -33,14 +33,14 @@ TEST(NewCommand, RefusesAnExistingFileAndLeavesItUntouched) {
 TEST(NewCommand, RefusesALinkToAMissingFile) {
   TempDir dir;
   std::filesystem::create_symlink(dir.File("nowhere"), dir.File("link.gzp"));
-  EXPECT_EQ(RunGzp({"new", "link.gzp"}, dir.path()).status, 1);
+  EXPECT_EQ(RunGzp({"new", "link.gzp"}, dir.Path()).status, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere")));
 }
 
 TEST(NewCommand, ForceReplacesAnExistingFile) {
   TempDir dir;
   WriteArchive(dir, "old.gzp", ArchiveBuilder().Stored("x", "data"));
-  const GzpResult r = RunGzp({"new", "--force", "old.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"new", "--force", "old.gzp"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(ReadFileBytes(dir.File("old.gzp")), kEmptyArchive);
@@ -60,7 +60,7 @@ class NewFailure : public ::testing::TestWithParam<CreateFailure> {};
 TEST_P(NewFailure, ReportsUnableToCreate) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder"));
-  const GzpResult r = RunGzp({"new", "--force", GetParam().path}, dir.path());
+  const GzpResult r = RunGzp({"new", "--force", GetParam().path}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string("gzp: new: Unable to create archive \"") + GetParam().path + "\"\n");
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, NewFailure,
 
 TEST(NewCommand, ThenListShowsNoRows) {
   TempDir dir;
-  ASSERT_EQ(RunGzp({"new", "a.gzp"}, dir.path()).status, 0);
-  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.path());
+  ASSERT_EQ(RunGzp({"new", "a.gzp"}, dir.Path()).status, 0);
+  const GzpResult r = RunGzp({"list", "--tsv", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.status, 0);
 }

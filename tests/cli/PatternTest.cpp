@@ -45,7 +45,7 @@ class Patterns : public ::testing::TestWithParam<PatternCase> {
   }
   // The entries delete took: those that are gone from the listing.
   std::string Deleted() const {
-    const std::string left = "\n" + RunGzp({"list", "--tsv", "a.gzp"}, dir_.path()).out;
+    const std::string left = "\n" + RunGzp({"list", "--tsv", "a.gzp"}, dir_.Path()).out;
     std::string gone;
     for (const char* name : {"Tex.TGA", "b.tga", "c.txt", "\xE9t\xE9.txt", "old.tga.bak"}) {
       if (left.find("\n" + std::string(name) + "\t") == std::string::npos) {
@@ -60,7 +60,7 @@ class Patterns : public ::testing::TestWithParam<PatternCase> {
 TEST_P(Patterns, ExtractTakesTheMatchingEntries) {
   std::vector<std::string> args{"extract", "-C", "out", "a.gzp", "--"};
   args.insert(args.end(), GetParam().names.begin(), GetParam().names.end());
-  const GzpResult r = RunGzp(args, dir_.path());
+  const GzpResult r = RunGzp(args, dir_.Path());
   EXPECT_EQ(r.status, GetParam().status);
   if (GetParam().err[0] != '\0') {
     EXPECT_EQ(r.err, "gzp: extract: " + std::string(GetParam().err));
@@ -73,7 +73,7 @@ TEST_P(Patterns, ExtractTakesTheMatchingEntries) {
 TEST_P(Patterns, DeleteTakesTheMatchingEntries) {
   std::vector<std::string> args{"delete", "a.gzp", "--"};
   args.insert(args.end(), GetParam().names.begin(), GetParam().names.end());
-  const GzpResult r = RunGzp(args, dir_.path());
+  const GzpResult r = RunGzp(args, dir_.Path());
   EXPECT_EQ(r.status, GetParam().status);
   if (GetParam().err[0] != '\0') {
     EXPECT_EQ(r.err, "gzp: delete: a.gzp: " + std::string(GetParam().err));
@@ -81,7 +81,7 @@ TEST_P(Patterns, DeleteTakesTheMatchingEntries) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_EQ(Deleted(), GetParam().taken);
-  EXPECT_EQ(RunGzp({"verify", "a.gzp"}, dir_.path()).status, 0);
+  EXPECT_EQ(RunGzp({"verify", "a.gzp"}, dir_.Path()).status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

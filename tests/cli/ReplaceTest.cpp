@@ -22,7 +22,7 @@ class ReplaceCommand : public ::testing::Test {
     WriteFileText(dir_.File("mod/tex.tga"), "new pixels, longer than before");
     WriteFileText(dir_.File("mod/new.txt"), std::string(1500, 'n'));
   }
-  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.path()); }
+  GzpResult Run(const std::vector<std::string>& args) { return RunGzp(args, dir_.Path()); }
   TempDir dir_;
 };
 

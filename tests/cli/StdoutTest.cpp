@@ -36,12 +36,12 @@ class Stdout : public ::testing::TestWithParam<StdoutCase> {
 };
 
 TEST_P(Stdout, WritesTheContentsAndNoFile) {
-  const GzpResult r = RunGzp(GetParam().args, dir_.path());
+  const GzpResult r = RunGzp(GetParam().args, dir_.Path());
   EXPECT_EQ(r.status, GetParam().status);
   EXPECT_EQ(r.out, GetParam().out);
   EXPECT_EQ(r.err, GetParam().err);
   size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+  for (const auto& e : std::filesystem::directory_iterator(dir_.Path())) {
     files += e.path().filename() != "a.gzp" ? 1 : 0;
   }
   EXPECT_EQ(files, 0u);
@@ -83,7 +83,7 @@ TEST(StdoutDamage, ADamagedEntryEndsTheRunWithItsMessage) {
   WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("one", "1").Stored("two", "2"));
   // The second entry's block said to start beyond the end of the file.
   PatchI32(dir.File("a.gzp"), 8 + 17 + 17 + 8 + (18 + 4) + 12, 100000);
-  const GzpResult r = RunGzp({"extract", "-O", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"extract", "-O", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1");
   EXPECT_EQ(r.err.rfind("gzp: extract: a.gzp: ", 0), 0u) << r.err;

@@ -29,7 +29,7 @@ TEST_P(Table, AlignsDecodedNamesByDisplayWidth) {
                    .Stored("\x80\x81.txt", "")
                    .Compressed("long.bin", std::string(1000, 'z')));
   const GzpResult r =
-      RunGzpInLocale({"list", "\xE6\x97\xA5\xE6\x9C\xAC.gzp"}, dir.path(), GetParam().locale);
+      RunGzpInLocale({"list", "\xE6\x97\xA5\xE6\x9C\xAC.gzp"}, dir.Path(), GetParam().locale);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, GetParam().out);
 }

@@ -19,11 +19,11 @@ class WrongUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(WrongUsage, ExitsWithTwoAndAHint) {
   TempDir dir;
-  const GzpResult r = RunGzp(GetParam().args, dir.path());
+  const GzpResult r = RunGzp(GetParam().args, dir.Path());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().err);
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "wrong usage created a file";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "wrong usage created a file";
 }
 
 constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
@@ -88,7 +88,7 @@ class Help : public ::testing::TestWithParam<HelpCase> {};
 
 TEST_P(Help, GoesToStandardOutput) {
   TempDir dir;
-  const GzpResult r = RunGzp(GetParam().args, dir.path());
+  const GzpResult r = RunGzp(GetParam().args, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), GetParam().firstLine);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Help,
 
 TEST(Help, MainHelpNamesEveryCommand) {
   TempDir dir;
-  const std::string out = RunGzp({"--help"}, dir.path()).out;
+  const std::string out = RunGzp({"--help"}, dir.Path()).out;
   for (const char* usage : {kList, kNew, kAdd, kDelete, kExtract, kVerify}) {
     const std::string synopsis = std::string(usage).substr(7);  // after "usage: "
     EXPECT_NE(out.find("  " + synopsis), std::string::npos) << synopsis;
@@ -115,7 +115,7 @@ TEST(Help, MainHelpNamesEveryCommand) {
 
 TEST(Version, PrintsTheVersion) {
   TempDir dir;
-  const GzpResult r = RunGzp({"--version"}, dir.path());
+  const GzpResult r = RunGzp({"--version"}, dir.Path());
   EXPECT_EQ(r.out, "gzp 0.05\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -124,21 +124,21 @@ TEST(Version, PrintsTheVersion) {
 TEST(Dashes, EndTheOptionsSoAPathMayBeginWithADash) {
   TempDir dir;
   WriteArchive(dir, "-a.gzp", ArchiveBuilder().Stored("x", "x").Stored("-y", "y"));
-  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.path()).out,
+  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.Path()).out,
             "x\tx\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t8\n"
             "-y\t-y\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t25\n");
-  EXPECT_EQ(RunGzp({"verify", "--", "-a.gzp"}, dir.path()).out, "-a.gzp: 2 entries, 0 problems\n");
-  EXPECT_EQ(RunGzp({"delete", "--", "-a.gzp", "-y"}, dir.path()).status, 0);
-  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.path()).out,
+  EXPECT_EQ(RunGzp({"verify", "--", "-a.gzp"}, dir.Path()).out, "-a.gzp: 2 entries, 0 problems\n");
+  EXPECT_EQ(RunGzp({"delete", "--", "-a.gzp", "-y"}, dir.Path()).status, 0);
+  EXPECT_EQ(RunGzp({"list", "--tsv", "--", "-a.gzp"}, dir.Path()).out,
             "x\tx\t-a.gzp\t1\t17\tnone\tunknown\t-a.gzp\t8\n");
-  EXPECT_EQ(RunGzp({"list", "-a.gzp"}, dir.path()).status, 2);  // without "--": an option
+  EXPECT_EQ(RunGzp({"list", "-a.gzp"}, dir.Path()).status, 2);  // without "--": an option
 }
 
 TEST(Help, ExtractNamesAfterDashesAreNotOptions) {
   // "--help" after "--" is a name to extract, not a request for help.
   TempDir dir;
   WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("x", "x"));
-  const GzpResult r = RunGzp({"extract", "a.gzp", "--", "--help"}, dir.path());
+  const GzpResult r = RunGzp({"extract", "a.gzp", "--", "--help"}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "gzp: extract: no entry named \"--help\"\n");

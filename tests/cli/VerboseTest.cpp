@@ -33,7 +33,7 @@ class Verbose : public ::testing::TestWithParam<VerboseCase> {
 };
 
 TEST_P(Verbose, TellsEachFile) {
-  const GzpResult r = RunGzp(GetParam().args, dir_.path());
+  const GzpResult r = RunGzp(GetParam().args, dir_.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, GetParam().err);

@@ -68,7 +68,7 @@ TEST_P(VerifyKinds, ReportsEachProblemNamingTheEntry) {
   TempDir dir;
   c.make(dir.File("a.gzp"));
   const Bytes before = ReadFileBytes(dir.File("a.gzp"));
-  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out, Prefixed(c.report));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, std::string(c.report).find(" 0 problems") != std::string::npos ? 0 : 1);
@@ -181,7 +181,7 @@ TEST(VerifyCommand, ChecksEveryArchiveAndFailsWhenOneHasProblems) {
   TempDir dir;
   WriteArchive(dir, "good.gzp", TwoStored());
   WriteFileText(dir.File("text.gzp"), "not an archive at all");
-  const GzpResult r = RunGzp({"verify", "good.gzp", "missing.gzp", "text.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "good.gzp", "missing.gzp", "text.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "good.gzp: 2 entries, 0 problems\n"
             "text.gzp: Error: invalid signature in file\n"
@@ -207,7 +207,7 @@ TEST_P(VerifyBadBeforeGood, FailsWithTheWorstStatus) {
   TempDir dir;
   WriteArchive(dir, "good.gzp", TwoStored());
   if (GetParam().damaged) WriteFileText(dir.File("bad.gzp"), "not an archive at all");
-  const GzpResult r = RunGzp({"verify", "bad.gzp", "good.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "bad.gzp", "good.gzp"}, dir.Path());
   EXPECT_EQ(r.out, GetParam().out);
   EXPECT_EQ(r.err, GetParam().err);
   EXPECT_EQ(r.status, 1);
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(VerifyCommand, MissingArchiveAloneFails) {
   TempDir dir;
-  const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.Path());
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "gzp: verify: Unable to open archive \"missing.gzp\": File not found.\n");
   EXPECT_EQ(r.status, 1);
@@ -240,7 +240,7 @@ TEST(VerifyCommand, WritesEveryProblemOfAFloodedIndex) {
   Bytes bytes = {0x01, 0xF1, 0x08, 0x66, 8, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
   bytes.resize(bytes.size() + 18 * 3000);
   WriteFileBytes(dir.File("a.gzp"), bytes);
-  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.Path());
   const std::string last = "a.gzp: 3000 entries, 15001 problems\n";
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 15002);
   ASSERT_GE(r.out.size(), last.size());
@@ -259,7 +259,7 @@ TEST(VerifyCommand, EntryNamesAreEscapedOnTheirLine) {
   Bytes bytes = ReadFileBytes(dir.File("a.gzp"));
   bytes.at(55) = '\n';
   WriteFileBytes(dir.File("a.gzp"), bytes);
-  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.out,
             "a.gzp: entry 0 \"\\n\": unknown method 7\n"
             "a.gzp: 1 entry, 1 problem\n");
@@ -280,7 +280,7 @@ class VerifyDuplicates : public ::testing::TestWithParam<DuplicateCase> {};
 TEST_P(VerifyDuplicates, WarnsWithoutAProblem) {
   TempDir dir;
   WriteArchive(dir, "a.gzp", GetParam().archive);
-  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.path());
+  const GzpResult r = RunGzp({"verify", "a.gzp"}, dir.Path());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, GetParam().out);
   EXPECT_EQ(r.err, "");

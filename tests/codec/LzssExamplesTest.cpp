@@ -276,7 +276,7 @@ TEST(DecompressEdge, PayloadEndingEarlyFails) {
       ADD_FAILURE() << "Decompress did not throw";
     } catch (const IoError& e) {
       EXPECT_STREQ(e.what(), "Read beyond end of file");
-      EXPECT_EQ(e.code(), 0);
+      EXPECT_EQ(e.Code(), 0);
     }
   }
 }

@@ -66,14 +66,14 @@ TEST(ThrowIoError, CarriesMessageAndCode) {
     FAIL() << "nothing thrown";
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "Disk full");
-    EXPECT_EQ(e.code(), ENOSPC);
+    EXPECT_EQ(e.Code(), ENOSPC);
   }
   try {
     ThrowReadBeyondEnd();
     FAIL() << "nothing thrown";
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "Read beyond end of file");
-    EXPECT_EQ(e.code(), 0);
+    EXPECT_EQ(e.Code(), 0);
   }
 }
 

@@ -118,7 +118,7 @@ TEST_F(FaultSeamTest, ReadFaultFailsOnlyThePlannedReadAndLeavesTheBufferAlone) {
     FAIL() << "read 2 did not fail";
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "I/O error 5");
-    EXPECT_EQ(e.code(), EIO);
+    EXPECT_EQ(e.Code(), EIO);
   }
   EXPECT_EQ(std::string(buffer, 3), "???");
   EXPECT_EQ(f.Position(), 3);

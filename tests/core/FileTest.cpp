@@ -29,7 +29,7 @@ std::string IoMessageOf(const std::function<void()>& action, int* code = nullptr
   try {
     action();
   } catch (const IoError& e) {
-    if (code) *code = e.code();
+    if (code) *code = e.Code();
     return e.what();
   }
   return "";
@@ -39,7 +39,7 @@ class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     WriteFileText(dir_.File("six.bin"), "abcdef");
-    std::filesystem::create_directory(dir_.path() / "folder");
+    std::filesystem::create_directory(dir_.Path() / "folder");
   }
   TempDir dir_;
 };

@@ -32,7 +32,7 @@ namespace {
 struct Fixture {
   TempDir dir;
   std::string archive = dir.File("pack.gzp");
-  fs::path target = dir.path() / "out";
+  fs::path target = dir.Path() / "out";
   MemoryWindow list;
 
   Fixture() {
@@ -181,12 +181,12 @@ class ExtractFormTest : public QObject {
 
   void treeShowsFoldersOnly() {
     Fixture f;
-    fs::create_directory(f.dir.path() / "sub");
+    fs::create_directory(f.dir.Path() / "sub");
     TExtractForm form(nullptr, f.list);
     ShowActive(form);
     auto* tree = Find<QTreeView>(form, "ShellTreeView1");
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    const QModelIndex folder = model->index(QString::fromStdString(f.dir.path().string()));
+    const QModelIndex folder = model->index(QString::fromStdString(f.dir.Path().string()));
     for (QModelIndex open = folder; open.isValid(); open = open.parent()) tree->expand(open);
     QTRY_COMPARE(model->rowCount(folder), 2);  // "out" and "sub"; pack.gzp is a file
     QCOMPARE(tree->indentation(), 19);
@@ -200,10 +200,10 @@ class ExtractFormTest : public QObject {
   // and by nothing when the selection is cleared.
   void treeFillsEdit1() {
     Fixture f;
-    fs::create_directory(f.dir.path() / "a");
-    fs::create_directory(f.dir.path() / "b");
-    const QString folderA = QString::fromStdString((f.dir.path() / "a").string());
-    const QString folderB = QString::fromStdString((f.dir.path() / "b").string());
+    fs::create_directory(f.dir.Path() / "a");
+    fs::create_directory(f.dir.Path() / "b");
+    const QString folderA = QString::fromStdString((f.dir.Path() / "a").string());
+    const QString folderB = QString::fromStdString((f.dir.Path() / "b").string());
     TExtractForm form(nullptr, f.list);
     ShowActive(form);
     auto* edit = Find<QLineEdit>(form, "Edit1");

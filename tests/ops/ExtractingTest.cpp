@@ -95,9 +95,9 @@ std::string WorkFolderName(int n) {
 
 class ExtractingTest : public ::testing::Test {
  protected:
-  void SetUp() override { fs::create_directory(out()); }
+  void SetUp() override { fs::create_directory(Out()); }
   void TearDown() override { ClearInterrupt(); }
-  fs::path out() const { return dir.path() / "out"; }
+  fs::path Out() const { return dir.Path() / "out"; }
   // Lists the archive into the window, as the Open command would.
   std::string List(const ArchiveBuilder& archive, const std::string& name = "a.gzp") {
     const std::string path = WriteArchive(dir, name, archive);
@@ -105,7 +105,7 @@ class ExtractingTest : public ::testing::Test {
     return path;
   }
   ExtractReport Extract(bool allFiles = true, bool overwrite = false) {
-    return ExtractRows(window, ExtractOptions{out().string(), allFiles, overwrite});
+    return ExtractRows(window, ExtractOptions{Out().string(), allFiles, overwrite});
   }
   TempDir dir;
   MemoryWindow window;
@@ -155,23 +155,23 @@ TEST_F(ExtractingTest, WritesEveryKindOfBlock) {
   const ExtractReport report = Extract();
   EXPECT_EQ(report.written, kGood.size() + 1);
   EXPECT_TRUE(report.passedOver.empty());
-  for (const GoodBlock& b : kGood) EXPECT_EQ(FileText(out() / b.name), b.content) << b.name;
-  EXPECT_EQ(FileText(out() / "ROUND.TXT"), text);
+  for (const GoodBlock& b : kGood) EXPECT_EQ(FileText(Out() / b.name), b.content) << b.name;
+  EXPECT_EQ(FileText(Out() / "ROUND.TXT"), text);
 }
 
 TEST_F(ExtractingTest, OddMethodEmptiesAnExistingFileWhenOverwriting) {
   List(ArchiveBuilder().Block("ODD", HeaderFor(ToBytes("xyz"), 3, 9), ToBytes("xyz"), 9));
-  WriteFileText(out() / "ODD", "old contents");
+  WriteFileText(Out() / "ODD", "old contents");
   Extract(true, true);
-  EXPECT_EQ(FileText(out() / "ODD"), "");
+  EXPECT_EQ(FileText(Out() / "ODD"), "");
 }
 
 TEST_F(ExtractingTest, OverwriteOffPassesOverAnExistingFile) {
   List(ArchiveBuilder().Stored("NEW", "new").Stored("OLD", "from archive"));
-  WriteFileText(out() / "OLD", "kept");
+  WriteFileText(Out() / "OLD", "kept");
   const ExtractReport report = Extract(true, false);
-  EXPECT_EQ(FileText(out() / "OLD"), "kept");
-  EXPECT_EQ(FileText(out() / "NEW"), "new");
+  EXPECT_EQ(FileText(Out() / "OLD"), "kept");
+  EXPECT_EQ(FileText(Out() / "NEW"), "new");
   EXPECT_EQ(report.written, 1u);
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].row, 1u);
@@ -181,15 +181,15 @@ TEST_F(ExtractingTest, OverwriteOffPassesOverAnExistingFile) {
 
 TEST_F(ExtractingTest, OverwriteOnReplacesAnExistingFile) {
   List(ArchiveBuilder().Stored("OLD", "from archive"));
-  WriteFileText(out() / "OLD", "a much longer text that was there before");
+  WriteFileText(Out() / "OLD", "a much longer text that was there before");
   Extract(true, true);
-  EXPECT_EQ(FileText(out() / "OLD"), "from archive");
+  EXPECT_EQ(FileText(Out() / "OLD"), "from archive");
 }
 
 TEST_F(ExtractingTest, SameNameTwiceFirstWinsWithoutOverwrite) {
   List(ArchiveBuilder().Stored("TWICE", "first").Stored("TWICE", "second"));
   const ExtractReport report = Extract(true, false);
-  EXPECT_EQ(FileText(out() / "TWICE"), "first");
+  EXPECT_EQ(FileText(Out() / "TWICE"), "first");
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].row, 1u);
 }
@@ -197,7 +197,7 @@ TEST_F(ExtractingTest, SameNameTwiceFirstWinsWithoutOverwrite) {
 TEST_F(ExtractingTest, SameNameTwiceLastWinsWithOverwrite) {
   List(ArchiveBuilder().Stored("TWICE", "first").Stored("TWICE", "second"));
   Extract(true, true);
-  EXPECT_EQ(FileText(out() / "TWICE"), "second");
+  EXPECT_EQ(FileText(Out() / "TWICE"), "second");
 }
 
 // Sorted by Size, the second entry comes first and, without overwrite, wins the name.
@@ -205,7 +205,7 @@ TEST_F(ExtractingTest, SortedListIsExtractedInSortedOrder) {
   List(ArchiveBuilder().Stored("SAME", "longer").Stored("SAME", "short"));
   FilelistColumnClick(window, session, kColSize);
   const ExtractReport report = Extract(true, false);
-  EXPECT_EQ(FileText(out() / "SAME"), "short");
+  EXPECT_EQ(FileText(Out() / "SAME"), "short");
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].row, 1u);
 }
@@ -223,24 +223,24 @@ TEST_F(ExtractingTest, RowsFromSeveralArchivesReadEachFromItsOwn) {
                   0);
   ASSERT_EQ(ColumnTexts(window, kColName), (std::vector<std::string>{"X", "Z", "Y"}));
   EXPECT_EQ(Extract().written, 3u);
-  EXPECT_EQ(FileText(out() / "X"), "a's X");
-  EXPECT_EQ(FileText(out() / "Y"), "a's Y");
-  EXPECT_EQ(FileText(out() / "Z"), "b's Z");
+  EXPECT_EQ(FileText(Out() / "X"), "a's X");
+  EXPECT_EQ(FileText(Out() / "Y"), "a's Y");
+  EXPECT_EQ(FileText(Out() / "Z"), "b's Z");
 }
 
 TEST_F(ExtractingTest, RelativeArchiveAndFolder) {
-  ArchiveBuilder().Stored("REL", "relative").WriteTo(dir.path() / "rel.gzp");
-  ScopedCurrentPath here(dir.path());
+  ArchiveBuilder().Stored("REL", "relative").WriteTo(dir.Path() / "rel.gzp");
+  ScopedCurrentPath here(dir.Path());
   GZPOpenMain(window, session, "rel.gzp");
   ASSERT_EQ(window.RowAt(0).FullSourcePath(), "rel.gzp");
   ExtractRows(window, ExtractOptions{"out", true, false});
-  EXPECT_EQ(FileText(dir.path() / "out" / "REL"), "relative");
+  EXPECT_EQ(FileText(dir.Path() / "out" / "REL"), "relative");
 }
 
 TEST_F(ExtractingTest, FolderWithAndWithoutTrailingSeparator) {
   List(ArchiveBuilder().Stored("F", "f"));
   for (const std::string suffix : {"", "/", "//"}) {
-    const fs::path target = dir.path() / ("t" + std::to_string(suffix.size()));
+    const fs::path target = dir.Path() / ("t" + std::to_string(suffix.size()));
     fs::create_directory(target);
     ExtractRows(window, ExtractOptions{target.string() + suffix, true, false});
     EXPECT_EQ(FilesIn(target), std::set<std::string>{"F"}) << "suffix '" << suffix << "'";
@@ -251,14 +251,14 @@ TEST_F(ExtractingTest, SelectedOnlyWithNoneSelectedWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a").Stored("B", "b"));
   const ExtractReport report = Extract(false);
   EXPECT_EQ(report.written, 0u);
-  EXPECT_TRUE(FilesIn(out()).empty());
+  EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
 TEST_F(ExtractingTest, SelectedOnlyTakesTheSelectedRows) {
   List(ArchiveBuilder().Stored("A", "a").Stored("B", "b").Stored("C", "c"));
   window.SetSelected(1, true);
   EXPECT_EQ(Extract(false).written, 1u);
-  EXPECT_EQ(FilesIn(out()), std::set<std::string>{"B"});
+  EXPECT_EQ(FilesIn(Out()), std::set<std::string>{"B"});
 }
 
 TEST_F(ExtractingTest, AllFilesTakesUnselectedRowsToo) {
@@ -274,8 +274,8 @@ TEST_F(ExtractingTest, UnsafeNamesArePassedOverAndNothingLeavesTheFolder) {
   for (const std::string& name : unsafe) archive.Stored(name, "escaped");
   archive.Stored("GOOD", "good");
   List(archive);
-  fs::create_directory(out() / "sub");
-  const std::set<std::string> outside = FilesIn(dir.path());
+  fs::create_directory(Out() / "sub");
+  const std::set<std::string> outside = FilesIn(dir.Path());
 
   const ExtractReport report = Extract(true, true);
   EXPECT_EQ(report.written, 1u);
@@ -285,10 +285,10 @@ TEST_F(ExtractingTest, UnsafeNamesArePassedOverAndNothingLeavesTheFolder) {
     EXPECT_EQ(report.passedOver[i].name, unsafe[i]);
     EXPECT_EQ(report.passedOver[i].reason, PassedOver::Reason::UnsafeName);
   }
-  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"GOOD", "sub"}));
-  EXPECT_TRUE(FilesIn(out() / "sub").empty());
-  EXPECT_EQ(FilesIn(dir.path()), outside);
-  EXPECT_EQ(FileText(out() / "GOOD"), "good");
+  EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{"GOOD", "sub"}));
+  EXPECT_TRUE(FilesIn(Out() / "sub").empty());
+  EXPECT_EQ(FilesIn(dir.Path()), outside);
+  EXPECT_EQ(FileText(Out() / "GOOD"), "good");
 }
 
 // An entry named like its own archive, extracted into the archive's folder with overwrite
@@ -304,7 +304,7 @@ TEST_F(ExtractingTest, NeverReplacesAnArchiveTheRowsAreReadFrom) {
   EXPECT_EQ(report.passedOver[0].name, "same.gzp");
   EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::IsAnArchive);
   EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_EQ(FileText(out() / "after"), "still read");
+  EXPECT_EQ(FileText(Out() / "after"), "still read");
 }
 
 // The same for an archive of the merged list that no taken row comes from.
@@ -325,32 +325,32 @@ TEST_F(ExtractingTest, NeverReplacesAnArchiveOfTheListThatNoTakenRowIsReadFrom) 
 
 TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
-  ScopedCurrentPath here(out());
+  ScopedCurrentPath here(Out());
   try {
     ExtractRows(window, ExtractOptions{"", true, true});
     FAIL() << "no failure";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "No folder to extract to");
   }
-  EXPECT_TRUE(FilesIn(out()).empty());
+  EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
 TEST_F(ExtractingTest, MissingTargetFolderFails) {
   List(ArchiveBuilder().Stored("A", "a"));
   EXPECT_THROW(ExtractRows(window, ExtractOptions{dir.File("missing"), true, false}), IoError);
-  EXPECT_FALSE(fs::exists(dir.path() / "missing"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
 }
 
 // The folder disappears after the first file: the run fails at the second row and the
 // first file stays where it was written.
 TEST_F(ExtractingTest, FolderGoneMidRunKeepsTheFilesBefore) {
   List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
-  const fs::path moved = dir.path() / "moved";
+  const fs::path moved = dir.Path() / "moved";
   int calls = 0;
   auto moveAway = [&](uint64_t, uint64_t) {
-    if (++calls == 1) fs::rename(out(), moved);
+    if (++calls == 1) fs::rename(Out(), moved);
   };
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{out().string(), true, false}, moveAway), IoError);
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, moveAway), IoError);
   EXPECT_EQ(FilesIn(moved), std::set<std::string>{"FIRST"});
   EXPECT_EQ(FileText(moved / "FIRST"), "1");
 }
@@ -360,7 +360,7 @@ TEST_F(ExtractingTest, ProgressCountsTheTakenRows) {
   window.SetSelected(0, true);
   window.SetSelected(2, true);
   std::vector<std::pair<uint64_t, uint64_t>> calls;
-  ExtractRows(window, ExtractOptions{out().string(), false, false},
+  ExtractRows(window, ExtractOptions{Out().string(), false, false},
               [&](uint64_t done, uint64_t total) { calls.emplace_back(done, total); });
   const std::vector<std::pair<uint64_t, uint64_t>> expected = {{4, 10}, {10, 10}};
   EXPECT_EQ(calls, expected);
@@ -430,7 +430,7 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
   GZPOpenMain(window, session, path);
   if (c.startpos) window.SetRowText(1, kColStartpos, c.startpos);
   if (c.archive) window.SetRowText(1, kColFullSourcePath, dir.File(c.archive));
-  WriteFileText(out() / "DAMAGED", "kept");
+  WriteFileText(Out() / "DAMAGED", "kept");
   try {
     Extract(true, true);
     ADD_FAILURE() << "no failure";
@@ -443,14 +443,14 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
   if (c.startpos || c.archive) {
     // A row that its archive does not hold is found before anything is written: nothing
     // is done through a list gone stale.
-    EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"DAMAGED"}));
-    EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
+    EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{"DAMAGED"}));
+    EXPECT_EQ(FileText(Out() / "DAMAGED"), "kept");
     return;
   }
-  EXPECT_EQ(FileText(out() / "FIRST"), "first");
-  EXPECT_EQ(FileText(out() / "DAMAGED"), "kept");
-  EXPECT_FALSE(fs::exists(out() / "LAST"));
-  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"FIRST", "DAMAGED"}));
+  EXPECT_EQ(FileText(Out() / "FIRST"), "first");
+  EXPECT_EQ(FileText(Out() / "DAMAGED"), "kept");
+  EXPECT_FALSE(fs::exists(Out() / "LAST"));
+  EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{"FIRST", "DAMAGED"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
@@ -463,9 +463,9 @@ TEST_F(ExtractingTest, ReportKeepsTheRowsBeforeAFailure) {
            .Stored("WRITTEN", "w")
            .Stored("EXISTS", "e")
            .Block("DAMAGED", HeaderFor(kAbc, 4, 2), kAbc, 2));
-  WriteFileText(out() / "EXISTS", "mine");
+  WriteFileText(Out() / "EXISTS", "mine");
   ExtractReport report;
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{out().string(), true, false}, report), IoError);
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, report), IoError);
   EXPECT_EQ(report.written, 1u);
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].name, "EXISTS");
@@ -549,15 +549,15 @@ class ExtractDestinationTest : public ExtractingTest,
 
 TEST_P(ExtractDestinationTest, ReplacesOnlyTheNameNeverWhatItLeadsTo) {
   const auto& [c, overwrite] = GetParam();
-  const fs::path outside = dir.path() / "outside";
+  const fs::path outside = dir.Path() / "outside";
   fs::create_directories(outside / "folder");
   WriteFileText(outside / "file", "outside bytes");
   WriteFileText(outside / "folder" / "kept", "kept");
   List(ArchiveBuilder().Stored("E", "from archive"));
-  c.make(out() / "E", outside);
-  const std::string before = Describe(out() / "E");
+  c.make(Out() / "E", outside);
+  const std::string before = Describe(Out() / "E");
   const auto outsideBefore = Snapshot(outside);
-  const std::set<std::string> besideBefore = FilesIn(dir.path());
+  const std::set<std::string> besideBefore = FilesIn(dir.Path());
 
   const ExtractReport report = Extract(true, overwrite);
 
@@ -565,15 +565,15 @@ TEST_P(ExtractDestinationTest, ReplacesOnlyTheNameNeverWhatItLeadsTo) {
     EXPECT_EQ(report.written, 0u);
     ASSERT_EQ(report.passedOver.size(), 1u);
     EXPECT_EQ(report.passedOver[0].reason, *reason);
-    EXPECT_EQ(Describe(out() / "E"), before);
+    EXPECT_EQ(Describe(Out() / "E"), before);
   } else {
     EXPECT_EQ(report.written, 1u);
     EXPECT_TRUE(report.passedOver.empty());
-    EXPECT_EQ(Describe(out() / "E"), "file \"from archive\"");
+    EXPECT_EQ(Describe(Out() / "E"), "file \"from archive\"");
   }
-  EXPECT_EQ(FilesIn(out()), std::set<std::string>{"E"});
+  EXPECT_EQ(FilesIn(Out()), std::set<std::string>{"E"});
   EXPECT_EQ(Snapshot(outside), outsideBefore);
-  EXPECT_EQ(FilesIn(dir.path()), besideBefore);
+  EXPECT_EQ(FilesIn(dir.Path()), besideBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destinations, ExtractDestinationTest,
@@ -587,10 +587,10 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ExtractDestinationTest,
 
 TEST_F(ExtractingTest, TheFolderMayBeALink) {
   List(ArchiveBuilder().Stored("E", "e"));
-  fs::create_directory_symlink(out(), dir.path() / "via");
-  ExtractRows(window, ExtractOptions{(dir.path() / "via").string(), true, false});
-  EXPECT_EQ(Describe(out() / "E"), "file \"e\"");
-  EXPECT_TRUE(fs::is_symlink(dir.path() / "via"));
+  fs::create_directory_symlink(Out(), dir.Path() / "via");
+  ExtractRows(window, ExtractOptions{(dir.Path() / "via").string(), true, false});
+  EXPECT_EQ(Describe(Out() / "E"), "file \"e\"");
+  EXPECT_TRUE(fs::is_symlink(dir.Path() / "via"));
 }
 
 // Files and links already named like the run's work folder are never touched: a name
@@ -599,18 +599,18 @@ TEST_F(ExtractingTest, NamesForTheWorkFolderThatAreTakenAreLeftAlone) {
   List(ArchiveBuilder().Stored("A", "a").Stored("B", "b"));
   std::map<std::string, std::string> expected = {{"A", "file \"a\""}, {"B", "file \"b\""}};
   for (int n = 0; n < 4; ++n) {
-    WriteFileText(out() / WorkFolderName(n), "mine");
+    WriteFileText(Out() / WorkFolderName(n), "mine");
     expected[WorkFolderName(n)] = "file \"mine\"";
   }
-  fs::create_symlink("../lured", out() / WorkFolderName(4));
+  fs::create_symlink("../lured", Out() / WorkFolderName(4));
   expected[WorkFolderName(4)] = "link ../lured";
 
   EXPECT_EQ(Extract().written, 2u);
 
   std::map<std::string, std::string> found;
-  for (const std::string& name : FilesIn(out())) found[name] = Describe(out() / name);
+  for (const std::string& name : FilesIn(Out())) found[name] = Describe(Out() / name);
   EXPECT_EQ(found, expected);
-  EXPECT_FALSE(fs::exists(dir.path() / "lured"));
+  EXPECT_FALSE(fs::exists(dir.Path() / "lured"));
 }
 
 // The work folder is never named like the file it is made for; a later entry named like
@@ -625,9 +625,9 @@ TEST_F(ExtractingTest, EntriesNamedLikeTheWorkFolder) {
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].name, WorkFolderName(1));
   EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::NotAFile);
-  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{WorkFolderName(0), WorkFolderName(2)}));
-  EXPECT_EQ(FileText(out() / WorkFolderName(0)), "x");
-  EXPECT_EQ(FileText(out() / WorkFolderName(2)), "z");
+  EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{WorkFolderName(0), WorkFolderName(2)}));
+  EXPECT_EQ(FileText(Out() / WorkFolderName(0)), "x");
+  EXPECT_EQ(FileText(Out() / WorkFolderName(2)), "z");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -684,9 +684,9 @@ TEST_P(ExtractRewrittenTest, ThrowsBeforeAnythingIsWrittenForTheRow) {
     Extract(false, true);
     ADD_FAILURE() << "no failure";
   } catch (const ArchiveChanged& e) {
-    EXPECT_EQ(e.archive(), path);
+    EXPECT_EQ(e.Archive(), path);
   }
-  EXPECT_TRUE(FilesIn(out()).empty());
+  EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewrites, ExtractRewrittenTest, ::testing::ValuesIn(kRewritten),
@@ -702,7 +702,7 @@ TEST_F(ExtractingTest, ArchiveHeldByAWriterThrowsAndWritesNothing) {
   } catch (const Error& e) {
     EXPECT_EQ(e.what(), path + " is in use by another program");
   }
-  EXPECT_TRUE(FilesIn(out()).empty());
+  EXPECT_TRUE(FilesIn(Out()).empty());
 
   writer.Close();
   File reader = File::Open(path, OpenMode::ReadOnly);
@@ -744,7 +744,7 @@ TEST_P(ExtractWriteFaultTest, LeavesNoPartialFileAndNamesTheEntry) {
   const WriteFault& c = GetParam();
   List(ArchiveBuilder().Stored("E1", "1").Stored("E2", "22").Stored("E3", "333"));
   const std::string failing = "E" + std::to_string(c.limit + 1);
-  if (c.existing) WriteFileText(out() / failing, "old");
+  if (c.existing) WriteFileText(Out() / failing, "old");
   EXPECT_EXIT(
       {
         std::signal(SIGXFSZ, SIG_IGN);
@@ -754,7 +754,7 @@ TEST_P(ExtractWriteFaultTest, LeavesNoPartialFileAndNamesTheEntry) {
         try {
           Extract(true, true);
         } catch (const IoError& e) {
-          _exit(e.what() == failing + ": I/O error 27" && e.code() == EFBIG ? 0 : 3);
+          _exit(e.what() == failing + ": I/O error 27" && e.Code() == EFBIG ? 0 : 3);
         } catch (...) {
           _exit(4);
         }
@@ -765,7 +765,7 @@ TEST_P(ExtractWriteFaultTest, LeavesNoPartialFileAndNamesTheEntry) {
   for (int i = 1; i <= c.limit; ++i) expected["E" + std::to_string(i)] = std::string(i, '0' + i);
   if (c.existing) expected[failing] = "old";
   std::map<std::string, std::string> found;
-  for (const std::string& name : FilesIn(out())) found[name] = FileText(out() / name);
+  for (const std::string& name : FilesIn(Out())) found[name] = FileText(Out() / name);
   EXPECT_EQ(found, expected);
 }
 
@@ -801,7 +801,7 @@ TEST_P(ExtractStopTest, LeavesNothingPartial) {
   GZPOpenMain(
       window, session,
       WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2")));
-  WriteFileText(out() / "SECOND", "old");
+  WriteFileText(Out() / "SECOND", "old");
   auto afterRow = [&](uint64_t, uint64_t) {
     if (!c.whileMaking) {
       RequestInterrupt(SIGINT);
@@ -815,16 +815,16 @@ TEST_P(ExtractStopTest, LeavesNothingPartial) {
     faults::Set(plan);
   };
   try {
-    ExtractRows(window, ExtractOptions{out().string(), true, true}, afterRow);
+    ExtractRows(window, ExtractOptions{Out().string(), true, true}, afterRow);
     ADD_FAILURE() << "no stop";
   } catch (const Interrupted& e) {
-    EXPECT_EQ(e.signal(), SIGINT);
+    EXPECT_EQ(e.Signal(), SIGINT);
   }
   EXPECT_GE(faults::WritesSoFar(), 1);
   faults::Clear();
-  EXPECT_EQ(FilesIn(out()), (std::set<std::string>{"FIRST", "SECOND"}));
-  EXPECT_EQ(FileText(out() / "FIRST"), "1");
-  EXPECT_EQ(FileText(out() / "SECOND"), "old");
+  EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{"FIRST", "SECOND"}));
+  EXPECT_EQ(FileText(Out() / "FIRST"), "1");
+  EXPECT_EQ(FileText(Out() / "SECOND"), "old");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ExtractStopTest, ::testing::ValuesIn(kStops), CaseName<Stop>);
@@ -833,7 +833,7 @@ TEST_F(ExtractingTest, StopAskedBeforeTheRunWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
   RequestInterrupt(SIGTERM);
   EXPECT_THROW(Extract(), Interrupted);
-  EXPECT_TRUE(FilesIn(out()).empty());
+  EXPECT_TRUE(FilesIn(Out()).empty());
 }
 
 }  // namespace
@@ -859,7 +859,7 @@ TEST(ExtractEntriesTest, WritesTheChosenEntryOfANameAndReportsByPosition) {
   const std::string archive = WriteArchive(
       dir, "a.gzp",
       ArchiveBuilder().Stored("x", "first x").Compressed("x", "second x").Stored("y", "y"));
-  const fs::path out = dir.path() / "out";
+  const fs::path out = dir.Path() / "out";
   fs::create_directory(out);
   const ArchiveEntries listed = ListEntries(archive);
   ASSERT_EQ(listed.outcome, ArchiveEntries::Outcome::Listed);
@@ -905,11 +905,11 @@ TEST_F(ExtractingTest, LargeBlocksExtractInPartsAsTheyDecodeWhole) {
   List(archive);
   EXPECT_EQ(Extract().written, cases.size());
   for (const Case& c : cases) {
-    EXPECT_TRUE(ReadFileBytes(out() / c.name) == BlockContent(c.header, c.payload)) << c.name;
+    EXPECT_TRUE(ReadFileBytes(Out() / c.name) == BlockContent(c.header, c.payload)) << c.name;
   }
 
-  fs::remove_all(out());
-  fs::create_directory(out());
+  fs::remove_all(Out());
+  fs::create_directory(Out());
   List(ArchiveBuilder().Block("CUT", HeaderFor(cut, int32_t(text.size()), 1), cut, 1));
   EXPECT_THROW(BlockContent(HeaderFor(cut, int32_t(text.size()), 1), cut), IoError);
   try {
@@ -918,14 +918,14 @@ TEST_F(ExtractingTest, LargeBlocksExtractInPartsAsTheyDecodeWhole) {
   } catch (const IoError& e) {
     EXPECT_EQ(std::string(e.what()), std::string(msg::kReadBeyondEnd));
   }
-  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_TRUE(fs::is_empty(Out()));
 }
 
 TEST(ExtractEntriesTest, AnEntryTheArchiveNoLongerHoldsWritesNothing) {
   TempDir dir;
   const std::string archive =
       WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("b1", "one").Stored("b2", "two"));
-  const fs::path out = dir.path() / "out";
+  const fs::path out = dir.Path() / "out";
   fs::create_directory(out);
   const std::vector<EntryToExtract> chosen = Chosen(archive, ListEntries(archive).entries, {1});
   ArchiveBuilder().Stored("b2", "two").WriteTo(archive);  // another program removed b1

@@ -26,7 +26,7 @@ constexpr size_t kDiskBytes = 1 << 20;
 class FullDiskWrites : public ::testing::Test {
  protected:
   void SetUp() override {
-    disk_ = dir_.path() / "disk";
+    disk_ = dir_.Path() / "disk";
     fs::create_directory(disk_);
     const std::string options = "size=" + std::to_string(kDiskBytes);
     if (geteuid() != 0 ||

@@ -298,9 +298,9 @@ TEST_F(ListingTest, NegativeEntryCountListsNothing) {
 }
 
 TEST_F(ListingTest, RelativePathIsUsedUnchanged) {
-  std::filesystem::create_directory(dir.path() / "sub");
-  ThreeEntries().WriteTo(dir.path() / "sub" / "rel.gzp");
-  ScopedCurrentPath here(dir.path());
+  std::filesystem::create_directory(dir.Path() / "sub");
+  ThreeEntries().WriteTo(dir.Path() / "sub" / "rel.gzp");
+  ScopedCurrentPath here(dir.Path());
   GZPOpenMain(window, session, "sub/rel.gzp");
   EXPECT_EQ(window.StatusText(), "\"sub/rel.gzp\"");
   EXPECT_EQ(session.ArchivePath, "sub/rel.gzp");
@@ -310,8 +310,8 @@ TEST_F(ListingTest, RelativePathIsUsedUnchanged) {
 }
 
 TEST_F(ListingTest, BareFileNameGivesSourceAndFullSourcePathAlike) {
-  ThreeEntries().WriteTo(dir.path() / "bare.gzp");
-  ScopedCurrentPath here(dir.path());
+  ThreeEntries().WriteTo(dir.Path() / "bare.gzp");
+  ScopedCurrentPath here(dir.Path());
   GZPOpenMain(window, session, "bare.gzp");
   ASSERT_EQ(window.RowCount(), 3u);
   EXPECT_EQ(window.RowAt(2).Source(), "bare.gzp");

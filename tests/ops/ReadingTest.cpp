@@ -72,10 +72,10 @@ TEST_P(ReadGoodTest, GivesTheBytesExtractionWrites) {
                               static_cast<uint8_t>(c.method)));
   const Bytes before = ReadFileBytes(path);
   const EntryContent content = ReadEntry(RowOf(path, "E"));
-  ASSERT_TRUE(content.ok()) << content.message;
+  ASSERT_TRUE(content.Ok()) << content.message;
   EXPECT_EQ(std::string(content.bytes.begin(), content.bytes.end()), c.content);
   EXPECT_EQ(ReadFileBytes(path), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReadGoodTest, ::testing::ValuesIn(kGood), CaseName<GoodBlock>);
@@ -85,7 +85,7 @@ TEST_F(ReadingTest, CompressedEntryOfTheCorpusSizeRoundTrips) {
   for (int i = 0; i < 5000; ++i) text += "SpawnUnit(\"Timmy\", " + std::to_string(i * 7) + ");\r\n";
   const std::string path = WriteArchive(dir, "a.gzp", ArchiveBuilder().Compressed("M.TXT", text));
   const EntryContent content = ReadEntry(RowOf(path, "M.TXT"));
-  ASSERT_TRUE(content.ok()) << content.message;
+  ASSERT_TRUE(content.Ok()) << content.message;
   EXPECT_EQ(std::string(content.bytes.begin(), content.bytes.end()), text);
 }
 
@@ -155,7 +155,7 @@ TEST_F(ReadingTest, ChosenEntryIsReadByItsPositionAndChecked) {
   ChosenEntry chosen{1, "B", entries[1].startOffset, entries[1].packedSize,
                      entries[1].originalSize};
   EntryContent content = ReadEntry(path, chosen);
-  ASSERT_TRUE(content.ok()) << content.message;
+  ASSERT_TRUE(content.Ok()) << content.message;
   EXPECT_EQ(std::string(content.bytes.begin(), content.bytes.end()), "beta");
   chosen.position = 0;
   content = ReadEntry(path, chosen);

@@ -175,7 +175,7 @@ TEST_F(AddRules, NameTheArchiveHoldsAlreadyGivesASecondEntry) {
 
 TEST_F(AddRules, NameIsThePathAfterItsLastSlashInItsOwnCase) {
   ArchiveBuilder().WriteTo(archive);
-  std::filesystem::create_directories(dir.path() / "Sub" / "deeper");
+  std::filesystem::create_directories(dir.Path() / "Sub" / "deeper");
   const std::string deep = MakeFile("Sub/deeper/MiXed.TGA", "pixels");
   // Only "/" separates folders here, so a backslash would be part of the name; the game
   // would take it for a folder, so such a file is refused, and nothing is added.
@@ -241,7 +241,7 @@ TEST_F(AddRules, NoArchiveYetFailsWithoutWritingAnything) {
   window.SetCompressionLevel(0);
   EXPECT_THROW(GZPAddExecute(window, session, std::vector<std::string>{chosen}), IoError);
   EXPECT_EQ(ReadFileBytes(chosen), ToBytes("data"));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   EXPECT_TRUE(window.StatusHistory().empty());
 }
 

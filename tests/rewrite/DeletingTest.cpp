@@ -391,7 +391,7 @@ TEST_F(DeleteRules, ReadOnlyArchiveFailsUnchanged) {
 TEST_F(DeleteRules, RelativePathIsOpenedFromTheCurrentFolder) {
   BuildOf(FourPieces(), {}).WriteTo(archive);
   const auto home = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
+  std::filesystem::current_path(dir.Path());
   GZPOpenMain(window, session, "test.gzp");
   window.SetSelected(0, true);
   Delete1Click(window, session);

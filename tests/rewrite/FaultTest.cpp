@@ -555,7 +555,7 @@ class DeleteFailures : public DeleteFaults, public ::testing::WithParamInterface
       run();
       ADD_FAILURE() << "no failure";
     } catch (const IoError& e) {
-      EXPECT_EQ(e.code(), c.errnoValue);
+      EXPECT_EQ(e.Code(), c.errnoValue);
       message = e.what();
     }
     faults::Clear();

@@ -87,7 +87,7 @@ TEST_P(DeleteOnAFullDisk, FailsWithTheArchiveByteForByteAsBefore) {
     ADD_FAILURE() << "no failure";
   } catch (const IoError& e) {
     EXPECT_EQ(std::string(e.what()), "Disk full");
-    EXPECT_EQ(e.code(), ENOSPC);
+    EXPECT_EQ(e.Code(), ENOSPC);
   }
   EXPECT_EQ(ArchiveBytes(), before);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"gone", "big", "after"}));

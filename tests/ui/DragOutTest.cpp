@@ -100,10 +100,10 @@ class DragOutTest : public QObject {
     QCOMPARE(QFileInfo(urls[1].toLocalFile()).fileName(), QStringLiteral("shell.bin"));
     QCOMPARE(FileText(urls[1]), kShell);
     // In the program's own temporary folder, nowhere near the archive.
-    const QString folder = ui.window().findChild<quarvel::ui::DragOut*>()->folder();
+    const QString folder = ui.window().findChild<quarvel::ui::DragOut*>()->Folder();
     QVERIFY(urls[0].toLocalFile().startsWith(folder + QLatin1Char('/')));
     QVERIFY(folder.startsWith(QDir::tempPath()));
-    QCOMPARE(QDir(QString::fromStdString(dir.path().string()))
+    QCOMPARE(QDir(QString::fromStdString(dir.Path().string()))
                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList{"drag.gzp"});
   }
@@ -143,7 +143,7 @@ class DragOutTest : public QObject {
     QTRY_VERIFY((boxes += ui.TakeErrorBoxes(), !boxes.isEmpty()));
     QCOMPARE(boxes, QStringList{"Read beyond end of file."});
     // Nothing of the failed drag is left behind.
-    const QString folder = ui.window().findChild<quarvel::ui::DragOut*>()->folder();
+    const QString folder = ui.window().findChild<quarvel::ui::DragOut*>()->Folder();
     QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
 
@@ -174,7 +174,7 @@ class DragOutTest : public QObject {
       WindowDriver ui({MakeArchive(dir)});
       Select(ui, {0, 1});
       QVERIFY(DragData(ui));
-      folder = ui.window().findChild<quarvel::ui::DragOut*>()->folder();
+      folder = ui.window().findChild<quarvel::ui::DragOut*>()->Folder();
       QVERIFY(QFileInfo::exists(folder));
     }
     QVERIFY(!folder.isEmpty());

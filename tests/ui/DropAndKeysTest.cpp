@@ -96,7 +96,7 @@ class DropAndKeysTest : public QObject {
     QVERIFY(DropFiles(widget, at, {Q(path)}));
     QTRY_COMPARE(ui.Status(), Quoted(path));
     QCOMPARE(ui.Column(quarvel::kColName), QStringList({"a.txt", "b.txt"}));
-    QCOMPARE(ui.window().session().ArchivePath, path);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, path);
     QVERIFY(ui.Button("AddGZP")->isEnabled());
   }
 
@@ -160,10 +160,10 @@ class DropAndKeysTest : public QObject {
   void aDroppedFolderIsRefused() {
     TempDir dir;
     const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
-    std::filesystem::create_directory(dir.path() / "folder.gzp");
+    std::filesystem::create_directory(dir.Path() / "folder.gzp");
     WindowDriver ui({path});
     QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.File("folder.gzp"))}));
-    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.path().string())}));
+    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.Path().string())}));
     QCOMPARE(ui.Status(), Quoted(path));
   }
 

@@ -153,14 +153,14 @@ class LongCommandTest : public QObject {
     const std::string path = dir.File("pack.gzp");
     const std::string text = WordText(kLargeBytes, 2);
     ArchiveBuilder().Compressed("large.txt", text, 2).Stored("small.txt", "small").WriteTo(path);
-    fs::create_directory(dir.path() / "out");
+    fs::create_directory(dir.Path() / "out");
     WindowDriver ui({path});
     HoldWorkerAtEachReport();
     TickCounter ticks;
-    ExtractAll(ui, dir.path() / "out");
+    ExtractAll(ui, dir.Path() / "out");
     QVERIFY2(ticks.ticks() >= 3, qPrintable(QString::number(ticks.ticks())));
-    QCOMPARE(ReadFileBytes(dir.path() / "out" / "large.txt").size(), text.size());
-    QCOMPARE(ui.Status(), "2 files extracted to " + Quoted((dir.path() / "out").string()));
+    QCOMPARE(ReadFileBytes(dir.Path() / "out" / "large.txt").size(), text.size());
+    QCOMPARE(ui.Status(), "2 files extracted to " + Quoted((dir.Path() / "out").string()));
   }
 
   // The dialog says what is done, the file at hand and the bytes; Cancel puts the old
@@ -205,7 +205,7 @@ class LongCommandTest : public QObject {
         .Compressed("b.txt", WordText(kLargeBytes, 6), 2)
         .Stored("c.txt", "c")
         .WriteTo(path);
-    const fs::path out = dir.path() / "out";
+    const fs::path out = dir.Path() / "out";
     fs::create_directory(out);
     WindowDriver ui({path});
     PressCancelOnceBytesAreDone();
@@ -259,7 +259,7 @@ class LongCommandTest : public QObject {
         .Stored("c.txt", "c")
         .Stored("..", "unsafe")
         .WriteTo(path);
-    const fs::path out = dir.path() / "out";
+    const fs::path out = dir.Path() / "out";
     fs::create_directory(out);
     WriteFileText(out / "a.txt", "there already");
     WriteFileText(out / "b.txt", "there already");

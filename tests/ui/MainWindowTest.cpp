@@ -108,8 +108,8 @@ class MainWindowTest : public QObject {
     QCOMPARE(slider->tickPosition(), QSlider::TicksBelow);
     QCOMPARE(slider->toolTip(),
              QStringLiteral("Please note that good compression may take forever"));
-    QCOMPARE(ui.window().session().SortCode, 0);
-    QCOMPARE(ui.window().session().ArchivePath, std::string());
+    QCOMPARE(ui.window().CurrentSession().SortCode, 0);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, std::string());
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }
 
@@ -257,7 +257,7 @@ class MainWindowTest : public QObject {
     WindowDriver ui({first, second});
     QCOMPARE(ui.Status(), Quoted(first));
     QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "alpha.tga", "bravo.wav"}));
-    QCOMPARE(ui.window().session().ArchivePath, first);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, first);
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
   }
 
@@ -323,7 +323,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(ui.TakeErrorBoxes(),
              box.isEmpty() ? QStringList()
                            : QStringList{QString(box).replace("%1", QString::fromStdString(path))});
-    QCOMPARE(ui.window().session().ArchivePath, kind == "missing" ? std::string() : path);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, kind == "missing" ? std::string() : path);
     QVERIFY(ui.Button("AddGZP")->isEnabled());
   }
 
@@ -373,7 +373,7 @@ class MainWindowTest : public QObject {
     ui.Click("NewGZP");
     QCOMPARE(ui.Status(), QStringLiteral("No new archive created"));
     QCOMPARE(ui.RowCount(), 3);
-    QCOMPARE(ui.window().session().ArchivePath, path);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, path);
   }
 
   void newWritesTheEmptyArchive_data() {
@@ -398,14 +398,14 @@ class MainWindowTest : public QObject {
     QCOMPARE(ReadFileBytes(path), kEmptyArchive);
     QCOMPARE(ui.Status(), Quoted(path));
     QCOMPARE(ui.RowCount(), 0);
-    QCOMPARE(ui.window().session().ArchivePath, path);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, path);
     QVERIFY(ui.Button("AddGZP")->isEnabled());
     QVERIFY(!fs::exists(path + ".gzp"));
   }
 
   void newInAnUnwritableFolderSaysSo() {
     TempDir dir;
-    const fs::path locked = dir.path() / "locked";
+    const fs::path locked = dir.Path() / "locked";
     fs::create_directory(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     const std::string path = (locked / "new.gzp").string();
@@ -416,7 +416,7 @@ class MainWindowTest : public QObject {
     ui.Click("NewGZP");
     QCOMPARE(ui.Status(), QStringLiteral("Unable to create archive ") + Quoted(path));
     QVERIFY(!fs::exists(path));
-    QCOMPARE(ui.window().session().ArchivePath, path);
+    QCOMPARE(ui.window().CurrentSession().ArchivePath, path);
     QVERIFY(ui.TakeErrorBoxes().isEmpty());
     fs::permissions(locked, fs::perms::owner_all);
   }
@@ -498,7 +498,7 @@ class MainWindowTest : public QObject {
       ui.ClickHeader(click.column);
       QCOMPARE(ui.Status(),
                QStringLiteral("Clicked into filelist column header %1").arg(click.column));
-      QCOMPARE(ui.window().session().SortCode, click.code);
+      QCOMPARE(ui.window().CurrentSession().SortCode, click.code);
       QCOMPARE(ui.Column(quarvel::kColSize), click.sizes);
     }
   }
@@ -510,7 +510,7 @@ class MainWindowTest : public QObject {
     ui.ClickHeader(quarvel::kColName);
     ui.AnswerFileDialog(path);
     ui.Click("OpenGZP");
-    QCOMPARE(ui.window().session().SortCode, 2);
+    QCOMPARE(ui.window().CurrentSession().SortCode, 2);
     ui.ClickHeader(quarvel::kColName);
     QCOMPARE(ui.Column(quarvel::kColName), QStringList({"charlie.txt", "bravo.wav", "alpha.tga"}));
   }
@@ -534,7 +534,7 @@ class MainWindowTest : public QObject {
       QVERIFY(header->isSortIndicatorShown());
       QCOMPARE(header->sortIndicatorSection(), click.column);
       QCOMPARE(header->sortIndicatorOrder(), click.order);
-      QCOMPARE(ui.window().session().SortCode,
+      QCOMPARE(ui.window().CurrentSession().SortCode,
                2 * click.column + 2 + (click.order == Qt::DescendingOrder ? 1 : 0));
     }
     // The arrow is drawn above the caption in the middle of its column, and only there.
@@ -730,7 +730,7 @@ class MainWindowTest : public QObject {
   void anArchiveChangedUnderTheListIsListedAgainAndNothingIsDone() {
     TempDir dir;
     const std::string path = ThreeFileArchive(dir);
-    const fs::path out = dir.path() / "out";
+    const fs::path out = dir.Path() / "out";
     fs::create_directory(out);
     for (const char* command : {"ExtractGZP", "Delete1"}) {
       ArchiveBuilder()
@@ -904,7 +904,7 @@ class MainWindowTest : public QObject {
   void extractTakesTheSelectedRowsOfTheList() {
     TempDir dir;
     WindowDriver ui({ThreeFileArchive(dir)});
-    const fs::path out = dir.path() / "out";
+    const fs::path out = dir.Path() / "out";
     fs::create_directory(out);
     ui.ClickHeader(quarvel::kColName);  // alpha.tga, bravo.wav, charlie.txt
     ui.ClickRow(0);

@@ -315,8 +315,8 @@ class ViewerPartsTest : public QObject {
     const WaveSound sound = ReadWave(view);
     QCOMPARE(QString::fromStdString(sound.error), QString());
     QCOMPARE(QString::fromStdString(sound.Describe()), description);
-    QCOMPARE(sound.frameCount(), frames);
-    QCOMPARE(sound.decodable(), decodable);
+    QCOMPARE(sound.FrameCount(), frames);
+    QCOMPARE(sound.Decodable(), decodable);
     const auto peaks = WaveformPeaks(sound, view, 100);
     QCOMPARE(peaks.size(), decodable ? static_cast<size_t>(sound.channels) : size_t{0});
   }
@@ -362,14 +362,14 @@ class ViewerPartsTest : public QObject {
     std::string wave = MakeWave(1, 2, 8000, 16, Samples16({100, -100, 200, -200, 300}));
     const WaveSound sound = ReadWave(wave);
     QVERIFY(sound.error.empty());
-    QCOMPARE(sound.frameCount(), 2ull);
+    QCOMPARE(sound.FrameCount(), 2ull);
     wave.resize(wave.size() - 1);
     const WaveSound cut = ReadWave(wave);
-    QCOMPARE(cut.frameCount(), 2ull);
+    QCOMPARE(cut.FrameCount(), 2ull);
     std::string longer = MakeWave(1, 1, 8000, 16, Samples16({1, 2}));
     longer[longer.size() - 7] = 1;  // data size 4 + 256
     QVERIFY(ReadWave(longer).cutShort);
-    QCOMPARE(ReadWave(longer).frameCount(), 2ull);
+    QCOMPARE(ReadWave(longer).FrameCount(), 2ull);
   }
 
   void peaksAreTheLowestAndHighestSampleOfEachStretch() {

@@ -127,8 +127,8 @@ class ViewerWindowTest : public QObject {
     TViewerWindow* viewer = DoubleClick(ui, row);
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
-    QVERIFY(!viewer->failed());
-    QCOMPARE(int(viewer->kind()), kind);
+    QVERIFY(!viewer->Failed());
+    QCOMPARE(int(viewer->Kind()), kind);
     QVERIFY(viewer->findChild<QWidget*>(page));
     const QString name = ui.List()->model()->index(row, 0).data().toString();
     QCOMPARE(viewer->windowTitle(), name + QStringLiteral(" - ") + QString::fromStdString(path));
@@ -146,7 +146,7 @@ class ViewerWindowTest : public QObject {
     QVERIFY(sound);
     QCOMPARE(sound->findChild<QLabel*>("SoundFormat")->text(),
              QStringLiteral("PCM, 16-bit, mono, 8000 Hz, 0.10 s"));
-    QCOMPARE(sound->findChild<quarvel::ui::SoundView*>()->sound().frameCount(), 800ull);
+    QCOMPARE(sound->findChild<quarvel::ui::SoundView*>()->Sound().FrameCount(), 800ull);
     QVERIFY(sound->findChild<QWidget*>("Waveform"));
     // Without an audio output Play is off and the viewer says why; with one it is on.
     auto* play = sound->findChild<QPushButton*>("PlayButton");
@@ -159,7 +159,7 @@ class ViewerWindowTest : public QObject {
     TViewerWindow* hex = DoubleClick(ui, kBinary);
     QVERIFY(hex);
     auto* view = hex->findChild<quarvel::ui::HexView*>();
-    QCOMPARE(view->firstShownRow(), 0ull);
+    QCOMPARE(view->FirstShownRow(), 0ull);
     QCOMPARE(Viewers(ui).size(), 4);
   }
 
@@ -169,17 +169,17 @@ class ViewerWindowTest : public QObject {
     TViewerWindow* viewer = DoubleClick(ui, kPicture);
     QVERIFY(viewer);
     auto* canvas = viewer->findChild<quarvel::ui::PictureCanvas*>();
-    QVERIFY(canvas && canvas->fitted());
+    QVERIFY(canvas && canvas->Fitted());
     // The 4 x 4 picture enlarged to fill the view, square.
-    QTRY_VERIFY(canvas->pictureRect().width() > 100);
-    QCOMPARE(canvas->pictureRect().width(), canvas->pictureRect().height());
+    QTRY_VERIFY(canvas->PictureRect().width() > 100);
+    QCOMPARE(canvas->PictureRect().width(), canvas->PictureRect().height());
     QTest::mouseClick(viewer->findChild<QToolButton*>("ActualSizeButton"), Qt::LeftButton);
-    QVERIFY(!canvas->fitted());
-    QCOMPARE(canvas->pictureRect(), QRect(0, 0, 4, 4));
+    QVERIFY(!canvas->Fitted());
+    QCOMPARE(canvas->PictureRect(), QRect(0, 0, 4, 4));
     QCOMPARE(canvas->size(), QSize(4, 4));
     QTest::mouseClick(viewer->findChild<QToolButton*>("FitButton"), Qt::LeftButton);
-    QVERIFY(canvas->fitted());
-    QTRY_VERIFY(canvas->pictureRect().width() > 100);
+    QVERIFY(canvas->Fitted());
+    QTRY_VERIFY(canvas->PictureRect().width() > 100);
   }
 
   void enterOpensTheViewerOfTheCurrentRow() {
@@ -190,11 +190,11 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(ui.List()->currentIndex().row(), int(kBinary));
     QTest::keyClick(ui.List(), Qt::Key_Return);
     QCOMPARE(Viewers(ui).size(), 1);
-    QCOMPARE(int(Viewers(ui).front()->kind()), int(EntryKind::Binary));
+    QCOMPARE(int(Viewers(ui).front()->Kind()), int(EntryKind::Binary));
     QTest::keyClick(ui.List(), Qt::Key_Up);
     QTest::keyClick(ui.List(), Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(Viewers(ui).size(), 2);
-    QCOMPARE(int(Viewers(ui).back()->kind()), int(EntryKind::Text));
+    QCOMPARE(int(Viewers(ui).back()->Kind()), int(EntryKind::Text));
   }
 
   void escapeClosesEachViewer() {
@@ -228,7 +228,7 @@ class ViewerWindowTest : public QObject {
     WindowDriver ui({MakeArchive(dir)});
     TViewerWindow* viewer = DoubleClick(ui, kDamaged);
     QVERIFY(viewer);
-    QVERIFY(viewer->failed());
+    QVERIFY(viewer->Failed());
     QCOMPARE(viewer->findChild<QLabel*>("ViewerMessage")->text(),
              QStringLiteral("Read beyond end of file."));
     QVERIFY(!viewer->findChild<QPlainTextEdit*>());
@@ -242,7 +242,7 @@ class ViewerWindowTest : public QObject {
     WindowDriver ui({path});
     ArchiveBuilder().Stored("other", "x").WriteTo(path);
     TViewerWindow* viewer = DoubleClick(ui, kText);
-    QVERIFY(viewer && viewer->failed());
+    QVERIFY(viewer && viewer->Failed());
     QVERIFY(viewer->findChild<QLabel*>("ViewerMessage")
                 ->text()
                 .contains("was changed by another program"));

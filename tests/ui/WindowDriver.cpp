@@ -97,7 +97,7 @@ void WindowDriver::ClickRow(int row) {
 }
 
 void WindowDriver::AnswerFileDialog(const QStringList& paths) {
-  window_->setNextFileNames(paths);
+  window_->SetNextFileNames(paths);
 }
 
 QStringList WindowDriver::TakeErrorBoxes() {

@@ -235,11 +235,22 @@ void List(benchmark::State& state, size_t entries) {
   if (TheWindow().RowCount() != entries) state.SkipWithError("listing gave a wrong count");
 }
 
-void Merge(benchmark::State& state, size_t entries) {
+// Each of the ten archives holds `entries`, a fifth of them under the shared names, so the
+// merged list shows 8.2 rows per archive's entries.
+constexpr size_t MergedEntriesFor(size_t rows) {
+  return rows * 5 / 41;
+}
+
+void Merge(benchmark::State& state, size_t rows) {
+  const size_t entries = MergedEntriesFor(rows);
   const std::vector<std::string> paths = MergeArchives(entries);
   Session session;
   for (auto _ : state) {
     state.SetIterationTime(Timed([&] { GZPMultiSourceExecute(TheWindow(), session, paths); }));
+  }
+  const size_t shared = entries / 5;
+  if (TheWindow().RowCount() != 10 * (entries - shared) + shared) {
+    state.SkipWithError("merging gave a wrong count");
   }
 }
 
@@ -351,9 +362,8 @@ void CpRow(const bench::SecondsTable& r, const std::string& what, const std::str
   std::puts(text);
 }
 
-// Entries of the listed and sorted archive; entries of each of the ten merged archives.
+// Rows of the listed, merged and sorted lists.
 constexpr std::array<size_t, 3> kListSizes = {10000, 100000, 1000000};
-constexpr std::array<size_t, 3> kMergeSizes = {2000, 20000, 200000};
 constexpr const char* kColumns[] = {"Name", "Type",           "Source",
                                     "Size", "Packed Size",    "Compression",
                                     "Date", "FullSourcePath", "Startpos"};
@@ -363,7 +373,7 @@ void PrintTable(const bench::SecondsTable& r) {
   std::printf("%-34s %11s %11s %11s %9s %9s\n", "", "10,000", "100,000", "1,000,000", "growth",
               "growth");
   GrowthRow(r, "list entries", "list/", kListSizes);
-  GrowthRow(r, "merge 10 archives of a tenth each", "merge/", kMergeSizes);
+  GrowthRow(r, "merge 10 archives", "merge/", kListSizes);
   for (int c = 0; c < 9; ++c) {
     GrowthRow(r, std::string("sort rows by ") + kColumns[c],
               "sort/" + std::string(kColumns[c]) + "/", kListSizes);
@@ -401,7 +411,7 @@ int main(int argc, char** argv) {
     Register(
         "list/" + std::to_string(n), [n](benchmark::State& s) { List(s, n); }, 5);
   }
-  for (size_t n : kMergeSizes) {
+  for (size_t n : kListSizes) {
     Register(
         "merge/" + std::to_string(n), [n](benchmark::State& s) { Merge(s, n); }, 5);
   }

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLocale>
@@ -44,7 +45,6 @@
 #include "ops/MultiSource.h"
 #include "ops/Sorting.h"
 #include "ops/WindowEvents.h"
-#include "ui/ButtonArt.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
@@ -332,12 +332,14 @@ void TGZPMainWindow::BuildActions() {
 }
 
 QToolButton* TGZPMainWindow::MakeButton(QWidget* parent, const char* name, int left,
-                                        ButtonPicture picture, QAction* command) {
+                                        const char* picture, QAction* command) {
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(QRect(QPoint(left, 0), kButtonSize));
   button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  button->setIcon(PictureIcon(picture));
+  // Drawn afresh from the SVG for each size and pixel density; the style greys it when the
+  // button is disabled.
+  button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
   button->setIconSize(kButtonPicture);
   button->setFocusPolicy(Qt::StrongFocus);
   // Not setDefaultAction: that would give the button the action's text as a hover hint.
@@ -350,13 +352,13 @@ void TGZPMainWindow::BuildCommandStrip(QWidget* strip) {
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::Panel);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  NewGZP = MakeButton(strip, "NewGZP", 0, ButtonPicture::New, GZPNew);
-  OpenGZP = MakeButton(strip, "OpenGZP", 48, ButtonPicture::Open, GZPOpen);
-  AddGZP = MakeButton(strip, "AddGZP", 96, ButtonPicture::Add, GZPAdd);
-  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, ButtonPicture::Extract, GZPExtract);
-  MultiGZP = MakeButton(strip, "MultiGZP", 192, ButtonPicture::MultiSource, GZPMultiSource);
-  HelpGZP = MakeButton(strip, "HelpGZP", 240, ButtonPicture::Help, GZPHelp);
-  AboutGZP = MakeButton(strip, "AboutGZP", 288, ButtonPicture::About, GZPAbout);
+  NewGZP = MakeButton(strip, "NewGZP", 0, "new", GZPNew);
+  OpenGZP = MakeButton(strip, "OpenGZP", 48, "open", GZPOpen);
+  AddGZP = MakeButton(strip, "AddGZP", 96, "add", GZPAdd);
+  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, "extract", GZPExtract);
+  MultiGZP = MakeButton(strip, "MultiGZP", 192, "multi-source", GZPMultiSource);
+  HelpGZP = MakeButton(strip, "HelpGZP", 240, "help", GZPHelp);
+  AboutGZP = MakeButton(strip, "AboutGZP", 288, "about", GZPAbout);
 }
 
 // The labels stand at designed places that leave room for a small font only: the font

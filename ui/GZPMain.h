@@ -32,7 +32,6 @@ namespace quarvel::ui {
 class FileListModel;
 class WindowCopy;
 struct BackgroundJob;
-enum class ButtonPicture;
 
 class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   Q_OBJECT
@@ -129,7 +128,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void ShowCutText(QHelpEvent* event);
   void ShowSortIndicator(int32_t code);
 
-  QToolButton* MakeButton(QWidget* parent, const char* name, int left, ButtonPicture picture,
+  // picture names the button's SVG among the resource's pictures.
+  QToolButton* MakeButton(QWidget* parent, const char* name, int left, const char* picture,
                           QAction* command);
   QAction* MakeAction(const char* name, const QString& text);
   RememberedDialog MakeFileDialog(const char* name, const QString& filter, bool save,

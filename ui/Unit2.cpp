@@ -1,12 +1,14 @@
 #include "ui/Unit2.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "ui/AboutArt.h"
 #include "ui/ScreenFit.h"
 
 namespace quarvel::ui {
@@ -53,6 +55,18 @@ void FitTexts(const QWidget* window, std::initializer_list<QLabel*> labels) {
   for (QLabel* label : labels) label->setFont(font);
 }
 
+// The picture on white at the screen's pixel density, so that it is sharp on any display.
+QPixmap AboutPicture(qreal pixelRatio) {
+  QSvgRenderer picture(QStringLiteral(":/pictures/about-window.svg"));
+  QImage image((QSizeF(picture.defaultSize()) * pixelRatio).toSize(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  picture.render(&painter);
+  painter.end();
+  image.setDevicePixelRatio(pixelRatio);
+  return QPixmap::fromImage(std::move(image));
+}
+
 }  // namespace
 
 TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
@@ -62,7 +76,7 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   Image1->setObjectName("Image1");
   Image1->setGeometry(0, 0, 161, 201);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setPixmap(AboutPicture());
+  Image1->setPixmap(AboutPicture(Image1->devicePixelRatioF()));
 
   StaticText1 = FixedLabel(this, "StaticText1", "Vorbelt Giants archive editor",
                            QRect(168, 16, 159, 17), false);

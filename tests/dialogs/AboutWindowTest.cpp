@@ -1,14 +1,40 @@
 // The about window: its controls at their places, texts that fit their boxes, the OK
-// button, and the drawn picture with its white border.
+// button, and the picture with its white border.
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QSvgRenderer>
 #include <QtTest>
 
-#include "ui/AboutArt.h"
 #include "ui/Unit2.h"
 
 using quarvel::ui::TAboutWindow;
+
+namespace {
+
+const QSize kPictureSize(160, 197);
+// How far in from each edge the white border fades out, in pixels.
+constexpr int kBorderFade = 12;
+
+QImage ShownPicture(const TAboutWindow& about) {
+  return about.findChild<QLabel*>("Image1")->pixmap().toImage().convertToFormat(
+      QImage::Format_RGB32);
+}
+
+// The resource's picture drawn on white, at pixelRatio times its size.
+QImage PictureOnWhite(qreal pixelRatio) {
+  QSvgRenderer svg(QStringLiteral(":/pictures/about-window.svg"));
+  QImage image((QSizeF(svg.defaultSize()) * pixelRatio).toSize(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  svg.render(&painter);
+  painter.end();
+  image.setDevicePixelRatio(pixelRatio);
+  return image;
+}
+
+}  // namespace
 
 class AboutWindowTest : public QObject {
   Q_OBJECT
@@ -86,13 +112,23 @@ class AboutWindowTest : public QObject {
     const QPixmap shown = about.findChild<QLabel*>("Image1")->pixmap();
     QCOMPARE(shown.size(), QSize(160, 197));
     QCOMPARE(about.findChild<QLabel*>("Image1")->alignment(), Qt::AlignLeft | Qt::AlignTop);
-    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_RGB32), quarvel::ui::AboutImage());
+    QCOMPARE(ShownPicture(about), PictureOnWhite(1));
+  }
+
+  // On a dense display the picture is drawn at the display's pixels, not blown up.
+  void pictureSharpAtTheDisplaysDensity() {
+    TAboutWindow about;
+    const QPixmap shown = about.findChild<QLabel*>("Image1")->pixmap();
+    const qreal ratio = about.devicePixelRatioF();
+    QCOMPARE(shown.devicePixelRatio(), ratio);
+    QCOMPARE(shown.deviceIndependentSize(), QSizeF(kPictureSize));
+    QCOMPARE(ShownPicture(about), PictureOnWhite(ratio));
   }
 
   void pictureHasSoftWhiteBorder() {
-    const QImage picture = quarvel::ui::AboutImage();
-    QCOMPARE(picture.size(),
-             QSize(quarvel::ui::kAboutPictureWidth, quarvel::ui::kAboutPictureHeight));
+    TAboutWindow about;
+    const QImage picture = ShownPicture(about);
+    QCOMPARE(picture.size(), kPictureSize);
     const QRgb white = qRgb(255, 255, 255);
     for (int x = 0; x < picture.width(); ++x) {
       QCOMPARE(picture.pixel(x, 0), white);
@@ -106,19 +142,18 @@ class AboutWindowTest : public QObject {
     // step by step instead of at once.
     const int y = picture.height() / 2;
     QSet<int> levels;
-    for (int x = 0; x <= quarvel::ui::kAboutBorderFade; ++x)
-      levels.insert(qGray(picture.pixel(x, y)));
-    QVERIFY(levels.size() >= quarvel::ui::kAboutBorderFade / 2);
-    QVERIFY(qGray(picture.pixel(quarvel::ui::kAboutBorderFade, y)) < 200);
+    for (int x = 0; x <= kBorderFade; ++x) levels.insert(qGray(picture.pixel(x, y)));
+    QVERIFY(levels.size() >= kBorderFade / 2);
+    QVERIFY(qGray(picture.pixel(kBorderFade, y)) < 200);
   }
 
   void pictureIsAScene() {
-    const QImage picture = quarvel::ui::AboutImage();
+    const QImage picture = ShownPicture(TAboutWindow());
     QSet<QRgb> colours;
     for (int y = 0; y < picture.height(); ++y)
       for (int x = 0; x < picture.width(); ++x) colours.insert(picture.pixel(x, y));
     QVERIFY(colours.size() > 500);
-    QCOMPARE(quarvel::ui::AboutImage(), picture);  // the same drawing every time
+    QCOMPARE(ShownPicture(TAboutWindow()), picture);  // the same drawing every time
   }
 };
 

@@ -47,7 +47,8 @@ if [[ -n "${quarvel_deb:-}" ]]; then
   if grep -q 'bin/gzp$' <<<"$(dpkg-deb -c "$quarvel_deb")"; then fail "quarvel holds gzp"; fi
   quarvel_depends=$(dpkg-deb -f "$quarvel_deb" Depends)
   echo "quarvel Depends: $quarvel_depends"
-  for lib in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins; do
+  # libqt6svg6 also holds the icon engine that draws the button pictures.
+  for lib in libqt6widgets6 libqt6gui6 libqt6core6 libqt6svg6 qt6-qpa-plugins; do
     [[ "$quarvel_depends" == *"$lib"* ]] || fail "quarvel does not depend on $lib"
   done
   dpkg-deb -x "$quarvel_deb" "$out/root"

@@ -2,28 +2,59 @@
 // busy cursor and error box, the file dialog filters, and the button pictures.
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <new>
 #include <stdexcept>
 
 #include "core/Error.h"
-#include "ui/ButtonArt.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
 #include "ui/UiSeams.h"
 
 using namespace quarvel::ui;
 
-Q_DECLARE_METATYPE(quarvel::ui::ButtonPicture)
-
 namespace {
 
+// A button of the command strip, its picture in the resource, the picture's designed size
+// and the label drawn into it.
+struct ButtonPicture {
+  const char* button;
+  QString picture;
+  QSize size;
+  QString label;
+};
+
 const ButtonPicture kPictures[] = {
-    ButtonPicture::New,         ButtonPicture::Open, ButtonPicture::Add,  ButtonPicture::Extract,
-    ButtonPicture::MultiSource, ButtonPicture::Help, ButtonPicture::About};
+    {"NewGZP", ":/pictures/new.svg", {40, 49}, "New"},
+    {"OpenGZP", ":/pictures/open.svg", {40, 49}, "Open"},
+    {"AddGZP", ":/pictures/add.svg", {40, 49}, "Add"},
+    {"ExtractGZP", ":/pictures/extract.svg", {44, 49}, "Extract"},
+    {"MultiGZP", ":/pictures/multi-source.svg", {44, 49}, "Multi-\nsource"},
+    {"HelpGZP", ":/pictures/help.svg", {44, 49}, "Help"},
+    {"AboutGZP", ":/pictures/about.svg", {40, 49}, "About"},
+};
+
+// The texts of the picture's text elements, one line each.
+QString LabelOf(const QString& picture) {
+  QFile file(picture);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QXmlStreamReader svg(&file);
+  QStringList lines;
+  while (!svg.atEnd())
+    if (svg.readNext() == QXmlStreamReader::StartElement && svg.name() == QLatin1String("text"))
+      lines.append(svg.readElementText());
+  return lines.join(QLatin1Char('\n'));
+}
 
 // Rows (from the top) that hold at least one visible pixel.
 QList<int> InkedRows(const QImage& image) {
@@ -229,26 +260,22 @@ class UiPartsTest : public QObject {
   // ---- button pictures ----
 
   void picturesHaveTheirDesignedSizes_data() {
-    QTest::addColumn<ButtonPicture>("picture");
+    QTest::addColumn<QString>("picture");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("label");
-    QTest::newRow("New") << ButtonPicture::New << QSize(40, 49) << "New";
-    QTest::newRow("Open") << ButtonPicture::Open << QSize(40, 49) << "Open";
-    QTest::newRow("Add") << ButtonPicture::Add << QSize(40, 49) << "Add";
-    QTest::newRow("Extract") << ButtonPicture::Extract << QSize(44, 49) << "Extract";
-    QTest::newRow("Multi-source") << ButtonPicture::MultiSource << QSize(44, 49)
-                                  << "Multi-\nsource";
-    QTest::newRow("Help") << ButtonPicture::Help << QSize(44, 49) << "Help";
-    QTest::newRow("About") << ButtonPicture::About << QSize(40, 49) << "About";
+    for (const ButtonPicture& row : kPictures)
+      QTest::newRow(row.button) << row.picture << row.size << row.label;
   }
 
   void picturesHaveTheirDesignedSizes() {
-    QFETCH(ButtonPicture, picture);
+    QFETCH(QString, picture);
     QFETCH(QSize, size);
     QFETCH(QString, label);
-    QCOMPARE(PictureSize(picture), size);
-    QCOMPARE(PictureLabel(picture), label);
-    const QImage image = RenderPicture(picture, 1, false);
+    QSvgRenderer svg(picture);
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.defaultSize(), size);
+    QCOMPARE(LabelOf(picture), label);
+    const QImage image = QIcon(picture).pixmap(size).toImage();
     QCOMPARE(image.size(), size);
     // Drawing above, the label in the lower part, something in both.
     const QList<int> inked = InkedRows(image);
@@ -257,36 +284,88 @@ class UiPartsTest : public QObject {
     QVERIFY(inked.last() >= 40);
   }
 
+  // The resource holds the seven button pictures and the about window's, nothing else.
+  void theResourceHoldsEveryPicture() {
+    QStringList expected{QStringLiteral("about-window.svg")};
+    for (const ButtonPicture& row : kPictures) expected.append(QFileInfo(row.picture).fileName());
+    QStringList held = QDir(QStringLiteral(":/pictures")).entryList();
+    expected.sort();
+    held.sort();
+    QCOMPARE(held, expected);
+  }
+
+  // Also far below their designed size, every picture draws something.
+  void picturesDrawAtSmallSizes() {
+    QStringList pictures{QStringLiteral(":/pictures/about-window.svg")};
+    for (const ButtonPicture& row : kPictures) pictures.append(row.picture);
+    for (const QString& picture : pictures)
+      for (int side : {16, 32}) {
+        QSvgRenderer svg(picture);
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        svg.render(&painter);
+        painter.end();
+        QVERIFY2(InkedRows(image).size() > side / 2, qPrintable(picture));
+        const QPixmap icon = QIcon(picture).pixmap(QSize(side, side));
+        QVERIFY2(!icon.isNull() && icon.height() == side, qPrintable(picture));
+      }
+  }
+
   void picturesDifferFromEachOther() {
     QList<QImage> seen;
-    for (ButtonPicture picture : kPictures) {
-      const QImage image = RenderPicture(picture, 1, false);
+    for (const ButtonPicture& row : kPictures) {
+      const QImage image = QIcon(row.picture).pixmap(row.size).toImage();
       for (const QImage& other : seen) QVERIFY(image != other);
       seen.append(image);
     }
   }
 
-  void disabledPicturesAreGrey() {
-    for (ButtonPicture picture : kPictures) {
-      QVERIFY(!IsGrey(RenderPicture(picture, 1, false)));
-      QVERIFY(IsGrey(RenderPicture(picture, 1, true)));
-      const QImage disabled =
-          PictureIcon(picture).pixmap(PictureSize(picture), 1.0, QIcon::Disabled).toImage();
-      QVERIFY(IsGrey(disabled));
+  // Each button of the window shows its picture, at the size the picture was made for.
+  void buttonsShowTheirPictures() {
+    TGZPMainWindow window;
+    for (const ButtonPicture& row : kPictures) {
+      const auto* button = window.findChild<QToolButton*>(row.button);
+      QVERIFY2(button && !button->icon().isNull(), row.button);
+      QCOMPARE(button->icon().actualSize(button->iconSize()), row.size);
+      QCOMPARE(button->icon().pixmap(row.size).toImage(),
+               QIcon(row.picture).pixmap(row.size).toImage());
     }
   }
 
+  // The disabled look is the style's grey version of the coloured picture.
+  void disabledPicturesAreGrey() {
+    for (const ButtonPicture& row : kPictures) {
+      const QIcon icon(row.picture);
+      const QImage normal = icon.pixmap(row.size, 1.0, QIcon::Normal).toImage();
+      const QImage disabled = icon.pixmap(row.size, 1.0, QIcon::Disabled).toImage();
+      QVERIFY2(!IsGrey(normal), row.button);
+      QVERIFY2(IsGrey(disabled), row.button);
+      QVERIFY2(InkedRows(disabled) == InkedRows(normal), row.button);
+      QVERIFY2(disabled != normal, row.button);
+    }
+  }
+
+  // A button that is switched off shows its picture in grey.
+  void aDisabledButtonIsGrey() {
+    TGZPMainWindow window;
+    auto* add = window.findChild<QToolButton*>("AddGZP");
+    QVERIFY(!IsGrey(add->grab().toImage()));
+    add->setEnabled(false);
+    QVERIFY(IsGrey(add->grab().toImage()));
+  }
+
   void iconsAreDrawnAtTheDisplaysResolution() {
-    for (ButtonPicture picture : kPictures) {
-      const QSize size = PictureSize(picture);
-      const QPixmap sharp = PictureIcon(picture).pixmap(size, 2.0);
-      QCOMPARE(sharp.size(), size * 2);
+    for (const ButtonPicture& row : kPictures) {
+      const QIcon icon(row.picture);
+      const QPixmap sharp = icon.pixmap(row.size, 2.0);
+      QCOMPARE(sharp.size(), row.size * 2);
       QCOMPARE(sharp.devicePixelRatio(), 2.0);
       // Drawn afresh at 2x, not the 1x picture blown up: the images differ.
-      const QImage blownUp = RenderPicture(picture, 1, false).scaled(size * 2);
+      const QImage blownUp = icon.pixmap(row.size, 1.0).toImage().scaled(row.size * 2);
       QVERIFY(sharp.toImage().convertToFormat(blownUp.format()) != blownUp);
       // A button asks for 44x49: a 40-wide picture keeps its proportions.
-      QCOMPARE(PictureIcon(picture).actualSize(QSize(44, 49)), size);
+      QCOMPARE(icon.actualSize(QSize(44, 49)), row.size);
     }
   }
 };

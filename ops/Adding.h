@@ -1,6 +1,6 @@
-// The Add command: files appended to the archive of the single-archive view, then the
-// archive listed again. Crash-safe in place: at every moment the file on disk is the
-// old archive or the new one.
+// The Add command: appends files to the archive of the single-archive view, then lists
+// the archive again. It rewrites the archive in place, crash-safely: at every moment the
+// file on disk is the old archive or the new one.
 #pragma once
 
 #include <cstddef>
@@ -24,23 +24,25 @@ struct AddResult {
   std::vector<IndexEntry> index;  // the archive's index after the add, read under its lock
 };
 
-// Appends the files to the archive at path, as described for GZPAddExecute below, asking
-// level for each file, in order, right before it is handed on to be read. Touches no
-// window. The files are read and compressed on jobs threads (0: one per core) while this
-// thread writes their blocks in the chosen order: the archive is byte for byte the one a
-// single thread makes. Files of 4 MiB or more stream: read in chunks of 1 MiB at their
-// turn, coded on all jobs threads and written as the stream comes; when it turns out not to
-// pay, the file is read again and stored over it. Smaller files are read whole on a thread
-// ahead of the writer: at most jobs + 1 of them, and beyond the first at most 64 MiB of
-// the files' bytes (each with its stream).
+// Appends the files to the archive at path, as described for GZPAddExecute below. level
+// is asked for each file, in order, right before the file is handed on to be read. Touches
+// no window.
+//
+// The files are read and compressed on jobs threads (0 means one per core) while this
+// thread writes their blocks in the chosen order, so the archive is byte for byte the one a
+// single thread makes. Files of 4 MiB or more are streamed at their turn: read in chunks of
+// 1 MiB, coded on all jobs threads and written as the stream comes. When compressing such a
+// file does not pay, it is read again and stored over the stream. Smaller files are read
+// whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
+// most 64 MiB of file bytes in flight (each with its stream).
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
 
-// For a replace: appends the files to the archive opened for its rewrite after the end of
-// the file, with a new index that holds the entries not dropped (one flag per index entry)
-// and then the files; the header switch alone makes them count, so a failure or a crash
-// leaves the old archive or the new one, and a failure puts the old bytes back. The
-// archive stays open and locked; archive is not read again.
+// For a replace: appends the files after the end of the archive opened for its rewrite,
+// followed by a new index that holds the entries not dropped (one flag per index entry) and
+// then the files. Only the header switch makes them count, so a failure or a crash leaves
+// the old archive or the new one, and a failure puts the old bytes back. The archive stays
+// open and locked; archive is not read again.
 void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
                          const std::vector<bool>& dropped, const LevelFn& level,
                          const ProgressFn& progress = {}, size_t jobs = 0);
@@ -49,28 +51,31 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
 // read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is
 // stored when the stream is not shorter; 3 stores without compressing.
 //
-// Writes one block per chosen file where the old index began and the new index after
-// them, then lists the archive as GZPOpenMain does, from the index it wrote. When an old block
-// reaches past the start of the index, the new blocks and index go after the end of the file
-// instead and no old byte moves.
+// Writes one block per chosen file where the old index began and the new index after them,
+// then lists the archive as GZPOpenMain does, from the index it wrote. When an old block
+// reaches past the start of the index, the new blocks and index go after the end of the
+// file instead and no old byte moves.
 //
 // Failures: a wrong signature sets "Error: invalid signature in file" and returns. Every
-// other failure throws and leaves the list as it was. The archive is held under the
-// exclusive lock: another program's lock fails with nothing written. Every chosen file
-// is named, opened and sized before the first write, so a missing or unreadable file, one
-// that is not a regular file (a FIFO, a device: "P is not a regular file"), or a file
-// name of more than 254 bytes or holding "\\" (named in the message), fails with nothing written. A
-// file is read to its end, whatever size it reports; one that grows or shrinks between its sizing
-// and its reading fails ("P changed while it was being added"). A request to stop (ops/Interrupt.h)
-// is honoured before each file and before the index: the old archive is put back and Interrupted
-// thrown. A later read or write failure, up to the switch to the new index, puts the old bytes
-// back: the archive is byte for byte as before (should the disk fail the undo too, it is the old
-// archive in content). A failure of the final cut leaves the new archive with the copy
-// of the old index after it. A crash at any instant leaves the old archive or the new
-// one.
+// other failure throws and leaves the list as it was.
+// - The archive is held under the exclusive lock: another program's lock fails with
+//   nothing written.
+// - Every chosen file is named, opened and sized before the first write. A missing or
+//   unreadable file, one that is not a regular file (a FIFO, a device:
+//   "P is not a regular file"), or a file name of more than 254 bytes or holding "\\"
+//   (named in the message) fails with nothing written.
+// - A file is read to its end, whatever size it reports. One that grows or shrinks between
+//   its sizing and its reading fails ("P changed while it was being added").
+// - A request to stop (ops/Interrupt.h) is honoured before each file and before the index:
+//   the old archive is put back and Interrupted is thrown.
+// - A later read or write failure, up to the switch to the new index, puts the old bytes
+//   back, so the archive is byte for byte as before. Should the disk fail the undo too, the
+//   archive still has the old content.
+// - A failure of the final cut leaves the new archive with the copy of the old index
+//   after it.
+// - A crash at any instant leaves the old archive or the new one.
 // The archive itself, chosen under any of its names, is added as it was before the
-// command.
-// Uses one thread per core, as AddFiles with jobs 0.
+// command. Uses one thread per core, as AddFiles with jobs 0.
 // Memory: the index, the small files in flight with their streams, and for a large file
 // the encoder's rounds (see AddFiles); the archive chosen as a file is read whole.
 void GZPAddExecute(Window& window, Session& session,

@@ -1,5 +1,5 @@
-// The Delete command: the entries of the selected rows leave their archives, which are
-// compacted in place and listed again. Crash-safe: at every moment each file on disk is
+// The Delete command: removes the entries of the selected rows from their archives, which
+// are compacted in place and listed again. Crash-safe: at every moment each file on disk is
 // its old archive or its new one.
 #pragma once
 
@@ -31,37 +31,42 @@ struct DeleteResult {
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
                            const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
 
-// Compacts the archive opened for its rewrite (and read again since, if it was changed):
-// every entry stays, in index order, and the blocks move together from offset 8 in
-// ascending order of their positions, the index after them, as Delete1Click compacts;
-// with its crash safety, failures and limits. The archive stays open.
+// Compacts the archive opened for its rewrite as Delete1Click compacts, with the same crash
+// safety, failures and limits. A caller that changed the archive must read it again first
+// (RereadArchive). Every entry stays, in index order; the blocks move together from offset
+// 8 in ascending order of their positions, with the index after them. The archive stays
+// open.
 void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 
 // With no row selected, returns without opening anything. Otherwise removes from each
-// archive that selected rows come from (FullSourcePath) exactly the entries those rows
-// were listed from (found by Startpos, Name, Size, Packed Size and Compression in the
-// index as it is now), one crash-safe rewrite per archive in the order the archives
-// first appear in the list; same-named entries that were not selected stay. Then lists
-// again what the list was made from (Session::ListedSources): the same single archive,
-// or the same archives merged anew; a list made otherwise gives the single-archive
-// listing of the last archive. Each rewrite moves the kept blocks together from offset 8
-// in ascending order of their old positions, writes the index after them and cuts the
-// file there. Entries that share or overlap bytes get a whole copy each.
+// archive that selected rows come from (FullSourcePath) exactly the entries those rows were
+// listed from, found by Startpos, Name, Size, Packed Size and Compression in the index as
+// it is now. Each archive gets one crash-safe rewrite, in the order the archives first
+// appear in the list; same-named entries that were not selected stay. Then lists again what
+// the list was made from (Session::ListedSources): the same single archive, or the same
+// archives merged anew; a list made otherwise gives the single-archive listing of the last
+// archive. Each rewrite moves the kept blocks together from offset 8 in ascending order of
+// their old positions, writes the index after them and cuts the file there. Entries that
+// share or overlap bytes get a whole copy each.
 //
-// Failures end the command at that archive; the archives rewritten before it keep their
-// change, and the list is read again. A wrong signature sets "Error: invalid signature
-// in file" and returns. These fail before anything is written: another program's lock on the
-// archive ("P is in use by another program"); a selected row of this archive that its index no
-// longer holds at the row's Startpos with the row's sizes (ArchiveChanged, after which the archive
-// is listed again); a stop request (Interrupted, ops/Interrupt.h), which is not looked
-// at again once blocks move, so a delete that has begun finishes; a kept entry whose block does not
-// lie wholly inside the file (naming the entry); an archive that would remain 2 GiB or larger; an
-// archive too close to 2 GiB for the two copies of its index written behind its end; a kept block
-// (naming it) that can only move by way of a copy behind the end and does not fit below 2 GiB
-// there. Scratch copies otherwise come in batches that fit below 2 GiB. The run first reserves room
-// for all it writes behind the old end, so that a full disk fails there where the file system can
-// reserve. Any other failure throws, and the archive is the old one or the new one in content, as
-// after a crash at any instant (which may leave unused bytes after the index):
+// A failure ends the command at that archive; the archives rewritten before it keep their
+// change, and the list is read again. A wrong signature sets
+// "Error: invalid signature in file" and returns. These fail before anything is written:
+// - another program's lock on the archive ("P is in use by another program");
+// - a selected row of this archive that its index does not hold at the row's Startpos with
+//   the row's sizes (ArchiveChanged, after which the archive is listed again);
+// - a stop request (Interrupted, ops/Interrupt.h). It is not looked at again once blocks
+//   move, so a delete that has begun finishes;
+// - a kept entry whose block does not lie wholly inside the file (naming the entry);
+// - an archive that would remain 2 GiB or larger;
+// - an archive too close to 2 GiB for the two copies of its index written behind its end;
+// - a kept block (naming it) that can only move by way of a copy behind the end and does
+//   not fit below 2 GiB there. Otherwise scratch copies come in batches that fit below
+//   2 GiB.
+// The run first reserves room for all it writes behind the old end, so that a full disk
+// fails there where the file system can reserve. Any other failure throws, and the archive
+// is the old one or the new one in content, as after a crash at any instant (which may
+// leave unused bytes after the index):
 // - Until a byte of the old file past its 8-byte header has been overwritten, the header
 //   goes back to the old index and the file back to its old length: the archive is byte
 //   for byte as it was, the list as it was, and the failure's message unchanged.

@@ -40,16 +40,16 @@ struct ExtractReport {
 //   throws ArchiveChanged, and a block header that disagrees with its index entry throws
 //   Error naming the archive, before anything is written for that row.
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
-//   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). All after the
-//   block header has been read and the block found inside the file, so a passed-over row
-//   still needs such a block.
-// - Never writes through a link, nor into a file that exists: each file is made whole in
+//   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). This check comes
+//   after the block header has been read and the block found inside the file, so even a
+//   passed-over row needs such a block.
+// - Never writes through a link, nor into a file that exists. Each file is made whole in
 //   a folder of the run's own inside the folder (".gzp-extract-PID-N", mode 0700, removed
-//   at the end), then renamed to the entry's name. What that name already names is seen
-//   as it is, links not followed: a folder, FIFO, socket or device is passed over
-//   (Reason::NotAFile); a regular file or a symbolic link, dangling or not, is passed
-//   over without overwrite (Reason::FileExists) and otherwise replaced itself: a link's
-//   target, and a hard link's other names, keep their contents. A name that another
+//   at the end), then renamed to the entry's name. What that name already names is looked
+//   at without following links. A folder, FIFO, socket or device is passed over
+//   (Reason::NotAFile). A regular file or a symbolic link, dangling or not, is passed over
+//   without overwrite (Reason::FileExists); with overwrite it is replaced itself, so a
+//   link's target and a hard link's other names keep their contents. A name that another
 //   program takes between the look and the rename is passed over (Reason::FileExists)
 //   where the file system can tell. The folder itself may be a link.
 // - Never leaves a partial file: on any failure or stop the new file is removed and the
@@ -63,7 +63,7 @@ struct ExtractReport {
 //   block whose originalSize exceeds its payload, or a compressed one whose originalSize
 //   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative
 //   originalSize or a packedSize below 16 throws "Range check error".
-// A stop asked for (ops/Interrupt.h) is honoured before each row and before each file
+// A requested stop (ops/Interrupt.h) is honoured before each row and before each file
 // takes its name: Interrupted is thrown. A failure to make, write, sync or rename a file
 // throws IoError "NAME: message", NAME being the entry's; one of the folder itself
 // (missing, not writable) throws the system's message alone. An empty folder text throws

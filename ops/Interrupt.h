@@ -1,9 +1,9 @@
 // Ctrl+C and SIGTERM during a command. A rewrite or an extraction stopped half-way by
 // the default action would leave new blocks past the old end or a partial file, so the
 // front ends turn the first SIGINT or SIGTERM into a request that the running command
-// honours at its next safe point: it puts everything back as it was (or, where that is
-// no longer possible, finishes), then throws Interrupted. A second signal takes the
-// default action, for a user who will not wait.
+// honours at its next safe point: it puts everything back as it was (or finishes, once
+// that cannot be done), then throws Interrupted. A second signal takes the default action,
+// for a user who will not wait.
 #pragma once
 
 #include <signal.h>
@@ -27,8 +27,9 @@ class Interrupted : public Error {
 // Installs the handlers for SIGINT and SIGTERM. Safe to call more than once.
 void InstallInterruptHandlers();
 
-// The handlers for the life of one command that changes files, the previous ones back
-// afterwards: a command that only reads is best stopped at once. Starts with no request.
+// Installs the handlers for the life of one command that changes files and puts the
+// previous ones back afterwards; a command that only reads is best stopped at once. Starts
+// with no request pending.
 class InterruptScope {
  public:
   InterruptScope();

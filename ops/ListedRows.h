@@ -44,8 +44,8 @@ inline ChosenEntry ChosenOf(const IndexEntry& entry, size_t position) {
 }
 
 // True when two rows show the same texts by which a row is found in the index (Name,
-// Size, Packed Size, Compression, Date, Startpos): rows listed from entries that only
-// such rows can tell apart.
+// Size, Packed Size, Compression, Date, Startpos). The entries behind such rows can be
+// told apart only by their order in the index.
 bool RowsAlike(const Row& a, const Row& b);
 
 // True when entry is what chosen says was seen at its position.
@@ -66,11 +66,11 @@ class CurrentIndex {
   // Compression and Date texts are the row's. Enough to remove an entry, whose block may be
   // damaged (removing it is how such an archive is mended).
   const IndexEntry& IndexEntryOf(const Row& row) const;
-  // The index position of the entry that row was listed from: of the entries that
-  // IndexEntryOf would accept, in index order, the one at rank (from 0). Rows alike in
-  // every such text are listed in the index order of their entries and a stable sort
-  // keeps that order, so a row's rank among the rows alike to it above it in the list
-  // picks its own entry. Throws ArchiveChanged when there are not that many.
+  // The index position of the entry that row was listed from: among the entries that
+  // IndexEntryOf would accept, in index order, the one at rank (counted from 0). Rows alike
+  // in every such text are listed in the index order of their entries, and a stable sort
+  // keeps that order, so the number of alike rows above a row in the list picks its own
+  // entry. Throws ArchiveChanged when there are fewer entries than that.
   size_t PositionOf(const Row& row, size_t rank) const;
   // The same, and the block header at the entry's offset must agree with it
   // (packedSize, originalSize, method): a disagreement is damage, not a change, and

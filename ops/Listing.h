@@ -14,15 +14,16 @@ namespace quarvel {
 
 // Clears the list, enables adding, opens path (read-write, else read-only), sets the
 // status text and ArchivePath, tests the signature and appends one row per entry.
-// Expected conditions end quietly with a status text: a path that cannot be opened at
-// all ("Unable to open archive \"P\"", ArchivePath unchanged) and a wrong signature
-// ("Error: invalid signature in file", ArchivePath = path). The shared lock is held while
-// the index is read: an archive that another program is rewriting throws Error "P is
-// in use by another program", the list cleared and the status "Unable to open archive
-// \"P\"". A read cut short or a failed
-// seek throws IoError; the rows read before it are in the list when it propagates. A huge
-// entryCount costs no memory beyond what the file holds. The file is closed on return.
-// Returns what the status text says, for callers that are not windows.
+// Expected conditions end quietly with a status text:
+// - a path that cannot be opened at all: "Unable to open archive \"P\"", ArchivePath
+//   unchanged;
+// - a wrong signature: "Error: invalid signature in file", ArchivePath set to path.
+// The shared lock is held while the index is read, so an archive that another program is
+// rewriting throws Error "P is in use by another program", with the list cleared and the
+// status "Unable to open archive \"P\"". A read cut short or a failed seek throws IoError;
+// the rows read before it are in the list when it propagates. A huge entryCount costs no
+// memory beyond what the file holds. The file is closed on return. Returns what the status
+// text says, for callers that are not windows.
 enum class ListOutcome { Listed, CannotOpen, BadSignature, Cancelled };
 ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& path);
 
@@ -50,10 +51,10 @@ ArchiveEntries::Outcome ReadEntries(const std::string& path, const ListingEvents
 // The whole index of an open archive with a valid signature, read from its start.
 std::vector<IndexEntry> ReadWholeIndex(File& file);
 
-// The list as GZPOpenMain leaves it for path opened read-write, made from entries read
-// by the caller: after a command that has just rewritten the archive, from the index it
-// read under its own lock, so that another program taking the archive at once does not
-// make a command that was done look failed.
+// Leaves the list as GZPOpenMain does for path opened read-write, but made from entries
+// the caller read. A command that has just rewritten the archive passes the index it read
+// under its own lock, so that another program taking the archive at once cannot make a
+// finished command look failed.
 void ShowArchive(Window& window, Session& session, const std::string& path,
                  const std::vector<IndexEntry>& entries);
 

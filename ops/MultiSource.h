@@ -28,9 +28,9 @@ namespace quarvel {
 ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
                                   const std::optional<std::vector<std::string>>& chosen);
 
-// Lists again what the list was last made from (Session::ListedSources), as it now is
-// on disk: after another program changed an archive under the list. Nothing listed
-// yet: nothing happens.
+// Lists again what the list was last made from (Session::ListedSources), as it is on disk
+// now; used after another program changed an archive under the list. Does nothing when
+// nothing has been listed yet.
 void ListAgain(Window& window, Session& session);
 
 // Several archives merged without a window: one entry per name, names equal up to the
@@ -50,12 +50,13 @@ struct MergedListing {
   std::vector<MergedEntry> entries;  // in order of first appearance
 };
 
-// Merges the archives in the order given into `into` (empty at first), adding as it goes, so that
-// when a failure ends the merge `into` holds what was merged before it: a file that cannot be
-// opened or read throws IoError, another program's lock Error "P is in use by another
-// program". A wrong signature ends the merge quietly (badSignature). Each archive is read
-// under its shared lock; opened, if given, is called with its path once it is open under
-// the lock, before anything of it is read. Cost: one hash lookup per entry.
+// Merges the archives in the order given into `into`, which starts empty. Entries are added
+// as they are read, so when a failure ends the merge, `into` holds what was merged before
+// it. A file that cannot be opened or read throws IoError; another program's lock throws
+// Error "P is in use by another program". A wrong signature ends the merge quietly
+// (badSignature). Each archive is read under its shared lock; opened, if given, is called
+// with its path once it is open under the lock, before anything of it is read. Cost: one
+// hash lookup per entry.
 void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,
                    const std::function<void(const std::string&)>& opened = {});
 

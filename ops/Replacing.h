@@ -1,6 +1,6 @@
-// Replacing entries by files of the same names: what a delete of those entries and then an
-// add of the files gives, byte for byte, in one command under one lock that at no
-// moment leaves the old entries gone and the new ones missing.
+// Replacing entries with files of the same names. The result is byte for byte what deleting
+// those entries and then adding the files gives, but in one command under one lock, so at
+// no moment are the old entries gone and the new ones missing.
 #pragma once
 
 #include <cstddef>
@@ -23,16 +23,16 @@ struct ReplaceResult {
 // True when two names are the same name to the game: ASCII letter case ignored.
 bool SameEntryName(const std::string& a, const std::string& b);
 
-// Adds the files to the archive at path as AddFiles does, removing every entry whose name
-// is, ASCII letter case ignored, the name under which one of the files is stored. The
+// Adds the files to the archive at path as AddFiles does, and removes every entry whose
+// name is, ASCII letter case ignored, the name under which one of the files is stored. The
 // result is the archive that DeleteEntries of those entries and then AddFiles of the files
-// would give. With no such entry it is AddFiles. Otherwise two steps under the exclusive
-// lock: the files' blocks and an index of the kept entries and the files go after the
-// end of the file and the header switches to them (crash-safe as an add: the old archive
-// or the new one); then the archive is compacted as a delete compacts it (crash-safe as a
-// delete, its content staying the new one). A failure of the first step leaves the
-// archive byte for byte as it was. A failure of the second leaves the new archive, not
-// compacted, and throws Error saying so with the cause. Touches no window.
+// would give. With no such entry this is AddFiles. Otherwise it takes two steps under the
+// exclusive lock. First the files' blocks and an index of the kept entries and the files
+// go after the end of the file, and the header switches to them; this is crash-safe as an
+// add (the old archive or the new one). Then the archive is compacted as a delete compacts
+// it; this is crash-safe as a delete, and the content stays the new one. A failure of the
+// first step leaves the archive byte for byte as it was. A failure of the second leaves the
+// new archive, not compacted, and throws Error saying so with the cause. Touches no window.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
 

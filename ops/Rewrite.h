@@ -29,9 +29,9 @@ struct RewriteStats {
 };
 const RewriteStats& LastRewriteStats();
 
-// One change an ArchiveWriter made to its file: data is the bytes written (Write only),
-// position the place written, reserved from or the size cut to; size the bytes written
-// or reserved.
+// One change an ArchiveWriter made to its file. position is where it wrote or reserved
+// from, or the size it cut the file to; data is the bytes written (Write only); size is
+// the number of bytes written or reserved.
 struct RewriteStep {
   enum class Kind { Write, Truncate, Sync, Reserve };
   Kind kind = Kind::Write;
@@ -60,9 +60,8 @@ struct OpenedArchive {
   int64_t size = 0;  // of the file when it was opened
 };
 
-// Opens path for reading and writing (an open failure throws IoError), takes the
-// exclusive lock (another program's lock throws Error "P is in use by another
-// program"; nothing is written), reads the
+// Opens path for reading and writing (an open failure throws IoError), takes the exclusive
+// lock (another program's lock throws Error "P is in use by another program") and reads the
 // archive header and the whole index. A wrong signature sets the status text
 // "Error: invalid signature in file", closes the file and gives nullopt. A negative
 // entryCount throws "Range check error". Nothing is written.
@@ -87,14 +86,15 @@ class ArchiveWriter {
   void WriteAt(int64_t position, const std::vector<uint8_t>& bytes) {
     WriteAt(position, bytes.data(), bytes.size());
   }
-  // The atomic switch: the 8-byte archive header pointing at the index at indexOffset.
+  // The atomic switch: writes the 8-byte archive header pointing at the index at indexOffset.
   void PointHeaderAt(int32_t signature, int64_t indexOffset);
   // The switch between two whole indexes: everything written before reaches the device,
   // then the header pointing at indexOffset does.
   void SyncAndPointHeaderAt(int32_t signature, int64_t indexOffset);
   void TruncateAt(int64_t size);
-  // Room on the device for [position, position + n), so that writes there cannot find
-  // the disk full; the file grows to its end. A no-op where the file system cannot.
+  // Reserves room on the device for [position, position + n), so that writes there cannot
+  // find the disk full; the file grows to the end of the range. Does nothing where the file
+  // system cannot reserve.
   void Reserve(int64_t position, int64_t n);
   void Sync();
   // Copies n bytes from one place of the archive to another, at most

@@ -1,4 +1,5 @@
-// Sorting the file list by a column: 2c+2 ascending, 2c+3 descending.
+// Sorting the file list by a column. Sort code 2c + 2 sorts column c ascending, 2c + 3
+// descending.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +10,11 @@
 
 namespace quarvel {
 
-// -1, 0 or 1: row a before, equal to or after row b for the sort code: code / 2 - 1 is
-// the column, an odd code negates, a column outside 0..8 gives 0. Text columns compare
-// their a-z upper-case forms as unsigned bytes, Size, Packed Size and Startpos their
-// numbers, Compression "none" first and then the whole percent. Never allocates and
-// never throws.
+// Returns -1, 0 or 1 as row a goes before, with or after row b for the sort code. The
+// column is code / 2 - 1 and an odd code reverses the order; a column outside 0 to 8 makes
+// all rows equal. Text columns compare their a-z upper-case forms as unsigned bytes. Size,
+// Packed Size and Startpos compare their numbers. Compression puts "none" first and then
+// compares the whole percent. Never allocates and never throws.
 int CompareRows(const Row& a, const Row& b, int32_t code);
 
 // The stable order of rows by compare with code: element k is the old position of the
@@ -27,8 +28,8 @@ std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows, int32_t code
 
 // The same two for rows shown in another order than they are stored: position i of the
 // list shows rows[shown[i]], and element k of the result is the position whose row goes to
-// position k. No row moves. Throw std::invalid_argument unless shown has one element per
-// row (each row is meant to be shown once).
+// position k. No row moves. Both throw std::invalid_argument unless shown has one element
+// per row (each row is meant to be shown once).
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, const std::vector<uint32_t>& shown,
                                 RowCompare compare, int32_t code);
 std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows,
@@ -39,10 +40,10 @@ std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows,
 // 0 .. rows.size() - 1 exactly once.
 void ApplyOrder(std::vector<Row>& rows, const std::vector<size_t>& order);
 
-// The code after a click on column c, given the last one.
+// The sort code after a click on column `column`, given the current one.
 int32_t NextSortCode(int32_t current, int column);
 
-// A click on the header of column c: status text, new SortCode, sort.
+// A click on a column header: sets the status text and the new SortCode, then sorts.
 void FilelistColumnClick(Window& window, Session& session, int column);
 
 }  // namespace quarvel

@@ -38,17 +38,18 @@ struct VerifyReport {
   std::vector<VerifyProblem> problems;  // the first kHeldProblems of them
 };
 
-// Checks the open archive: the signature; the index header and every entry inside the
-// file; for each entry, its block inside the file and clear of the archive header and
-// the index, its block header agreeing with the entry (packedSize, originalSize,
-// method), a known method, a stored block's packedSize = originalSize + 16, and a
-// compressed block decoding to exactly originalSize bytes; and no two blocks sharing
-// bytes. Problems go to sink as they are found, in index order, overlaps last.
-// Never writes. Holds the entries read (at most 24 bytes each and the name, whatever
-// entryCount says) and one block (payload and decoded bytes) at a time, never the
-// problems; never allocates more than the file size for a payload nor more than the
-// payload can expand to for decoded bytes. Read failures of an archive that changes
-// while it is checked are thrown as IoError, after the problems found before them.
+// Checks the open archive: the signature, and that the index header and every entry lie
+// inside the file. For each entry it checks that the block lies inside the file, clear of
+// the archive header and the index; that the block header agrees with the entry
+// (packedSize, originalSize, method); that the method is known; that a stored block's
+// packedSize is originalSize + 16; and that a compressed block decodes to exactly
+// originalSize bytes. Last, it checks that no two blocks share bytes. Problems go to sink
+// as they are found, in index order, overlaps last.
+// Never writes. Holds the entries read (at most 24 bytes each plus the name, whatever
+// entryCount says) and one block (payload and decoded bytes) at a time, never the problems.
+// Never allocates more than the file size for a payload, nor more than the payload can
+// expand to for decoded bytes. Read failures of an archive that changes while it is
+// checked are thrown as IoError, after the problems found before them.
 VerifyCounts VerifyArchive(File& file, const ProblemSink& sink);
 
 // The same, holding the first problems in the report.

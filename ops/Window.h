@@ -43,14 +43,15 @@ class Window {
   // The slider's position: 0 "Best", 1 "Medium", 2 "Fast", 3 "None".
   virtual int CompressionLevel() const = 0;
 
-  // Locale-aware comparison of two paths that ignores letter case: <0, 0 or >0.
+  // Locale-aware comparison of two paths that ignores letter case: negative, 0 or positive.
   virtual int ComparePaths(const std::string& a, const std::string& b) const = 0;
 };
 
 // The process-wide values that outlive one command.
 struct Session {
   std::string ArchivePath;  // the archive of the single-archive view; adding writes to it
-  int32_t SortCode = 0;     // the last sort request: 2c+2 ascending, 2c+3 descending
+  // The last sort request: 2c + 2 sorts column c ascending, 2c + 3 descending.
+  int32_t SortCode = 0;
   // What the list was last made from: one archive, or the archives merged.
   std::vector<std::string> ListedSources;
   bool ListedMerged = false;

@@ -41,8 +41,8 @@ struct ChosenFile {
 constexpr int64_t kStreamFrom = int64_t{4} << 20;
 constexpr size_t kReadChunk = size_t{1} << 20;
 
-// Whether the writer makes the file's block itself, at its turn: the archive (which it is
-// writing) and the files that stream.
+// True for the files whose block the writer makes itself, at their turn: the archive it is
+// writing, and the files that stream.
 bool MadeAtItsTurn(const ChosenFile& f) {
   return f.isArchive || (!f.contents && f.size >= kStreamFrom);
 }
@@ -59,8 +59,8 @@ constexpr int64_t kMaxChosenSize = std::numeric_limits<int32_t>::max() - kBlockH
   throw Error("\"" + path + "\" changed while it was being added");
 }
 
-// The file's bytes from the current position to its end, behind room for the block
-// header.
+// Reads the file from the current position to its end into a buffer that starts with room
+// for the block header.
 std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
   std::vector<uint8_t> block(kBlockHeaderSize);
   constexpr size_t kStep = size_t{1} << 16;
@@ -74,9 +74,9 @@ std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
   }
 }
 
-// Every chosen file named, opened and sized before the archive changes, so that a file
-// that is missing, unreadable, unnameable or not a regular file (a FIFO, a device)
-// fails the command with nothing written.
+// Names, opens and sizes every chosen file before the archive changes, so that a file that
+// is missing, unreadable, unnameable or not a regular file (a FIFO, a device) fails the
+// command with nothing written.
 std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
                                         const std::string& archivePath) {
   std::vector<ChosenFile> files;
@@ -106,8 +106,9 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
   return files;
 }
 
-// The chosen file's bytes behind room for the block header. The layout was planned with
-// the sizes taken before the first write, so a file that is now longer or shorter fails.
+// Reads the chosen file into a buffer that starts with room for the block header. The
+// layout was planned with the sizes taken before the first write, so a file that has grown
+// or shrunk since fails.
 std::vector<uint8_t> ReadChosenFile(ChosenFile& chosen) {
   if (chosen.contents) return std::exchange(chosen.contents, std::nullopt).value();
   File file = File::Open(chosen.path, OpenMode::ReadOnly);
@@ -256,7 +257,7 @@ class BlocksAhead {
   size_t next_ = 0;  // the first file not yet started
   int64_t bytesInFlight_ = 0;
   std::deque<Slot> inFlight_;
-  // Dropped first: the threads end before the files they read could go.
+  // Declared last, so it is destroyed first: the threads end before the files they read go.
   std::optional<WorkerPool> pool_;
 };
 

@@ -79,9 +79,10 @@ struct Move {
   int64_t End() const { return dest + size; }
 };
 
-// Moves written between two index switches. Direct: straight to their places, which
-// overlap no copy the current index names. Otherwise by way of a scratch copy beyond
-// the end of the file, so that a destination may overlap the block's own old copy.
+// The moves written between two index switches. A direct batch writes the blocks straight
+// to their places, which overlap no copy the current index names. A scratch batch goes by
+// way of a copy beyond the end of the file, so that a destination may overlap the block's
+// own old copy.
 struct Batch {
   size_t first = 0;
   size_t last = 0;  // one past
@@ -141,10 +142,10 @@ size_t DirectRun(const std::vector<Move>& moves, size_t first, int64_t limit, in
   return end;
 }
 
-// A run from first of at most limit bytes to go by way of the scratch copy. It ends
-// where the blocks have moved down by worthwhile (the gaps left by deleted blocks add
-// up), since from there direct runs of that size are possible. It is then grown until
-// its destinations overlap no old copy of a later block.
+// A run from first of at most limit bytes to go by way of the scratch copy. It ends where
+// the blocks have moved down by at least worthwhile bytes (the gaps left by deleted blocks
+// add up), since from there on direct runs of that size are possible. It is then grown
+// until its destinations overlap no old copy of a later block.
 Batch ScratchRun(const std::vector<Move>& moves, size_t first, int64_t limit, int64_t worthwhile) {
   Batch batch{first, first, true, 0};
   while (
@@ -352,8 +353,8 @@ class DeleteRun {
     return WhatRemovalLeft();
   }
 
-  // A switch whose header write failed left the header where it was; read back, the
-  // header tells.
+  // A failed header write may or may not have reached the file, so the header is read back
+  // to tell which index it names.
   void SettleFailedSwitch() {
     if (!switching_) return;
     try {
@@ -595,9 +596,9 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
   }
 }
 
-// Deletes the rows of one archive; false when its signature is wrong. listStale is set
-// when the archive turns out changed under the list, or a failure leaves it changed.
-// The archive's index after the delete; nullopt when its signature is wrong.
+// Deletes the rows of one archive and returns its index after the delete, or nullopt when
+// its signature is wrong. listStale is set when the archive turns out to have changed under
+// the list, or when a failure leaves it changed.
 std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
                                                            const std::string& path,
                                                            const std::vector<size_t>& rows,

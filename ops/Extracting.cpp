@@ -99,8 +99,8 @@ Descriptor OpenFolder(int at, const std::string& path, int flags) {
   return Descriptor(fd);
 }
 
-// Not through a link, and only a folder of this user: another user's, put in place of
-// the one just made, is refused.
+// Opens the folder without following a link and refuses it unless this user owns it, so
+// that another user's folder put in place of the one just made is never used.
 Descriptor OpenOwnFolder(int parent, const std::string& name) {
   Descriptor folder = OpenFolder(parent, name, O_NOFOLLOW);
   struct stat st {};
@@ -128,7 +128,7 @@ std::string MakeFreshFolder(int parent, const std::string& prefix, const std::st
 // folder has moved. Named ".gzp-extract-PID-N" where nothing of that name exists, never
 // like the file it is made for; a later entry of its name finds a folder there. Making
 // the files here rather than beside their names keeps a second name per file out of the
-// target folder, which with 100,000 files costs about a sixth more time.
+// target folder, which matters when that folder holds many files.
 class WorkFolder {
  public:
   explicit WorkFolder(std::string target) : target_(std::move(target)) {}
@@ -140,7 +140,7 @@ class WorkFolder {
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
-  // writing: the name of the file to be made there first.
+  // writing is the name of the first file to be made there; the folder never takes it.
   int Get(const std::string& writing) {
     if (folder_.Get() < 0) Make(writing);
     return folder_.Get();
@@ -200,7 +200,7 @@ class NewFile {
       return true;
     }
     if (errno == EEXIST) return false;
-    // File systems without the flag: the look taken before is all there is.
+    // On file systems without RENAME_NOREPLACE, the earlier look is the only check.
     if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno);
     MoveTo(path);
     return true;
@@ -230,14 +230,14 @@ using ContentFn = std::function<void(const SinkFn&)>;
 constexpr int64_t kPayloadPart = int64_t{1} << 20;
 
 // What ReadBlockPayload refuses before it reads: a block shorter than its header or reaching
-// past the end of the file. The file stands right after the block header.
+// past the end of the file. The file position is right after the block header.
 void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
   if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
   if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
 }
 
-// The block's contents as BlockContent gives them, handed to sink in parts as the payload is
-// read (and decoded) in parts: nothing held is sized by the block.
+// Hands the block's contents, as BlockContent gives them, to sink in parts while the payload
+// is read and decoded in parts, so that no buffer is sized by the block.
 void StreamBlockContent(File& file, const BlockHeader& header, const SinkFn& sink) {
   if (header.method != kMethodCompressed && header.method != kMethodStored) return;
   if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));

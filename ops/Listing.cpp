@@ -74,8 +74,8 @@ ListOutcome GZPOpenMain(Window& window, Session& session, const std::string& pat
                                  },
                                  [&rows](const IndexEntry& entry) { rows.Add(entry); }});
   } catch (...) {
-    // A rewrite in progress would be read half-way. The status says the archive is not
-    // listed; the failure says why. A damaged archive still shows what could be read.
+    // The status says the archive is not listed and the failure says why. A damaged
+    // archive still shows the rows read before the damage.
     if (!opened) window.SetStatusText(status::UnableToOpen(path));
     rows.Flush();
     throw;

@@ -40,7 +40,7 @@ void MemoryWindow::SortRowsByCode(int32_t code) {
 }
 
 void MemoryWindow::Reorder(const std::vector<size_t>& order) {
-  // Positions are sorted, so that the selection travels with its row.
+  // The selection flags move with their rows.
   std::vector<bool> selected(order.size());
   for (size_t k = 0; k < order.size(); ++k) selected[k] = selected_[order[k]];
   ApplyOrder(rows_, order);

@@ -72,7 +72,8 @@ class Merger {
         positions_(0, FoldedHash{NameOfPosition{&into.entries}},
                    FoldedEqual{NameOfPosition{&into.entries}}) {}
 
-  // Entries come from the last of into.archives from now on, about `entries` of them.
+  // Called before the entries of the last of into.archives are added, about `entries` of
+  // them.
   void StartArchive(size_t entries) {
     // Both grow by doubling, so that many archives do not each move or rehash all entries
     // read before them.

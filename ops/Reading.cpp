@@ -25,7 +25,8 @@ EntryContent Failed(ReadFailure failure, std::string message) {
   return content;
 }
 
-// find: the entry of the open archive's index to read, checked as extraction checks it.
+// find picks the entry of the open archive's index to read, checked as extraction checks
+// it.
 template <class Find>
 EntryContent ReadChecked(const std::string& archive, const Find& find) {
   bool opened = false;

@@ -102,8 +102,8 @@ std::vector<size_t> OrderByCompare(const ShownRows& rows, RowCompare compare, in
                      [&](size_t a, size_t b) { return compare(rows[a], rows[b], code) < 0; });
 }
 
-// What CompareRows looks at in a row, read once: the kinds use the parts they need. Keys
-// order as CompareColumn orders their rows.
+// What CompareRows looks at in a row, read once; each kind uses only the parts it needs.
+// Keys order as CompareColumn orders their rows.
 struct SortKey {
   int rank = 0;          // percentages: "none" 0, a number 1
   int64_t number = 0;    // numbers and percentages

@@ -22,7 +22,7 @@ struct Span {
   bool Overlaps(const Span& other) const { return begin < other.end && other.begin < end; }
 };
 
-// An index entry as the check needs it: 20 bytes, its name kept apart with the others.
+// An index entry as the check needs it, in 20 bytes; the names are kept together elsewhere.
 struct HeldEntry {
   int32_t packedSize = 0;
   int32_t originalSize = 0;
@@ -92,9 +92,9 @@ class Checker {
       Archive("negative entry count " + to_string(index.entryCount));
       return;
     }
-    // A held entry takes hardly more than its 18 bytes on disk, so room for as many as
-    // the rest of the file can hold costs no more than that rest, and spares the copies
-    // and the spare room of a growing vector. Pages are used only as entries are read.
+    // A held entry takes hardly more than its 18 bytes on disk, so reserving room for as
+    // many as the rest of the file can hold costs about that rest. It saves the copies and
+    // the spare room of a growing vector, and memory is touched only as entries are read.
     const int64_t fit = (size_ - index_.end) / kEntryFixedSize;
     entries_.reserve(static_cast<size_t>(std::min<int64_t>(index.entryCount, fit)));
     for (int32_t i = 0; i < index.entryCount; ++i) {

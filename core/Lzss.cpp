@@ -6,14 +6,18 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,6 +87,36 @@ class StreamWriter {
 
   bool AtGroupStart() const { return count_ == 0; }
 
+  // The tokens written, and the bytes they take without the flag bytes.
+  size_t Tokens() const { return 8 * groups_ + static_cast<size_t>(count_); }
+  size_t TokenBytes() const { return taken_ + out_ - groups_ - 1; }
+
+  // Where tokens written by others go: the next token's bytes at Next(), the pending flag
+  // byte at PendingFlag(), which holds that group's bits so far.
+  uint8_t* Next() { return dst_ + out_; }
+  uint8_t* PendingFlag() {
+    dst_[flagAt_] = flags_;
+    return dst_ + flagAt_;
+  }
+  size_t PendingInGroup() const { return static_cast<size_t>(count_); }
+
+  // Takes over tokens that others wrote after Next(): tokens of them, of bytes token bytes,
+  // with a flag byte before each group begun among them; lastFlag is the flag byte of the
+  // last group that holds any of them.
+  void Adopt(size_t tokens, size_t bytes, uint8_t* lastFlag) {
+    const size_t total = static_cast<size_t>(count_) + tokens;
+    out_ += bytes + total / 8;
+    groups_ += total / 8;
+    count_ = static_cast<int>(total % 8);
+    if (count_ == 0) {
+      flagAt_ = out_ - 1;  // the next group's flag byte, reserved after the last token
+      flags_ = 0;
+    } else {
+      flagAt_ = static_cast<size_t>(lastFlag - dst_);
+      flags_ = *lastFlag;
+    }
+  }
+
   // A whole group of eight 18-byte references at a group start, to the candidates first,
   // first + step, ... first + 7 * step.
   void EightLongReferences(size_t first, size_t step) {
@@ -98,6 +132,7 @@ class StreamWriter {
     out_ += 16;
     dst_[flagAt_] = 0;  // eight references: no literal flags
     flagAt_ = out_++;
+    ++groups_;
   }
 
   // Writes the pending flag byte, also when its group is empty; returns the stream length.
@@ -120,12 +155,14 @@ class StreamWriter {
     flags_ = 0;
     count_ = 0;
     flagAt_ = out_++;
+    ++groups_;
   }
 
   uint8_t* dst_;
   size_t taken_ = 0;  // bytes handed out before dst_[0]
   size_t out_ = 1;
   size_t flagAt_ = 0;
+  size_t groups_ = 0;  // groups of eight completed
   uint8_t flags_ = 0;
   int count_ = 0;
 };
@@ -303,6 +340,7 @@ size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writ
 // fresh allocation of that size costs more than a short span's coding.
 struct FinderMemory {
   std::unique_ptr<uint16_t[]> words;
+  size_t size = 0;  // in words; a longer span may need more
 };
 
 struct KeptFinders {
@@ -316,8 +354,10 @@ struct KeptFinders {
 template <typename Finder, typename Writer>
 size_t EncodeSpanWith(const Span& span, size_t window, size_t pos, size_t stop, Writer& writer,
                       FinderMemory& memory) {
-  if (!memory.words) {
-    memory.words.reset(new (std::nothrow) uint16_t[Finder::WordsNeeded(span.n, window)]);
+  const size_t needed = Finder::WordsNeeded(span.n, window);
+  if (memory.size < needed) {
+    memory.words.reset(new (std::nothrow) uint16_t[needed]);
+    memory.size = memory.words ? needed : 0;
   }
   if (!memory.words) {
     return EncodeSpan(span, window, pos, stop, writer,
@@ -351,6 +391,7 @@ size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, W
 // from position at on.
 class TokenReader {
  public:
+  TokenReader() = default;
   TokenReader(const uint8_t* stream, size_t size, size_t at)
       : stream_(stream), size_(size), at_(at) {}
 
@@ -360,6 +401,11 @@ class TokenReader {
   bool IsLiteral() const { return length_ == 1; }
   // The distance back of a reference.
   size_t Distance() const { return ((at_ + kRingStart - ring_) & kRingMask); }
+  // The token's bytes in the stream: one for a literal, two for a reference.
+  const uint8_t* Bytes() const { return stream_ + in_ - (IsLiteral() ? 1 : 2); }
+  // The tokens before this one, and the bytes they take without the flag bytes.
+  size_t Index() const { return index_ - 1; }
+  size_t BytesBefore() const { return in_ - (IsLiteral() ? 1 : 2) - (index_ - 1) / 8 - 1; }
 
   // Moves to the next token; false after the last.
   bool Next() {
@@ -374,33 +420,225 @@ class TokenReader {
       if (in_ >= size_) return false;
       in_ += 1;
       length_ = 1;
+      ++index_;
       return true;
     }
     if (size_ - in_ < 2) return false;
     ring_ = stream_[in_] | size_t{stream_[in_ + 1] & 0xF0u} << 4;
     length_ = size_t{stream_[in_ + 1] & 0x0Fu} + kMinMatch;
     in_ += 2;
+    ++index_;
     return true;
   }
 
  private:
-  const uint8_t* stream_;
-  size_t size_;
+  const uint8_t* stream_ = nullptr;
+  size_t size_ = 0;
   size_t in_ = 0;
-  size_t at_;
+  size_t at_ = 0;
   size_t length_ = 0;
   size_t ring_ = 0;
+  size_t index_ = 0;
   uint8_t flags_ = 0;
   int bit_ = 8;
+};
+
+// Writes tokens read from other streams into the final stream, from the token numbered u in
+// its group count (0 is the first of the group pending at the start) on, at `at`. The bits of
+// a group whose first token another writer wrote are kept apart (HeadBits), so that no two
+// threads write one byte.
+class SegmentWriter {
+ public:
+  SegmentWriter(uint8_t* at, size_t u) : p_(at), u_(u), first_(u) {
+    if (u_ % 8 == 0) {
+      flag_ = p_ - 1;
+      owns_ = true;
+    }
+  }
+
+  void Copy(const TokenReader& token) {
+    if (u_ % 8 == 0 && u_ != first_) {
+      Close();
+      flag_ = p_++;
+      owns_ = true;
+    }
+    const uint8_t* bytes = token.Bytes();
+    if (token.IsLiteral()) {
+      bits_ |= static_cast<uint8_t>(1u << (u_ % 8));
+      *p_++ = bytes[0];
+    } else {
+      p_[0] = bytes[0];
+      p_[1] = bytes[1];
+      p_ += 2;
+    }
+    ++u_;
+  }
+
+  // Writes the flag byte of the last group begun here; returns it (nullptr when none began).
+  uint8_t* Finish() {
+    Close();
+    return owns_ ? flag_ : nullptr;
+  }
+  bool StartsInGroup() const { return first_ % 8 != 0; }
+  uint8_t HeadBits() const { return headBits_; }
+
+ private:
+  void Close() {
+    if (owns_) {
+      *flag_ = bits_;
+    } else {
+      headBits_ = bits_;
+    }
+    bits_ = 0;
+  }
+
+  uint8_t* p_;
+  size_t u_;
+  size_t first_;
+  uint8_t* flag_ = nullptr;
+  bool owns_ = false;
+  uint8_t bits_ = 0;
+  uint8_t headBits_ = 0;
+};
+
+// A fixed set of helper threads for the rounds of one encoder: each Run hands out the tasks
+// 0 to count - 1, to the helpers and the calling thread, and returns once all have ended.
+// A task is told which thread runs it (0 the caller, 1 to helpers the others), so that each
+// thread can keep working memory of its own. Threads are made on first use; when the system
+// makes fewer, the others do the work.
+class RoundThreads {
+ public:
+  explicit RoundThreads(size_t helpers) : wanted_(helpers) {}
+  ~RoundThreads() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  RoundThreads(const RoundThreads&) = delete;
+  RoundThreads& operator=(const RoundThreads&) = delete;
+
+  // Runs task(i, thread) for every i below count; the first failure of a task is thrown
+  // after all have ended.
+  template <typename Task>
+  void Run(size_t count, Task&& task) {
+    StartThreads();
+    const std::function<void(size_t, size_t)> call = [&](size_t i, size_t t) { task(i, t); };
+    std::unique_lock<std::mutex> lock(mutex_);
+    task_ = &call;
+    count_ = count;
+    next_ = 0;
+    remaining_ = count;
+    failures_.assign(count, nullptr);
+    lock.unlock();
+    wake_.notify_all();
+    lock.lock();
+    TakeTasks(lock, 0);
+    done_.wait(lock, [&] { return remaining_ == 0; });
+    task_ = nullptr;
+    count_ = 0;
+    for (const std::exception_ptr& f : failures_) {
+      if (f) std::rethrow_exception(f);
+    }
+  }
+
+ private:
+  void StartThreads() {
+    while (threads_.size() < wanted_) {
+      try {
+        threads_.emplace_back([this, t = threads_.size() + 1] { Help(t); });
+      } catch (const std::system_error&) {
+        wanted_ = threads_.size();
+      }
+    }
+  }
+
+  // Claims and runs tasks under the lock's protection until none is left to claim.
+  void TakeTasks(std::unique_lock<std::mutex>& lock, size_t thread) {
+    while (next_ < count_) {
+      const size_t i = next_++;
+      const std::function<void(size_t, size_t)>* task = task_;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        (*task)(i, thread);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      failures_[i] = failure;
+      if (--remaining_ == 0) done_.notify_one();
+    }
+  }
+
+  void Help(size_t thread) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || next_ < count_; });
+      if (stop_) return;
+      TakeTasks(lock, thread);
+    }
+  }
+
+  size_t wanted_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(size_t, size_t)>* task_ = nullptr;
+  size_t count_ = 0;
+  size_t next_ = 0;
+  size_t remaining_ = 0;
+  std::vector<std::exception_ptr> failures_;
+  bool stop_ = false;
 };
 
 // How far past a piece's next token start the joining walk codes by itself when the two
 // parses have not met yet.
 constexpr size_t kOwnStretch = 256;
+// A round holds kPieceBytes for each thread, in parts of kPartBytes that the threads take
+// in turn, so that a thread held up by others does not hold up the round.
 constexpr size_t kPieceBytes = size_t{256} << 10;
+#ifndef QV_PART
+#define QV_PART 64
+#endif
+constexpr size_t kPartBytes = size_t{QV_PART} << 10;
+constexpr size_t kPartsPerThread = kPieceBytes / kPartBytes;
 constexpr size_t kSingleRoundBytes = size_t{1} << 20;
 // Bytes kept beyond a round's end, so that every position before it has its 18 bytes.
 constexpr size_t kAhead = 64;
+// Stream room a piece has beyond its own bytes, for a run that goes on past its end; a
+// longer run stops the piece there.
+constexpr size_t kPieceSlack = size_t{16} << 10;
+// How far into a piece the walk from the piece before may code by itself to meet it, and
+// the stream room that walk has; further on, the round is joined on one thread.
+constexpr size_t kMeetWithin = kPartBytes / 4;
+constexpr size_t kMeetRoom = kMeetWithin / 8 * 9 + kOwnStretch + 2 * kGroupBytes;
+
+// The room a stream of `bytes` source bytes needs, with the given limit on its length.
+size_t PieceRoom(size_t bytes) {
+  return (bytes + kAhead) / 8 * 9 + kPieceSlack;
+}
+
+// One piece of a round: its own parse, and the walk from the end of the piece before to
+// where that parse is met.
+struct Piece {
+  size_t start = 0;
+  size_t stop = 0;
+  size_t end = 0;  // after the parse's last token
+  std::vector<uint8_t> stream;
+  size_t size = 0;
+  size_t tokens = 0;
+  size_t tokenBytes = 0;
+  std::vector<uint8_t> walk;  // from the end of the piece before to the meeting
+  size_t walkSize = 0;
+  size_t walkTokens = 0;
+  size_t walkBytes = 0;
+  bool met = false;
+  TokenReader meeting;  // at the piece's token where the walk meets it
+};
 
 }  // namespace
 
@@ -414,8 +652,9 @@ struct LzssEncoder::State {
   size_t pos = 0;  // where the next token starts
   std::vector<uint8_t> stream;
   StreamWriter writer;
-  std::vector<std::vector<uint8_t>> pieces;  // the streams of pieces 1 on
-  std::vector<size_t> pieceSizes;
+  std::vector<Piece> pieces;
+  std::vector<KeptFinders> finders;  // one set for each thread, the caller's first
+  std::unique_ptr<RoundThreads> helpers;
 
   State(size_t n_, int level_, size_t threads_)
       : n(n_),
@@ -423,7 +662,8 @@ struct LzssEncoder::State {
         threads(std::max<size_t>(1, threads_)),
         roundBytes(threads > 1 ? threads * kPieceBytes : kSingleRoundBytes),
         stream((roundBytes + kAhead) / 8 * 9 + 2 * kGroupBytes + 64),
-        writer(stream.data()) {}
+        writer(stream.data()),
+        finders(threads) {}
 
   size_t Fed() const { return base + buffer.size(); }
   bool GaveUp() const { return writer.taken() + writer.out() >= n; }
@@ -440,64 +680,162 @@ struct LzssEncoder::State {
     const size_t from = pos - base;
     const size_t to = stop - base;
     const Span span = SpanTo(stop, atEnd);
-    const size_t count = std::min(threads, (to - from) / kPieceBytes);
+    const size_t count = std::min(threads * kPartsPerThread, (to - from) / kPartBytes);
     if (count < 2) {
-      pos = base + EncodeSpanAtLevel(level, span, from, to, writer);
+      pos = base + EncodeSpanAtLevel(level, span, from, to, writer, finders[0]);
     } else {
       pos = base + RoundOnThreads(span, from, to, count);
     }
     TakeAndCompact(out);
   }
 
-  // Piece 0 is the true parse, written straight to the stream; the others are coded into
-  // streams of their own and joined to it.
+  // Every piece is coded from its start into a stream of its own, piece 0 from the true
+  // parse's position; the walks that meet them are coded next, then the pieces' tokens from
+  // the meetings on are written into the stream, all on the threads. A round whose walks do
+  // not meet, or whose stream may reach the source's length, is joined on one thread.
   size_t RoundOnThreads(const Span& span, size_t from, size_t to, size_t count) {
+    if (!helpers) helpers = std::make_unique<RoundThreads>(threads - 1);
     const size_t length = (to - from) / count;
-    pieces.resize(count);
-    pieceSizes.assign(count, 0);
-    std::vector<std::thread> running;
-    std::vector<std::exception_ptr> failures(count);
-    for (size_t k = 1; k < count; ++k) {
-      const size_t start = from + k * length;
-      const size_t stop = k + 1 == count ? to : start + length;
-      // Literals cost 9/8; a run past stop codes 144 bytes in 17.
-      pieces[k].resize((stop - start + kAhead) / 8 * 9 + (span.n - stop) / 8 + 64);
-      running.emplace_back([&, k, start, stop] {
-        try {
-          StreamWriter piece(pieces[k].data());
-          const Span unlimited{span.src, span.n, span.atEnd, SIZE_MAX};
-          EncodeSpanAtLevel(level, unlimited, start, stop, piece);
-          pieceSizes[k] = piece.Finish();
-        } catch (...) {
-          failures[k] = std::current_exception();
-        }
+    if (pieces.size() < count) pieces.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+      Piece& piece = pieces[k];
+      piece.start = from + k * length;
+      piece.stop = k + 1 == count ? to : piece.start + length;
+      piece.stream.resize(PieceRoom(piece.stop - piece.start));
+      piece.walk.resize(kMeetRoom + 64);
+    }
+    helpers->Run(count, [&](size_t k, size_t t) { CodePiece(span, pieces[k], finders[t]); });
+    bool joinable = pieces[count - 1].end >= to;
+    for (size_t k = 0; k + 1 < count; ++k) joinable = joinable && pieces[k].end >= pieces[k].stop;
+    if (joinable) {
+      helpers->Run(count - 1, [&](size_t k, size_t t) {
+        WalkToMeeting(span, pieces[k], pieces[k + 1], finders[t]);
       });
+      for (size_t k = 1; k < count; ++k) joinable = joinable && pieces[k].met;
     }
-    size_t cur = 0;
-    try {
-      cur = EncodeSpanAtLevel(level, span, from, from + length, writer);
-    } catch (...) {
-      failures[0] = std::current_exception();
+    if (joinable && WouldStayShort(count)) {
+      WriteSegments(count);
+      return pieces[count - 1].end;
     }
-    for (std::thread& t : running) t.join();
-    for (const std::exception_ptr& f : failures) {
-      if (f) std::rethrow_exception(f);
-    }
-    return Join(span, from, to, length, cur);
+    return Join(span, to, count);
   }
 
-  // The true parse, at cur, goes on through the pieces' streams: where it meets a piece's
-  // token start it takes that piece's tokens; before that it codes its own, up to there.
-  size_t Join(const Span& span, size_t from, size_t to, size_t length, size_t cur) {
-    KeptFinders own;
-    for (size_t k = 1; k < pieces.size() && cur < to && !GaveUp(); ++k) {
-      TokenReader tokens(pieces[k].data(), pieceSizes[k], from + k * length);
+  void CodePiece(const Span& span, Piece& piece, KeptFinders& kept) const {
+    StreamWriter writer(piece.stream.data());
+    const Span limited{span.src, span.n, span.atEnd, piece.stream.size() - 64};
+    piece.end = EncodeSpanAtLevel(level, limited, piece.start, piece.stop, writer, kept);
+    piece.size = writer.Finish();
+    piece.tokens = writer.Tokens();
+    piece.tokenBytes = writer.TokenBytes();
+  }
+
+  // The true parse, once it has followed `before` to its end, goes on by itself until it
+  // meets a token start of `after`; after.met tells whether it did within reach.
+  void WalkToMeeting(const Span& span, Piece& before, Piece& after, KeptFinders& kept) const {
+    StreamWriter walk(after.walk.data());
+    const Span limited{span.src, span.n, span.atEnd, kMeetRoom};
+    size_t cur = before.end;
+    after.met = false;
+    TokenReader tokens(after.stream.data(), after.size, after.start);
+    while (tokens.Next()) {
+      if (tokens.At() > cur) {
+        if (cur >= after.start + kMeetWithin || walk.out() >= kMeetRoom) break;
+        cur = EncodeSpanAtLevel(level, limited, cur,
+                                std::min(tokens.At() + kOwnStretch, after.stop), walk, kept);
+      }
+      if (tokens.At() == cur) {
+        after.met = true;
+        after.meeting = tokens;
+        break;
+      }
+    }
+    after.walkSize = walk.Finish();
+    after.walkTokens = walk.Tokens();
+    after.walkBytes = walk.TokenBytes();
+  }
+
+  // The tokens of segment k: the walk into piece k and that piece's tokens from the meeting
+  // on (piece 0: all its tokens).
+  size_t SegmentTokens(size_t k) const {
+    const Piece& p = pieces[k];
+    return k == 0 ? p.tokens : p.walkTokens + p.tokens - p.meeting.Index();
+  }
+  size_t SegmentBytes(size_t k) const {
+    const Piece& p = pieces[k];
+    return k == 0 ? p.tokenBytes : p.walkBytes + p.tokenBytes - p.meeting.BytesBefore();
+  }
+
+  // Whether the round's tokens keep the stream shorter than the source: then none of them
+  // is cut off, and they can be written apart.
+  bool WouldStayShort(size_t count) const {
+    size_t tokens = writer.PendingInGroup();
+    size_t bytes = 0;
+    for (size_t k = 0; k < count; ++k) {
+      tokens += SegmentTokens(k);
+      bytes += SegmentBytes(k);
+    }
+    return writer.taken() + writer.out() + bytes + tokens / 8 < n;
+  }
+
+  void WriteSegments(size_t count) {
+    struct Segment {
+      uint8_t* at;
+      size_t u;
+      uint8_t* lastFlag = nullptr;
+      bool startsInGroup = false;
+      uint8_t headBits = 0;
+    };
+    std::vector<Segment> segments(count);
+    // Before the segments write: the first may begin that flag byte's group anew.
+    uint8_t* lastFlag = writer.PendingFlag();
+    uint8_t* const next = writer.Next();
+    size_t u = writer.PendingInGroup();
+    size_t bytes = 0;
+    for (size_t k = 0; k < count; ++k) {
+      segments[k].u = u;
+      segments[k].at = next + bytes + u / 8;
+      u += SegmentTokens(k);
+      bytes += SegmentBytes(k);
+    }
+    helpers->Run(count, [&](size_t k, size_t) {
+      Piece& piece = pieces[k];
+      SegmentWriter out(segments[k].at, segments[k].u);
+      if (k == 0) {
+        TokenReader tokens(piece.stream.data(), piece.size, piece.start);
+        while (tokens.Next()) out.Copy(tokens);
+      } else {
+        TokenReader walk(piece.walk.data(), piece.walkSize, 0);
+        while (walk.Next()) out.Copy(walk);
+        TokenReader tokens = piece.meeting;
+        do {
+          out.Copy(tokens);
+        } while (tokens.Next());
+      }
+      segments[k].lastFlag = out.Finish();
+      segments[k].startsInGroup = out.StartsInGroup();
+      segments[k].headBits = out.HeadBits();
+    });
+    // The groups that span segments get the bits of the later ones, in order.
+    for (const Segment& s : segments) {
+      if (s.startsInGroup) *lastFlag |= s.headBits;
+      if (s.lastFlag) lastFlag = s.lastFlag;
+    }
+    writer.Adopt(u - writer.PendingInGroup(), bytes, lastFlag);
+  }
+
+  // On one thread: the true parse, from the round's start, goes through the pieces' streams;
+  // where it meets a piece's token start it takes that piece's tokens, before that it codes
+  // its own, up to there.
+  size_t Join(const Span& span, size_t to, size_t count) {
+    size_t cur = pieces[0].start;
+    for (size_t k = 0; k < count && cur < to && !GaveUp(); ++k) {
+      TokenReader tokens(pieces[k].stream.data(), pieces[k].size, pieces[k].start);
       while (cur < to && !GaveUp() && tokens.Next()) {
         if (tokens.At() > cur) {
           // Past the piece's next token start, since the two parses, once they meet, stay
           // together: each call sets up a finder, which costs more than a few tokens.
           cur = EncodeSpanAtLevel(level, span, cur, std::min(tokens.At() + kOwnStretch, to), writer,
-                                  own);
+                                  finders[0]);
         }
         if (tokens.At() != cur || cur >= to || GaveUp()) continue;
         if (tokens.IsLiteral()) {
@@ -508,7 +846,7 @@ struct LzssEncoder::State {
         cur += tokens.Length();
       }
     }
-    if (cur < to && !GaveUp()) cur = EncodeSpanAtLevel(level, span, cur, to, writer, own);
+    if (cur < to && !GaveUp()) cur = EncodeSpanAtLevel(level, span, cur, to, writer, finders[0]);
     return cur;
   }
 

@@ -34,12 +34,14 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 // Compresses a source of n bytes that arrives in parts, handing the stream out in parts:
 // byte for byte the stream of Compress, with memory that does not grow with n (the window,
 // the look-ahead and one round of parts; with threads T above 1, about 1.5 MiB per thread).
-// With T threads, a round of T pieces of 256 KiB is coded at once: each piece from its start,
-// with the window before it, into a stream of its own, and the walk that joins them takes
-// each piece's tokens from the first position where the true parse meets them, coding the
-// tokens before that itself. The
-// greedy choice at a position depends only on the bytes around it, so the stream is exactly
-// that of one thread.
+// With T threads (made once, on the first round that uses them), a round of T x 256 KiB is
+// coded in parts of 64 KiB that the threads take in turn: each part from its start, with the
+// window before it, into a stream of its own. Then, also on the threads, the true parse goes
+// on from each part's end by itself until it meets a token start of the next part, and each
+// part's tokens from there on are written into place. The greedy choice at a position
+// depends only on the bytes around it, so the stream is exactly that of one thread. A round
+// whose parses do not meet within reach, or where the stream may stop paying, is joined on
+// the caller's thread instead.
 class LzssEncoder {
  public:
   // level 0 to 2, as Compress; threads 1 codes on the caller's thread only.

@@ -16,7 +16,8 @@
 namespace quarvel::test {
 namespace {
 
-constexpr size_t kPiece = size_t{256} << 10;  // the encoder's piece
+constexpr size_t kPiece = size_t{256} << 10;  // a round holds one for each thread
+constexpr size_t kPart = size_t{64} << 10;    // the threads code a round in parts of this
 
 struct Coded {
   std::vector<uint8_t> stream;
@@ -79,14 +80,14 @@ TEST(LzssEncoderParts, PathologicalInputsGiveTheWholeSourceStream) {
   }
 }
 
-// Runs and repeats that end, begin and straddle at and around the pieces' boundaries, with
-// text between them: the parse from a piece's start meets the true one late or not at all
-// inside the piece.
+// Runs and repeats that end, begin and straddle at and around the parts' boundaries, with
+// text between them: the parse from a part's start meets the true one late or not at all
+// inside the part.
 TEST(LzssEncoderParts, MatchesAcrossPieceBoundariesGiveTheWholeSourceStream) {
   std::mt19937 rng(TestSeed(19));
   for (int round = 0; round < 4; ++round) {
     CodecBytes src = RandomTwoLetterText(4 * kPiece + rng() % 5000, rng());
-    for (size_t boundary = kPiece; boundary < src.size(); boundary += kPiece) {
+    for (size_t boundary = kPart; boundary < src.size(); boundary += kPart) {
       for (const long offset : {-4096L, -19L, -18L, -17L, -3L, -1L, 0L, 1L, 2L, 17L, 18L}) {
         const size_t at = size_t(long(boundary) + offset);
         const size_t length = 1 + rng() % 600;
@@ -113,6 +114,29 @@ TEST(LzssEncoderParts, StreamsThatStopPayingAndShortSourcesMatch) {
     ExpectSameStreams("zeros " + std::to_string(n), AllZeros(n));
     ExpectSameStreams("noise " + std::to_string(n), RandomBytes(n, uint32_t(n)));
   }
+}
+
+// A run far longer than a part, inside a round: the parse of the part where it starts goes on
+// past many parts' ends; and data whose period keeps the parts' parses from ever meeting
+// the true one. Both rounds are joined on one thread, the rounds around them on several.
+TEST(LzssEncoderParts, RunsOverManyPartsAndParsesThatNeverMeetMatch) {
+  CodecBytes src = RandomTwoLetterText(5 * kPiece, 3);
+  std::fill(src.begin() + long(kPiece + 1000), src.begin() + long(9 * kPiece / 2 + 7),
+            uint8_t{'a'});
+  const CodecBytes period = Period4095(3 * kPiece, 11);
+  src.insert(src.end(), period.begin(), period.end());
+  const CodecBytes text = RandomTwoLetterText(3 * kPiece + 999, 4);
+  src.insert(src.end(), text.begin(), text.end());
+  ExpectSameStreams("long run, period, text", src);
+}
+
+// A stream that stops paying in a later round, after rounds on several threads; the round
+// where it does is joined on one thread, up to the token that reaches the source's length.
+TEST(LzssEncoderParts, StreamThatStopsPayingInALaterRoundMatches) {
+  CodecBytes src = AllZeros(kPiece);
+  const CodecBytes noise = RandomBytes(11 * kPiece, 6);
+  src.insert(src.end(), noise.begin(), noise.end());
+  ExpectSameStreams("zeros, then noise", src);
 }
 
 TEST(LzssEncoderParts, FeedingMoreOrFewerBytesThanAnnouncedThrows) {

@@ -41,7 +41,7 @@ size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
 
 // The encoder's choice at one position: a reference to the earlier position candidate.
 struct Match {
-  size_t length = 0;  // below kMinMatch: no match, code a literal
+  size_t length = 0;  // below kMinMatch: no match, so a literal is coded
   size_t candidate = 0;
 };
 

@@ -221,7 +221,7 @@ class BlocksAhead {
     ChosenFile* file = nullptr;
     int level = 0;
     int64_t size = 0;
-    std::future<MadeBlock> made;  // not valid: made at its turn
+    std::future<MadeBlock> made;  // invalid when the writer makes the block at its turn
   };
 
   static MadeBlock Make(ChosenFile& f, int level) {

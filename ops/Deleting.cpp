@@ -245,7 +245,7 @@ struct NamedIndex {
   int64_t end = 0;
 };
 
-// The failure as it was thrown, its message followed by what it left of the archive; an
+// Rethrows the failure with what it left of the archive appended to its message; an
 // IoError stays an IoError of the same code.
 [[noreturn]] void RethrowTelling(const std::exception_ptr& failure, const std::string& left) {
   try {
@@ -312,9 +312,9 @@ class DeleteRun {
     if (at < archive_.size && at + n > kArchiveHeaderSize) oldBytesOverwritten_ = true;
   }
 
-  // Only the header and bytes beyond the old end have been written. Each step starts
-  // only when the one before it reached the device. Returns what a failing step left;
-  // empty when the archive is byte for byte as before.
+  // Puts the old archive back when only the header and bytes beyond the old end have been
+  // written. Each step starts only when the one before it reached the device. Returns what
+  // a failing step left, or an empty text when the archive is byte for byte as before.
   std::string PutBackOldArchive() {
     try {
       if (headerMoved_) {
@@ -336,9 +336,10 @@ class DeleteRun {
            " than before";
   }
 
-  // Blocks lie over old bytes: the header stays on a slot or the final index, each
-  // naming the kept entries only. The file is cut behind what that index needs (during a
-  // switch, either of two), which drops the other slot and spent scratch copies.
+  // Some blocks already lie over old bytes, so the header stays on a slot or on the final
+  // index, each naming the kept entries only. The file is cut behind what that index needs
+  // (during a switch, what either of the two needs), which drops the other slot and the
+  // used scratch copies.
   std::string CutBehindNamedIndex() {
     SettleFailedSwitch();
     const int64_t needed = std::max(named_.end, switching_ ? switching_->end : 0);
@@ -469,8 +470,8 @@ class DeleteRun {
     return end;
   }
 
-  // The real index right after the last block, then the file cut after it. The slot
-  // in use names every block at its place, none of which the index overlaps.
+  // Writes the final index right after the last block, then cuts the file after it. The
+  // index overlaps none of the blocks, which the slot in use names at their places.
   void Finish() {
     SwitchTo(plan_.indexAt);
     const int64_t end = plan_.indexAt + plan_.indexSize;

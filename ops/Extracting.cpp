@@ -75,7 +75,7 @@ AtTarget WhatIsAt(const std::string& path) {
   ThrowIoError(err);
 }
 
-// A descriptor, closed when this goes.
+// Owns a file descriptor and closes it when destroyed.
 class Descriptor {
  public:
   explicit Descriptor(int fd = -1) : fd_(fd) {}

@@ -32,10 +32,9 @@ DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntr
                            const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
 
 // Compacts the archive opened for its rewrite as Delete1Click compacts, with the same crash
-// safety, failures and limits. A caller that changed the archive must read it again first
-// (RereadArchive). Every entry stays, in index order; the blocks move together from offset
-// 8 in ascending order of their positions, with the index after them. The archive stays
-// open.
+// safety, failures and limits; the archive stays open. A caller that changed the archive
+// must read it again first (RereadArchive). Every entry stays, in index order. The blocks
+// move together from offset 8 in ascending order of their positions, the index after them.
 void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 
 // With no row selected, returns without opening anything. Otherwise removes from each
@@ -50,7 +49,7 @@ void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 // share or overlap bytes get a whole copy each.
 //
 // A failure ends the command at that archive; the archives rewritten before it keep their
-// change, and the list is read again. A wrong signature sets
+// change, and the list is read again. A wrong signature ends it quietly: it sets the status
 // "Error: invalid signature in file" and returns. These fail before anything is written:
 // - another program's lock on the archive ("P is in use by another program");
 // - a selected row of this archive that its index does not hold at the row's Startpos with

@@ -15,8 +15,8 @@ namespace quarvel {
 // Clears the list, enables adding, opens path (read-write, else read-only), sets the
 // status text and ArchivePath, tests the signature and appends one row per entry.
 // Expected conditions end quietly with a status text:
-// - a path that cannot be opened at all: "Unable to open archive \"P\"", ArchivePath
-//   unchanged;
+// - a path that cannot be opened at all: "Unable to open archive \"P\"", and ArchivePath
+//   stays as it was;
 // - a wrong signature: "Error: invalid signature in file", ArchivePath set to path.
 // The shared lock is held while the index is read, so an archive that another program is
 // rewriting throws Error "P is in use by another program", with the list cleared and the

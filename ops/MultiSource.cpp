@@ -72,8 +72,7 @@ class Merger {
         positions_(0, FoldedHash{NameOfPosition{&into.entries}},
                    FoldedEqual{NameOfPosition{&into.entries}}) {}
 
-  // Called before the entries of the last of into.archives are added, about `entries` of
-  // them.
+  // Makes room for about `entries` more entries, which come from the last of into.archives.
   void StartArchive(size_t entries) {
     // Both grow by doubling, so that many archives do not each move or rehash all entries
     // read before them.

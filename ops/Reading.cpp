@@ -25,8 +25,7 @@ EntryContent Failed(ReadFailure failure, std::string message) {
   return content;
 }
 
-// find picks the entry of the open archive's index to read, checked as extraction checks
-// it.
+// find picks the entry to read from the open archive's index, with extraction's checks.
 template <class Find>
 EntryContent ReadChecked(const std::string& archive, const Find& find) {
   bool opened = false;

@@ -1,5 +1,4 @@
-// Sorting the file list by a column. Sort code 2c + 2 sorts column c ascending, 2c + 3
-// descending.
+// Sorting the file list by a column: sort code 2c + 2 is column c ascending, 2c + 3 descending.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include "core/Lzss.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstddef>
@@ -601,10 +602,7 @@ constexpr size_t kOwnStretch = 256;
 // A round holds kPieceBytes for each thread, in parts of kPartBytes that the threads take
 // in turn, so that a thread held up by others does not hold up the round.
 constexpr size_t kPieceBytes = size_t{256} << 10;
-#ifndef QV_PART
-#define QV_PART 64
-#endif
-constexpr size_t kPartBytes = size_t{QV_PART} << 10;
+constexpr size_t kPartBytes = size_t{64} << 10;
 constexpr size_t kPartsPerThread = kPieceBytes / kPartBytes;
 constexpr size_t kSingleRoundBytes = size_t{1} << 20;
 // Bytes kept beyond a round's end, so that every position before it has its 18 bytes.
@@ -704,15 +702,19 @@ struct LzssEncoder::State {
       piece.stream.resize(PieceRoom(piece.stop - piece.start));
       piece.walk.resize(kMeetRoom + 64);
     }
-    helpers->Run(count, [&](size_t k, size_t t) { CodePiece(span, pieces[k], finders[t]); });
-    bool joinable = pieces[count - 1].end >= to;
-    for (size_t k = 0; k + 1 < count; ++k) joinable = joinable && pieces[k].end >= pieces[k].stop;
-    if (joinable) {
-      helpers->Run(count - 1, [&](size_t k, size_t t) {
+    // The later of two neighbouring parts to end walks from the one into the other.
+    const std::unique_ptr<std::atomic<int>[]> ended(new std::atomic<int>[count]());
+    helpers->Run(count, [&](size_t k, size_t t) {
+      CodePiece(span, pieces[k], finders[t]);
+      if (k > 0 && ended[k].fetch_add(1, std::memory_order_acq_rel) == 1) {
+        WalkToMeeting(span, pieces[k - 1], pieces[k], finders[t]);
+      }
+      if (k + 1 < count && ended[k + 1].fetch_add(1, std::memory_order_acq_rel) == 1) {
         WalkToMeeting(span, pieces[k], pieces[k + 1], finders[t]);
-      });
-      for (size_t k = 1; k < count; ++k) joinable = joinable && pieces[k].met;
-    }
+      }
+    });
+    bool joinable = pieces[count - 1].end >= to;
+    for (size_t k = 1; k < count; ++k) joinable = joinable && pieces[k].met;
     if (joinable && WouldStayShort(count)) {
       WriteSegments(count);
       return pieces[count - 1].end;
@@ -737,6 +739,8 @@ struct LzssEncoder::State {
     size_t cur = before.end;
     after.met = false;
     TokenReader tokens(after.stream.data(), after.size, after.start);
+    // A part that its room cut short before its end leaves a gap no walk is meant to code.
+    if (cur < after.start) tokens = TokenReader();
     while (tokens.Next()) {
       if (tokens.At() > cur) {
         if (cur >= after.start + kMeetWithin || walk.out() >= kMeetRoom) break;

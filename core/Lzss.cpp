@@ -88,9 +88,8 @@ class StreamWriter {
 
   bool AtGroupStart() const { return count_ == 0; }
 
-  // The tokens written, and the bytes they take without the flag bytes.
-  size_t Tokens() const { return 8 * groups_ + static_cast<size_t>(count_); }
-  size_t TokenBytes() const { return taken_ + out_ - groups_ - 1; }
+  // Where the flag byte of the group not yet complete lies, before any bytes are taken.
+  size_t PendingFlagAt() const { return flagAt_; }
 
   // Where tokens written by others go: the next token's bytes at Next(), the pending flag
   // byte at PendingFlag(), which holds that group's bits so far.
@@ -107,7 +106,6 @@ class StreamWriter {
   void Adopt(size_t tokens, size_t bytes, uint8_t* lastFlag) {
     const size_t total = static_cast<size_t>(count_) + tokens;
     out_ += bytes + total / 8;
-    groups_ += total / 8;
     count_ = static_cast<int>(total % 8);
     if (count_ == 0) {
       flagAt_ = out_ - 1;  // the next group's flag byte, reserved after the last token
@@ -133,7 +131,6 @@ class StreamWriter {
     out_ += 16;
     dst_[flagAt_] = 0;  // eight references: no literal flags
     flagAt_ = out_++;
-    ++groups_;
   }
 
   // Writes the pending flag byte, also when its group is empty; returns the stream length.
@@ -156,14 +153,12 @@ class StreamWriter {
     flags_ = 0;
     count_ = 0;
     flagAt_ = out_++;
-    ++groups_;
   }
 
   uint8_t* dst_;
   size_t taken_ = 0;  // bytes handed out before dst_[0]
   size_t out_ = 1;
   size_t flagAt_ = 0;
-  size_t groups_ = 0;  // groups of eight completed
   uint8_t flags_ = 0;
   int count_ = 0;
 };
@@ -387,6 +382,22 @@ size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, W
 // ============================================================================================
 // Compression in parts and on several threads
 // ============================================================================================
+
+// The tokens of a finished stream that nothing was taken from, and the bytes they take
+// without the flag bytes: every group before the pending one holds eight tokens, a literal
+// (flag bit 1) of one byte and a reference of two.
+struct TokenCount {
+  size_t tokens = 0;
+  size_t bytes = 0;
+};
+
+TokenCount CountTokens(const uint8_t* stream, const StreamWriter& writer) {
+  size_t groups = 0;
+  for (size_t at = 0; at != writer.PendingFlagAt(); ++groups) {
+    at += 1 + 16 - static_cast<size_t>(std::popcount(stream[at]));
+  }
+  return {8 * groups + writer.PendingInGroup(), writer.out() - groups - 1};
+}
 
 // Reads back, token by token, a stream that StreamWriter wrote for a piece of the source
 // from position at on.
@@ -612,7 +623,7 @@ constexpr size_t kAhead = 64;
 constexpr size_t kPieceSlack = size_t{16} << 10;
 // How far into a piece the walk from the piece before may code by itself to meet it, and
 // the stream room that walk has; further on, the round is joined on one thread.
-constexpr size_t kMeetWithin = kPartBytes / 4;
+constexpr size_t kMeetWithin = kPartBytes / 2;
 constexpr size_t kMeetRoom = kMeetWithin / 8 * 9 + kOwnStretch + 2 * kGroupBytes;
 
 // The room a stream of `bytes` source bytes needs, with the given limit on its length.
@@ -713,13 +724,15 @@ struct LzssEncoder::State {
         WalkToMeeting(span, pieces[k], pieces[k + 1], finders[t]);
       }
     });
-    bool joinable = pieces[count - 1].end >= to;
-    for (size_t k = 1; k < count; ++k) joinable = joinable && pieces[k].met;
-    if (joinable && WouldStayShort(count)) {
-      WriteSegments(count);
-      return pieces[count - 1].end;
-    }
-    return Join(span, to, count);
+    // The segments before the first part that was not met are written on the threads, when
+    // they keep the stream short; the rest of the round is joined on this one.
+    size_t met = 1;
+    while (met < count && pieces[met].met) ++met;
+    if (!WouldStayShort(met)) return Join(span, to, count, 0, pieces[0].start);
+    WriteSegments(met);
+    const size_t cur = pieces[met - 1].end;
+    if (met == count && cur >= to) return cur;
+    return Join(span, to, count, met, cur);
   }
 
   void CodePiece(const Span& span, Piece& piece, KeptFinders& kept) const {
@@ -727,8 +740,9 @@ struct LzssEncoder::State {
     const Span limited{span.src, span.n, span.atEnd, piece.stream.size() - 64};
     piece.end = EncodeSpanAtLevel(level, limited, piece.start, piece.stop, writer, kept);
     piece.size = writer.Finish();
-    piece.tokens = writer.Tokens();
-    piece.tokenBytes = writer.TokenBytes();
+    const TokenCount counted = CountTokens(piece.stream.data(), writer);
+    piece.tokens = counted.tokens;
+    piece.tokenBytes = counted.bytes;
   }
 
   // The true parse, once it has followed `before` to its end, goes on by itself until it
@@ -754,8 +768,9 @@ struct LzssEncoder::State {
       }
     }
     after.walkSize = walk.Finish();
-    after.walkTokens = walk.Tokens();
-    after.walkBytes = walk.TokenBytes();
+    const TokenCount counted = CountTokens(after.walk.data(), walk);
+    after.walkTokens = counted.tokens;
+    after.walkBytes = counted.bytes;
   }
 
   // The tokens of segment k: the walk into piece k and that piece's tokens from the meeting
@@ -769,8 +784,8 @@ struct LzssEncoder::State {
     return k == 0 ? p.tokenBytes : p.walkBytes + p.tokenBytes - p.meeting.BytesBefore();
   }
 
-  // Whether the round's tokens keep the stream shorter than the source: then none of them
-  // is cut off, and they can be written apart.
+  // Whether the tokens of the first count segments keep the stream shorter than the source:
+  // then none of them is cut off, and they can be written apart.
   bool WouldStayShort(size_t count) const {
     size_t tokens = writer.PendingInGroup();
     size_t bytes = 0;
@@ -827,12 +842,11 @@ struct LzssEncoder::State {
     writer.Adopt(u - writer.PendingInGroup(), bytes, lastFlag);
   }
 
-  // On one thread: the true parse, from the round's start, goes through the pieces' streams;
+  // On one thread: the true parse, at cur, goes through the streams of pieces first on;
   // where it meets a piece's token start it takes that piece's tokens, before that it codes
   // its own, up to there.
-  size_t Join(const Span& span, size_t to, size_t count) {
-    size_t cur = pieces[0].start;
-    for (size_t k = 0; k < count && cur < to && !GaveUp(); ++k) {
+  size_t Join(const Span& span, size_t to, size_t count, size_t first, size_t cur) {
+    for (size_t k = first; k < count && cur < to && !GaveUp(); ++k) {
       TokenReader tokens(pieces[k].stream.data(), pieces[k].size, pieces[k].start);
       while (cur < to && !GaveUp() && tokens.Next()) {
         if (tokens.At() > cur) {

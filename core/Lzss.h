@@ -33,15 +33,15 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 
 // Compresses a source of n bytes that arrives in parts, handing the stream out in parts:
 // byte for byte the stream of Compress, with memory that does not grow with n (the window,
-// the look-ahead and one round of parts; with threads T above 1, about 1.5 MiB per thread).
+// the look-ahead and one round of parts; with threads T above 1, about 1.6 MiB per thread).
 // With T threads (made once, on the first round that uses them), a round of T x 256 KiB is
 // coded in parts of 64 KiB that the threads take in turn: each part from its start, with the
 // window before it, into a stream of its own. Then, also on the threads, the true parse goes
 // on from each part's end by itself until it meets a token start of the next part, and each
 // part's tokens from there on are written into place. The greedy choice at a position
-// depends only on the bytes around it, so the stream is exactly that of one thread. A round
-// whose parses do not meet within reach, or where the stream may stop paying, is joined on
-// the caller's thread instead.
+// depends only on the bytes around it, so the stream is exactly that of one thread. From a
+// part whose parse is not met within reach on, a round is joined on the caller's thread, and
+// so is a round in which the stream may stop paying.
 class LzssEncoder {
  public:
   // level 0 to 2, as Compress; threads 1 codes on the caller's thread only.

@@ -55,8 +55,8 @@ class StreamWriter {
   explicit StreamWriter(uint8_t* dst) : dst_(dst) {}
 
   // The stream's length in dst: after the bytes handed out by TakeReady.
-  size_t out() const { return out_; }
-  size_t taken() const { return taken_; }
+  size_t Out() const { return out_; }
+  size_t Taken() const { return taken_; }
 
   // Appends the bytes before the pending flag byte, which are final, to ready and moves
   // the rest (at most one group) to the front of dst.
@@ -224,7 +224,7 @@ class RunCoder {
   template <typename Writer>
   size_t CodeRun(size_t pos, Writer& writer) {
     if (!FindRun(pos)) return pos;
-    while (pos + kMaxMatch <= to_ && writer.out() < limit_) {
+    while (pos + kMaxMatch <= to_ && writer.Out() < limit_) {
       const size_t start = WindowStart(pos);
       if (start < from_) break;  // the run began inside the window: an earlier byte differs
       if (writer.AtGroupStart() && CodeGroup(pos, writer)) {
@@ -236,7 +236,7 @@ class RunCoder {
     }
     // A run to the end of the source ends in one shorter match, capped by the end.
     if (atEnd_ && to_ == n_ && n_ - pos >= kMinMatch && n_ - pos < kMaxMatch &&
-        writer.out() < limit_ && WindowStart(pos) >= from_) {
+        writer.Out() < limit_ && WindowStart(pos) >= from_) {
       writer.Reference(WindowStart(pos), n_ - pos);
       pos = n_;
     }
@@ -252,7 +252,7 @@ class RunCoder {
   // the source's length among them.
   template <typename Writer>
   bool CodeGroup(size_t pos, Writer& writer) const {
-    if (pos + kGroup > to_ || writer.out() + kGroupBytes >= limit_) return false;
+    if (pos + kGroup > to_ || writer.Out() + kGroupBytes >= limit_) return false;
     if (pos > window_) {
       writer.EightLongReferences(pos - window_, kMaxMatch);
     } else if (pos + kGroup - kMaxMatch <= window_) {
@@ -317,7 +317,7 @@ size_t EncodeSpan(const Span& span, size_t window, size_t pos, size_t stop, Writ
     pos = 1;
     if (runs.MayBeInRun(pos)) pos = runs.CodeRun(pos, writer);
   }
-  while (pos < stop && writer.out() < limit) {
+  while (pos < stop && writer.Out() < limit) {
     const Match m = find(pos);
     if (m.length >= kMinMatch) {
       writer.Reference(m.candidate, m.length);
@@ -383,9 +383,10 @@ size_t EncodeSpanAtLevel(int level, const Span& span, size_t pos, size_t stop, W
 // Compression in parts and on several threads
 // ============================================================================================
 
-// The tokens of a finished stream that nothing was taken from, and the bytes they take
-// without the flag bytes: every group before the pending one holds eight tokens, a literal
-// (flag bit 1) of one byte and a reference of two.
+// Counts the tokens of a finished stream that nothing was taken from, and the bytes they
+// take without the flag bytes. Every group before the pending one holds eight tokens, and
+// its flag byte says which are literals (one byte each) and which references (two bytes).
+// Reading the flag bytes afterwards keeps the writer of single-thread coding untouched.
 struct TokenCount {
   size_t tokens = 0;
   size_t bytes = 0;
@@ -396,7 +397,7 @@ TokenCount CountTokens(const uint8_t* stream, const StreamWriter& writer) {
   for (size_t at = 0; at != writer.PendingFlagAt(); ++groups) {
     at += 1 + 16 - static_cast<size_t>(std::popcount(stream[at]));
   }
-  return {8 * groups + writer.PendingInGroup(), writer.out() - groups - 1};
+  return {8 * groups + writer.PendingInGroup(), writer.Out() - groups - 1};
 }
 
 // Reads back, token by token, a stream that StreamWriter wrote for a piece of the source
@@ -455,10 +456,12 @@ class TokenReader {
   int bit_ = 8;
 };
 
-// Writes tokens read from other streams into the final stream, from the token numbered u in
-// its group count (0 is the first of the group pending at the start) on, at `at`. The bits of
-// a group whose first token another writer wrote are kept apart (HeadBits), so that no two
-// threads write one byte.
+// Copies tokens read from other streams into their place in the final stream, starting at
+// `at` with token number u. Tokens are numbered from the first token of the group pending
+// when the round began, so u % 8 is a token's place in its group. A segment that starts
+// inside a group does not write that group's flag byte, which the segment before it owns: it
+// keeps those bits apart (HeadBits) for the caller to add, so that no two threads write the
+// same byte.
 class SegmentWriter {
  public:
   SegmentWriter(uint8_t* at, size_t u) : p_(at), u_(u), first_(u) {
@@ -607,8 +610,8 @@ class RoundThreads {
   bool stop_ = false;
 };
 
-// How far past a piece's next token start the joining walk codes by itself when the two
-// parses have not met yet.
+// How far past a part's next token start a walk codes at once while the two parses have not
+// met yet.
 constexpr size_t kOwnStretch = 256;
 // A round holds kPieceBytes for each thread, in parts of kPartBytes that the threads take
 // in turn, so that a thread held up by others does not hold up the round.
@@ -675,13 +678,13 @@ struct LzssEncoder::State {
         finders(threads) {}
 
   size_t Fed() const { return base + buffer.size(); }
-  bool GaveUp() const { return writer.taken() + writer.out() >= n; }
+  bool GaveUp() const { return writer.Taken() + writer.Out() >= n; }
   // Before the end, as far as the look-ahead past the round: a run never takes the tokens
   // further than that.
   Span SpanTo(size_t stop, bool atEnd) const {
     const size_t held = atEnd ? buffer.size() : std::min(buffer.size(), stop - base + kAhead);
     // The writer counts from the bytes it has handed out.
-    return Span{buffer.data(), held, atEnd, n - writer.taken()};
+    return Span{buffer.data(), held, atEnd, n - writer.Taken()};
   }
 
   // Codes from pos until stop (source positions); the final stream bytes go to out.
@@ -698,10 +701,11 @@ struct LzssEncoder::State {
     TakeAndCompact(out);
   }
 
-  // Every piece is coded from its start into a stream of its own, piece 0 from the true
-  // parse's position; the walks that meet them are coded next, then the pieces' tokens from
-  // the meetings on are written into the stream, all on the threads. A round whose walks do
-  // not meet, or whose stream may reach the source's length, is joined on one thread.
+  // On the threads: codes every part from its start into a stream of its own (part 0 from
+  // the true parse's position), then the walks that meet them, then writes each part's tokens
+  // from its meeting on into the stream. From the first part that no walk met, and for a
+  // round whose stream might become as long as the source, the round is joined on this
+  // thread instead. doc/parallel-coding.md describes the scheme.
   size_t RoundOnThreads(const Span& span, size_t from, size_t to, size_t count) {
     if (!helpers) helpers = std::make_unique<RoundThreads>(threads - 1);
     const size_t length = (to - from) / count;
@@ -757,7 +761,7 @@ struct LzssEncoder::State {
     if (cur < after.start) tokens = TokenReader();
     while (tokens.Next()) {
       if (tokens.At() > cur) {
-        if (cur >= after.start + kMeetWithin || walk.out() >= kMeetRoom) break;
+        if (cur >= after.start + kMeetWithin || walk.Out() >= kMeetRoom) break;
         cur = EncodeSpanAtLevel(level, limited, cur,
                                 std::min(tokens.At() + kOwnStretch, after.stop), walk, kept);
       }
@@ -793,7 +797,7 @@ struct LzssEncoder::State {
       tokens += SegmentTokens(k);
       bytes += SegmentBytes(k);
     }
-    return writer.taken() + writer.out() + bytes + tokens / 8 < n;
+    return writer.Taken() + writer.Out() + bytes + tokens / 8 < n;
   }
 
   void WriteSegments(size_t count) {
@@ -842,16 +846,16 @@ struct LzssEncoder::State {
     writer.Adopt(u - writer.PendingInGroup(), bytes, lastFlag);
   }
 
-  // On one thread: the true parse, at cur, goes through the streams of pieces first on;
-  // where it meets a piece's token start it takes that piece's tokens, before that it codes
-  // its own, up to there.
+  // Joins parts on this thread. The true parse, at cur, goes through the parts' streams from
+  // part `first` on: where it stands at one of a part's token starts it takes that token,
+  // and elsewhere it codes its own tokens until it gets to one.
   size_t Join(const Span& span, size_t to, size_t count, size_t first, size_t cur) {
     for (size_t k = first; k < count && cur < to && !GaveUp(); ++k) {
       TokenReader tokens(pieces[k].stream.data(), pieces[k].size, pieces[k].start);
       while (cur < to && !GaveUp() && tokens.Next()) {
         if (tokens.At() > cur) {
-          // Past the piece's next token start, since the two parses, once they meet, stay
-          // together: each call sets up a finder, which costs more than a few tokens.
+          // A little past the part's next token start: once the two parses meet they stay
+          // together, and each call sets up a finder, which costs more than a few tokens.
           cur = EncodeSpanAtLevel(level, span, cur, std::min(tokens.At() + kOwnStretch, to), writer,
                                   finders[0]);
         }
@@ -918,7 +922,7 @@ size_t LzssEncoder::Finish(std::vector<uint8_t>& out) {
   if (!s.GaveUp() && s.pos < s.n) {
     s.Round(s.n, true, out);
   }
-  const size_t m = s.writer.taken() + s.writer.Finish();
+  const size_t m = s.writer.Taken() + s.writer.Finish();
   out.insert(out.end(), s.writer.Rest(), s.writer.Rest() + s.writer.RestSize());
   return m;
 }

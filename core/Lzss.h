@@ -31,17 +31,11 @@ constexpr size_t CompressRoom(size_t n) {
 // be available, the exhaustive search runs without it, slowly.
 size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst);
 
-// Compresses a source of n bytes that arrives in parts, handing the stream out in parts:
-// byte for byte the stream of Compress, with memory that does not grow with n (the window,
-// the look-ahead and one round of parts; with threads T above 1, about 1.6 MiB per thread).
-// With T threads (made once, on the first round that uses them), a round of T x 256 KiB is
-// coded in parts of 64 KiB that the threads take in turn: each part from its start, with the
-// window before it, into a stream of its own. Then, also on the threads, the true parse goes
-// on from each part's end by itself until it meets a token start of the next part, and each
-// part's tokens from there on are written into place. The greedy choice at a position
-// depends only on the bytes around it, so the stream is exactly that of one thread. From a
-// part whose parse is not met within reach on, a round is joined on the caller's thread, and
-// so is a round in which the stream may stop paying.
+// Compresses a source of n bytes that arrives in parts, and hands the stream out in parts.
+// The stream is byte for byte that of Compress. Memory does not grow with n: it holds the
+// window, the look-ahead and one round of the source, about 1.6 MiB per thread when threads
+// is above 1. With several threads, each round is cut into parts that are coded at once and
+// then stitched into the one stream; doc/parallel-coding.md says how, and why it is exact.
 class LzssEncoder {
  public:
   // level 0 to 2, as Compress; threads 1 codes on the caller's thread only.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every check of the project, stage by stage:
-#   1. the normal build and every test;
+#   1. the normal build and every test, and the configuration bench/run builds;
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. a clang build of the fuzz targets and a short run of each (FUZZ_SECONDS, 30);
 #   4. a small kill test of add and delete.
@@ -10,7 +10,7 @@
 # a line counting the tests and fuzz targets that passed and failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash tools/deps.sh build test || exit 1
+bash tools/deps.sh build test bench || exit 1
 jobs=$(nproc)
 fuzz_seconds=${FUZZ_SECONDS:-30}
 
@@ -79,6 +79,19 @@ build_and_test() {
 start=$SECONDS
 stage "1/4 build and test (RelWithDebInfo)"
 build_and_test normal build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# bench/run configures without the tests, which find packages of their own: it must still
+# configure. Building the benchmarks would take longer than it tells.
+mkdir -p build/bench-configure
+if cmake -S . -B build/bench-configure -DQUARVEL_BENCH=ON -DBUILD_TESTING=OFF \
+  >build/bench-configure/configure.log 2>&1; then
+  passed=$((passed + 1))
+else
+  tail -20 build/bench-configure/configure.log
+  echo "bench: configure failed (log build/bench-configure/configure.log)"
+  failed=$((failed + 1))
+  failures+=("bench: configure (log build/bench-configure/configure.log)")
+  stage_failed=1
+fi
 echo "stage 1 took $((SECONDS - start)) s"
 
 start=$SECONDS

@@ -8,18 +8,17 @@
 #include <cstring>
 
 namespace quarvel::lzss {
-namespace {  // internal linkage, as in core/LzssMatchFinders.h
 
-constexpr size_t kMinMatch = 3;
-constexpr size_t kMaxMatch = 18;
-constexpr size_t kRingSize = 4096;
-constexpr size_t kRingMask = kRingSize - 1;
-constexpr size_t kRingStart = 4078;  // ring position of output byte 0
-constexpr uint8_t kHistoryFill = 0x20;
+inline constexpr size_t kMinMatch = 3;
+inline constexpr size_t kMaxMatch = 18;
+inline constexpr size_t kRingSize = 4096;
+inline constexpr size_t kRingMask = kRingSize - 1;
+inline constexpr size_t kRingStart = 4078;  // ring position of output byte 0
+inline constexpr uint8_t kHistoryFill = 0x20;
 // The most bytes a group of eight tokens takes: its flag byte and eight references.
-constexpr size_t kGroupBytes = 1 + 8 * 2;
+inline constexpr size_t kGroupBytes = 1 + 8 * 2;
 
-uint64_t Load64(const uint8_t* p) {
+inline uint64_t Load64(const uint8_t* p) {
   uint64_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
@@ -27,7 +26,7 @@ uint64_t Load64(const uint8_t* p) {
 
 // The number of leading bytes, at most limit, in which a and b agree. b + limit must lie
 // within the source; a lies before b.
-size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
+inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
   size_t k = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; k + 8 <= limit; k += 8) {
@@ -45,5 +44,4 @@ struct Match {
   size_t candidate = 0;
 };
 
-}  // namespace
 }  // namespace quarvel::lzss

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then runs every check of the project, stage by stage:
-#   1. the normal build and every test, and the configuration bench/run builds;
+#   1. the normal build and every test, the configuration bench/run builds, and the
+#      format of every C++ file against .clang-format;
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. a clang build of the fuzz targets and a short run of each (FUZZ_SECONDS, 30);
 #   4. a small kill test of add and delete.
@@ -90,6 +91,18 @@ else
   echo "bench: configure failed (log build/bench-configure/configure.log)"
   failed=$((failed + 1))
   failures+=("bench: configure (log build/bench-configure/configure.log)")
+  stage_failed=1
+fi
+# A file that clang-format would change fails the run; `clang-format -i FILE` mends it.
+unformatted=$(git ls-files -- '*.cpp' '*.h' | xargs -r clang-format --dry-run 2>&1 |
+              sed -nE 's/^([^:]+):[0-9]+:[0-9]+: (error|warning).*/\1/p' | sort -u)
+if [[ -z "$unformatted" ]]; then
+  passed=$((passed + 1))
+else
+  echo "format: not as .clang-format says (clang-format -i mends them):"
+  sed 's/^/  /' <<<"$unformatted"
+  failed=$((failed + 1))
+  failures+=("format: $(wc -l <<<"$unformatted") files")
   stage_failed=1
 fi
 echo "stage 1 took $((SECONDS - start)) s"

@@ -166,10 +166,7 @@ constexpr const char* kGoodRows =
 INSTANTIATE_TEST_SUITE_P(
     Damage, ListFailure,
     ::testing::Values(
-        FailureCase{"missing",
-                    {"missing.gzp"},
-                    "",
-                    "gzp: list: Unable to open archive \"missing.gzp\": File not found.\n"},
+        FailureCase{"missing", {"missing.gzp"}, "", "gzp: list: missing.gzp: File not found.\n"},
         FailureCase{"notArchive",
                     {"notgzp.gzp"},
                     "",

@@ -1,12 +1,31 @@
 // gzp: the archive operations of the Quarvel window on the command line.
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <iostream>
 
 #include "cli/Gzp.h"
+#include "ops/Interrupt.h"
+
+namespace {
+
+// A signal that comes before the command knows whether it changes files must not take the default
+// action, which could not be told from a stop half-way. So the handlers come first, and a signal
+// held back by a mask inherited from the parent reaches them too.
+void CatchInterruptsFromTheStart() {
+  quarvel::InstallInterruptHandlers();
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  CatchInterruptsFromTheStart();
   std::setlocale(LC_ALL, "");  // dates follow LC_TIME, path order LC_COLLATE
   std::ios::sync_with_stdio(false);
   quarvel::cli::Console console{std::cout, std::cerr, isatty(STDERR_FILENO) == 1,

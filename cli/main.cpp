@@ -10,9 +10,9 @@
 
 namespace {
 
-// A signal that comes before the command knows whether it changes files must not take the default
-// action, which could not be told from a stop half-way. So the handlers come first, and a signal
-// held back by a mask inherited from the parent reaches them too.
+// Until the handlers are in place a signal takes its default action, and whoever sent it cannot
+// tell a command that never began from one killed half-way. So they come first, and a signal held
+// back by a mask inherited from the parent reaches them too: it stops the command before it begins.
 void CatchInterruptsFromTheStart() {
   quarvel::InstallInterruptHandlers();
   sigset_t signals;

@@ -53,7 +53,7 @@ void TellAdded(Console& console, const Reporting& reporting, const std::vector<s
   const size_t first = index.size() - std::min(index.size(), files.size());
   for (size_t i = 0; i < files.size() && first + i < index.size(); ++i) {
     const std::string& name = index[first + i].name;
-    Tell(console, reporting, files[i], name == files[i] ? "added" : "added as " + Quoted(name));
+    Tell(console, reporting, files[i], name == files[i] ? "added" : "added as " + QuotedName(name));
   }
 }
 
@@ -73,9 +73,23 @@ void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
   for (size_t i = before; i < index.size(); ++i) {
     const std::string folded = UpperAscii(index[i].name);
     if (held.count(folded) == 0 || !told.insert(folded).second) continue;
-    Tell(console, reporting, index[i].name,
-         "the archive already held an entry of this name; both are kept (give --replace to "
-         "replace it)");
+    TellOfEntry(console, reporting, index[i].name,
+                "the archive already held an entry of this name; both are kept (give --replace to "
+                "replace it)");
+  }
+}
+
+// Two files of one name on the command line become two entries of that name, as a name the archive
+// holds already does. Warns once of each file whose name an earlier file has.
+void WarnOfSameNamesGiven(Console& console, const Reporting& reporting,
+                          const std::vector<std::string>& files) {
+  std::map<std::string, size_t> firstOfName;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    if (isNew) continue;
+    Tell(console, reporting, files[i],
+         "has the same name as " + Quoted(files[at->second]) +
+             "; both are added, and the game and extraction take the first");
   }
 }
 
@@ -93,6 +107,7 @@ int RunAdd(const Arguments& args, Console& console) {
                               return missing == archive ? "create it with gzp new" : "";
                             }};
   const bool replace = args.Has("--replace");
+  if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const LevelFn levelFn = [level] { return level; };
@@ -104,7 +119,10 @@ int RunAdd(const Arguments& args, Console& console) {
       Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }
-    if (!replace) WarnOfNamesHeld(console, reporting, files.size(), result.index);
+    if (!replace) {
+      WarnOfSameNamesGiven(console, reporting, files);
+      WarnOfNamesHeld(console, reporting, files.size(), result.index);
+    }
     if (Verbose(args)) {
       if (result.replaced > 0) {
         Tell(console, reporting, archive,

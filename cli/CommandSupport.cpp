@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 
 #include <fnmatch.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -8,13 +9,14 @@
 #include <set>
 
 #include "cli/PathOrder.h"
-#include "cli/RowOutput.h"
+#include "cli/ShownText.h"
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
+#include "ops/Replacing.h"
 #include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
@@ -35,24 +37,96 @@ bool NamesSubject(std::string_view text, std::string_view subject) {
   return text.find(quoted) != std::string_view::npos;
 }
 
-// True when the file is missing but its folder exists.
-bool OnlyTheFileIsMissing(const std::string& path) {
-  namespace fs = std::filesystem;
+bool IsFolder(const std::filesystem::path& path) {
   std::error_code ec;
-  if (fs::exists(fs::symlink_status(path, ec))) return false;
-  const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() || fs::is_directory(parent, ec);
+  return std::filesystem::is_directory(path, ec);
 }
 
+// The folder that would hold path: "." for a bare file name.
+std::filesystem::path FolderOf(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// True when the file is missing but its folder exists.
+bool OnlyTheFileIsMissing(const std::string& path) {
+  return !Exists(path) && IsFolder(FolderOf(path));
+}
+
+// What a file that Open refuses as not regular is, by the kind of file it is.
+std::string NotRegularText(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISFIFO(st.st_mode)) return "is a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "is a device, not a regular file";
+    if (S_ISSOCK(st.st_mode)) return "is a socket, not a regular file";
+  }
+  return "is not a regular file";
+}
+
+Told ExplainedIoError(const IoError& failure, const std::string& fallback) {
+  const std::string path = failure.Path().empty() ? fallback : failure.Path();
+  switch (failure.Code()) {
+    case EISDIR:
+      return {path, "is a folder"};
+    case ENOTDIR:
+      return {path, Exists(path) ? "is not a folder" : "no such folder"};
+    case ENOENT:
+      if (!path.empty() && !IsFolder(FolderOf(path))) return {path, "no such folder"};
+      break;
+    case 0:
+      if (failure.what() == path + " is not a regular file") return {path, NotRegularText(path)};
+      break;
+    default:
+      break;
+  }
+  return {path, FailureText(failure)};
+}
+
+// Texts of the operations that begin with the path they concern, and what gzp says after it.
+struct PathFirstText {
+  std::string_view tail;
+  std::string_view told;
+};
+constexpr PathFirstText kPathFirstTexts[] = {
+    {" is in use by another program", "in use by another program; try again when it has finished"},
+    {" changed while it was being added",
+     "changed while it was being added; add it again once nothing writes to it"},
+};
+
 }  // namespace
+
+Told Explained(const std::exception& failure, const std::string& subject) {
+  if (const auto* io = dynamic_cast<const IoError*>(&failure))
+    return ExplainedIoError(*io, subject);
+  if (const auto* same = dynamic_cast<const SameNameFiles*>(&failure)) {
+    return {same->Second(),
+            "has the same name as " + Quoted(same->First()) +
+                ", and --replace cannot tell which of the two is to stay; give one of them "
+                "(nothing was changed)"};
+  }
+  const std::string_view text = failure.what();
+  if (dynamic_cast<const Error*>(&failure) != nullptr) {
+    for (const PathFirstText& known : kPathFirstTexts) {
+      if (text.size() > known.tail.size() && text.ends_with(known.tail)) {
+        return {std::string(text.substr(0, text.size() - known.tail.size())),
+                std::string(known.told)};
+      }
+    }
+  }
+  return {subject, FailureText(failure)};
+}
 
 void Tell(Console& console, const Reporting& reporting, std::string_view subject,
           std::string_view text) {
   console.err << "gzp: " << reporting.command << ": ";
-  if (!subject.empty() && !NamesSubject(text, subject)) {
-    console.err << EscapeForPeople(subject) << ": ";
-  }
-  console.err << text;
+  if (!subject.empty() && !NamesSubject(text, subject)) console.err << ShownPath(subject) << ": ";
+  console.err << ShownMessage(text);
   const std::string path(subject);
   if (!path.empty() && reporting.hintForMissing && OnlyTheFileIsMissing(path)) {
     const std::string hint = reporting.hintForMissing(path);
@@ -65,6 +139,23 @@ void Tell(Console& console, const Reporting& reporting, std::string_view text) {
   Tell(console, reporting, {}, text);
 }
 
+void Tell(Console& console, const Reporting& reporting, const Told& told) {
+  Tell(console, reporting, told.subject, told.text);
+}
+
+void TellOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text) {
+  console.err << "gzp: " << reporting.command << ": " << ShownName(name) << ": "
+              << ShownMessage(text) << '\n';
+}
+
+bool RefuseEmptyPaths(Console& console, const Reporting& reporting,
+                      const std::vector<std::string>& paths) {
+  const bool anyEmpty = std::find(paths.begin(), paths.end(), "") != paths.end();
+  if (anyEmpty) console.err << "gzp: " << reporting.command << ": \"\": empty file name\n";
+  return anyEmpty;
+}
+
 int RunReportingFailures(Console& console, const Reporting& reporting,
                          const std::function<int()>& body) {
   try {
@@ -72,23 +163,19 @@ int RunReportingFailures(Console& console, const Reporting& reporting,
   } catch (const Interrupted& stopped) {
     Tell(console, reporting, FailureText(stopped));
     return stopped.ExitStatus();
-  } catch (const IoError& failure) {
-    Tell(console, reporting, failure.Path().empty() ? reporting.subject : failure.Path(),
-         FailureText(failure));
-    return 1;
   } catch (const std::exception& failure) {
-    Tell(console, reporting, reporting.subject, FailureText(failure));
+    Tell(console, reporting, Explained(failure, reporting.subject));
     return 1;
   }
 }
 
-std::string UnableToOpenText(const std::string& path) {
+Told CannotOpen(const std::string& path) {
   try {
     File::Open(path, OpenMode::ReadOnly).Close();
   } catch (const std::exception& failure) {
-    return status::UnableToOpen(path) + ": " + FailureText(failure);
+    return Explained(failure, path);
   }
-  return status::UnableToOpen(path);
+  return {path, "cannot be opened"};
 }
 
 namespace {
@@ -100,7 +187,7 @@ std::optional<ListFailure> OutcomeFailure(ArchiveEntries::Outcome outcome,
     case ArchiveEntries::Outcome::Listed:
       return std::nullopt;
     case ArchiveEntries::Outcome::CannotOpen:
-      return ListFailure{path, UnableToOpenText(path)};
+      return CannotOpen(path);
     case ArchiveEntries::Outcome::BadSignature:
       return ListFailure{path, std::string(status::kInvalidSignature)};
   }
@@ -152,12 +239,8 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
   try {
     if (paths.size() == 1) return ListOne(paths[0], visit);
     return ListMerged(paths, visit);
-  } catch (const IoError& failure) {
-    const std::string archive =
-        failure.Path().empty() && paths.size() == 1 ? paths[0] : failure.Path();
-    return ListFailure{archive, FailureText(failure)};
   } catch (const std::exception& failure) {
-    return ListFailure{paths.size() == 1 ? paths[0] : std::string(), FailureText(failure)};
+    return Explained(failure, paths.size() == 1 ? paths[0] : std::string());
   }
 }
 
@@ -209,7 +292,11 @@ std::string NoEntryText(const std::string& name) {
 }
 
 std::string Quoted(std::string_view text) {
-  return '"' + EscapeForPeople(text) + '"';
+  return '"' + ShownPath(text) + '"';
+}
+
+std::string QuotedName(std::string_view name) {
+  return '"' + ShownName(name) + '"';
 }
 
 }  // namespace quarvel::cli

@@ -19,6 +19,19 @@ namespace quarvel::cli {
 // The text the window shows for a failure: the error box message with its full stop.
 std::string FailureText(const std::exception& failure);
 
+// A message as gzp tells it: the file it concerns (empty when none) and what went wrong.
+struct Told {
+  std::string subject;
+  std::string text;
+};
+
+// A failure as gzp tells it. The window's texts are reworded where the command line can say
+// more: the file concerned goes first ("P is in use by another program" becomes P with "in use
+// by another program; try again when it has finished"), and the cause and its fix are named ("is
+// a folder", "no such folder", what a file that is not regular is). subject is the file when the
+// failure names none.
+Told Explained(const std::exception& failure, const std::string& subject);
+
 // How a command reports its failures: its name, the file a failure concerns unless the message
 // names one itself, and a hint for a file that is missing from its folder, where the fix is known.
 struct Reporting {
@@ -27,15 +40,25 @@ struct Reporting {
   std::function<std::string(const std::string& missing)> hintForMissing;
 };
 
-// Writes "gzp: COMMAND: SUBJECT: TEXT" on console.err. The subject is left out when it is
-// empty or text names it already; when the subject's folder holds no such file and
-// reporting has a hint for it, " (HINT)" follows.
+// Writes "gzp: COMMAND: SUBJECT: TEXT" on console.err, the subject (a path) shown by ShownPath
+// and the text by ShownMessage. The subject is left out when it is empty or text names it
+// already; when the subject's folder holds no such file and reporting has a hint for it,
+// " (HINT)" follows.
 void Tell(Console& console, const Reporting& reporting, std::string_view subject,
           std::string_view text);
 void Tell(Console& console, const Reporting& reporting, std::string_view text);
+void Tell(Console& console, const Reporting& reporting, const Told& told);
+// As Tell, about an entry: its name shown by ShownName.
+void TellOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text);
 
-// Runs body and returns its exit status. When body throws, the failure is told as its FailureText
-// about the file it concerns (an IoError's path, else reporting.subject), and the status is 1. An
+// Tells "empty file name" of each path that is empty, and returns whether there was one. Without
+// this the message would name no file, or the archive instead.
+bool RefuseEmptyPaths(Console& console, const Reporting& reporting,
+                      const std::vector<std::string>& paths);
+
+// Runs body and returns its exit status. When body throws, the failure is told as Explained
+// tells it, reporting.subject being the file when the failure names none, and the status is 1. An
 // Interrupted failure gives 128 plus the signal's number.
 int RunReportingFailures(Console& console, const Reporting& reporting,
                          const std::function<int()>& body);
@@ -49,12 +72,8 @@ struct ListedEntry {
   const Row& row;
 };
 
-// A listing that did not go through: the archive concerned (empty when not known) and
-// the failure's text (a status text, or an error box message).
-struct ListFailure {
-  std::string archive;
-  std::string text;
-};
+// A listing that did not go through: the file concerned (empty when not known) and the cause.
+using ListFailure = Told;
 
 // Lists one archive as Open does, or several merged in the locale's order of their
 // paths as the multi-source view does, and calls visit for each entry in the listing's
@@ -63,8 +82,8 @@ struct ListFailure {
 std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
                                         const std::function<void(const ListedEntry&)>& visit);
 
-// The status::UnableToOpen text for path, followed by the reason when opening the file gives one.
-std::string UnableToOpenText(const std::string& path);
+// Why the archive at path cannot be opened, as Explained tells the failure of opening it.
+Told CannotOpen(const std::string& path);
 
 // True when -v or --verbose was given.
 bool Verbose(const Arguments& args);
@@ -93,7 +112,10 @@ class NameChoice {
 // What a NAME that took no entry is told: "no entry named" or "no entry matches" it.
 std::string NoEntryText(const std::string& name);
 
-// Returns text in double quotes, escaped by EscapeForPeople.
+// Returns a text in the locale's character set, such as a word of the command line, in double
+// quotes, shown by ShownPath.
 std::string Quoted(std::string_view text);
+// Returns an entry name in double quotes, shown by ShownName.
+std::string QuotedName(std::string_view name);
 
 }  // namespace quarvel::cli

@@ -13,7 +13,8 @@ first, and its Source names every archive that holds it.
   --tsv   no header; one line per row with the nine texts Name, Type, Source,
           Size, Packed Size, Compression, Date, FullSourcePath and Startpos,
           separated by tabs; backslash, tab, line feed, carriage return and the
-          zero byte are written as \\ \t \n \r \0
+          zero byte are written as \\ \t \n \r \0; on a terminal, the
+          texts are shown as the table shows them
   --json  one JSON array, one object per row: name and type (decoded from
           Windows-1252), source, size, packed_size, ratio (a number, or null
           for "none"), method ("compressed", "stored" or "method N"), date
@@ -25,8 +26,8 @@ Otherwise a table for people is written with the columns Name, Type, Source,
 Size, Packed Size, Compression and Date, aligned by display width, numbers to
 the right, then a totals line (entries, size, packed size and their ratio).
 Names are decoded from Windows-1252 into the locale's character set; what it
-cannot show, and control characters, are written as \xHH. Dates follow
-LC_TIME. When a listing fails part-way, the rows read so far are written, then
+cannot show, and control characters, are written as \xHH, and the bidirectional
+controls of paths as \u{HHHH}. Dates follow LC_TIME. When a listing fails part-way, the rows read so far are written, then
 the failure.
 )";
 
@@ -41,7 +42,8 @@ constexpr std::string_view kAddHelp =
     R"(Add each FILE to ARCHIVE under its file name, after the entries it holds, as
 the Add command does. A file is stored compressed only when that makes it
 smaller. A name the archive holds already (ASCII letter case ignored) is added
-as a second entry, and a warning says so, unless --replace is given.
+as a second entry, and a warning says so, unless --replace is given; so are
+two FILEs of the same name, which --replace refuses.
 
   --replace       remove every entry of the name of one of the FILEs (ASCII
                   letter case ignored) and add the FILEs: the archive that

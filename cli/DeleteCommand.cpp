@@ -28,7 +28,7 @@ std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Con
     case ArchiveEntries::Outcome::Listed:
       return std::move(listed.entries);
     case ArchiveEntries::Outcome::CannotOpen:
-      Tell(console, reporting, archive, UnableToOpenText(archive));
+      Tell(console, reporting, CannotOpen(archive));
       return std::nullopt;
     case ArchiveEntries::Outcome::BadSignature:
       Tell(console, reporting, archive, status::kInvalidSignature);
@@ -45,6 +45,7 @@ int RunDelete(const Arguments& args, Console& console) {
   if (names.empty()) throw UsageError("missing NAME");
   const std::string& archive = args.operands[0];
   const Reporting reporting{"delete", archive, {}};
+  if (RefuseEmptyPaths(console, reporting, {archive})) return 1;
   return RunReportingFailures(console, reporting, [&] {
     const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console, reporting);
     if (!entries) return 1;
@@ -58,7 +59,7 @@ int RunDelete(const Arguments& args, Console& console) {
       return 1;
     }
     if (Verbose(args)) {
-      for (const ChosenEntry& e : chosen) Tell(console, reporting, e.name, "deleted");
+      for (const ChosenEntry& e : chosen) TellOfEntry(console, reporting, e.name, "deleted");
     }
     return missing.empty() ? 0 : 1;
   });

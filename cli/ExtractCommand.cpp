@@ -31,7 +31,8 @@ const char* ReasonText(PassedOver::Reason reason) {
 
 void ReportPassedOver(Console& console, const Reporting& reporting, const ExtractReport& report) {
   for (const PassedOver& row : report.passedOver) {
-    Tell(console, reporting, row.name, std::string("passed over: ") + ReasonText(row.reason));
+    TellOfEntry(console, reporting, row.name,
+                std::string("passed over: ") + ReasonText(row.reason));
   }
 }
 
@@ -43,7 +44,7 @@ void TellWritten(Console& console, const Reporting& reporting,
   size_t told = 0;
   for (size_t i = 0; i < chosen.size() && told < report.written; ++i) {
     if (passed.count(i) != 0) continue;
-    Tell(console, reporting, chosen[i].entry.name, "extracted");
+    TellOfEntry(console, reporting, chosen[i].entry.name, "extracted");
     ++told;
   }
 }
@@ -54,7 +55,8 @@ bool MakeFolder(const std::string& folder, Console& console, const Reporting& re
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!ec) return true;
-  Tell(console, reporting, folder, WithFullStop(IoMessageForErrno(ec.value())));
+  Tell(console, reporting,
+       Explained(IoError(IoMessageForErrno(ec.value()), ec.value(), folder), folder));
   return false;
 }
 
@@ -72,7 +74,7 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
     }
     console.out.write(reinterpret_cast<const char*>(content.bytes.data()),
                       static_cast<std::streamsize>(content.bytes.size()));
-    if (verbose) Tell(console, reporting, e.entry.name, "extracted");
+    if (verbose) TellOfEntry(console, reporting, e.entry.name, "extracted");
   }
   console.out.flush();
   return 0;
@@ -101,6 +103,7 @@ int RunExtract(const Arguments& args, Console& console) {
   }
   const std::vector<std::string>& names = args.afterDashes;
   const Reporting reporting = ExtractReporting(args.operands);
+  if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {
     std::vector<EntryToExtract> chosen;
     NameChoice choice(names);
@@ -109,7 +112,7 @@ int RunExtract(const Arguments& args, Console& console) {
       chosen.push_back({e.archive, ChosenOf(e.entry, e.position)});
     });
     if (failure) {
-      Tell(console, reporting, failure->archive, failure->text);
+      Tell(console, reporting, *failure);
       return 1;
     }
     const std::vector<std::string> missing = choice.Unmatched();

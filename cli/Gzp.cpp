@@ -53,10 +53,15 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
       console.out << "usage: " << command.synopsis << "\n\n" << command.help;
       return 0;
     }
-    if (!command.changesFiles) return command.run(args, console);
+    if (!command.changesFiles) {
+      DefaultInterruptActions();
+      StopIfInterrupted();  // a signal caught before the command began
+      return command.run(args, console);
+    }
     // The default action of a signal would stop a rewrite half-way and leave its new blocks behind,
     // or leave a partial file of an extraction. So these commands stop at a safe point instead.
     const InterruptScope interruptible;
+    StopIfInterrupted();
     const int status = command.run(args, console);
     const int signal = InterruptSignal();
     if (signal == 0 || status != 0) return status;

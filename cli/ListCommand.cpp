@@ -8,13 +8,15 @@ namespace quarvel::cli {
 
 namespace {
 
-std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
+std::unique_ptr<RowWriter> WriterFor(const Arguments& args, const Console& console) {
+  std::ostream& out = console.out;
   const int forms =
       args.Has("--tsv") + args.Has("--json") + (args.Has("-1") || args.Has("--names"));
   if (forms > 1) throw UsageError("--tsv, --json and --names exclude each other");
-  if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out);
+  if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out, console.outIsTerminal);
   if (args.Has("--json")) return std::make_unique<JsonWriter>(out);
-  if (args.Has("-1") || args.Has("--names")) return std::make_unique<NamesWriter>(out);
+  if (args.Has("-1") || args.Has("--names"))
+    return std::make_unique<NamesWriter>(out, console.outIsTerminal);
   return std::make_unique<TableWriter>(out);
 }
 
@@ -22,7 +24,9 @@ std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
 
 int RunList(const Arguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
-  const std::unique_ptr<RowWriter> writer = WriterFor(args, console.out);
+  const std::unique_ptr<RowWriter> writer = WriterFor(args, console);
+  const Reporting reporting{"list", {}, {}};
+  if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
   const auto failure =
       ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
@@ -31,7 +35,7 @@ int RunList(const Arguments& args, Console& console) {
   if (!failure || writer->RowCount() > 0 || args.Has("--json")) writer->Finish();
   console.out.flush();
   if (!failure) return 0;
-  Tell(console, {"list", {}, {}}, failure->archive, failure->text);
+  Tell(console, reporting, *failure);
   return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <sstream>
 
+#include "cli/ShownText.h"
 #include "core/Text.h"
 
 namespace quarvel::cli {
@@ -30,10 +31,6 @@ const char* TsvEscape(char c) {
     default:
       return nullptr;
   }
-}
-
-bool IsControl(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
 }
 
 constexpr int kShownColumns = kColDate + 1;
@@ -83,53 +80,9 @@ std::string EscapeTsv(std::string_view text) {
   return escaped;
 }
 
-std::string EscapeForPeople(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (const char* e = TsvEscape(c)) {
-      escaped += e;
-    } else if (IsControl(byte)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      escaped += hex;
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
-}
-
-std::string TerminalTextOf1252(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x80) {
-      shown += EscapeForPeople(text.substr(i, 1));
-      continue;
-    }
-    const char32_t code = CodePointOf1252(byte);
-    char bytes[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const bool c1 = code >= 0x80 && code < 0xA0;  // a C1 control would steer the terminal
-    const size_t n =
-        c1 ? static_cast<size_t>(-1) : std::wcrtomb(bytes, static_cast<wchar_t>(code), &state);
-    if (n == static_cast<size_t>(-1)) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      shown += hex;
-    } else {
-      shown.append(bytes, n);
-    }
-  }
-  return shown;
-}
-
 std::string CellText(int column, std::string_view text) {
-  if (column == kColName || column == kColType) return TerminalTextOf1252(text);
-  return EscapeForPeople(text);
+  if (column == kColName || column == kColType) return ShownName(text);
+  return ShownPath(text);
 }
 
 size_t DisplayWidth(std::string_view text) {
@@ -192,7 +145,7 @@ void AppendJsonChar(std::string& out, char c) {
   }
   if (static_cast<unsigned char>(c) < 0x20) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "\\u%04X", static_cast<unsigned char>(c));
+    std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned char>(c));
     out += hex;
   } else {
     out += c;
@@ -267,14 +220,14 @@ void JsonWriter::Finish() {
 }
 
 void NamesWriter::Add(const Row& row) {
-  out_ << EscapeTsv(row.Name()) << '\n';
+  out_ << (forTerminal_ ? ShownName(row.Name()) : EscapeTsv(row.Name())) << '\n';
   ++rows_;
 }
 
 void TsvWriter::Add(const Row& row) {
   for (int column = 0; column < kColumnCount; ++column) {
     if (column > 0) out_ << '\t';
-    out_ << EscapeTsv(row.Text(column));
+    out_ << (forTerminal_ ? CellText(column, row.Text(column)) : EscapeTsv(row.Text(column)));
   }
   out_ << '\n';
   ++rows_;

@@ -16,17 +16,8 @@ namespace quarvel::cli {
 // leaves every other byte unchanged. The result holds no tab and no line break.
 std::string EscapeTsv(std::string_view text);
 
-// Escapes as EscapeTsv does, and every other control byte (below 0x20, and 0x7F) as \xHH, so that a
-// name can neither break a line nor steer the terminal. Bytes from 0x80 on are unchanged.
-std::string EscapeForPeople(std::string_view text);
-
-// Converts a name as the game wrote it (Windows-1252 bytes) into the locale's character set, for a
-// terminal. It is escaped as EscapeForPeople does, and every character the locale cannot write, and
-// every C1 control, becomes \xHH of its byte.
-std::string TerminalTextOf1252(std::string_view text);
-
-// What the table shows of a column's text: Name and Type by TerminalTextOf1252, the
-// others (a path's bytes are the locale's already) by EscapeForPeople.
+// What the table, and a listing written to a terminal, show of a column's text: Name and Type by
+// ShownName, the others (a path's bytes are the locale's already) by ShownPath.
 std::string CellText(int column, std::string_view text);
 
 // The number of terminal columns that a text in the locale's character set takes, by wcwidth. From
@@ -53,15 +44,17 @@ class RowWriter {
 };
 
 // One line per row, written as the row comes: the nine texts in column order, escaped by
-// EscapeTsv, joined by tabs.
+// EscapeTsv, joined by tabs. For a terminal, as ls does, each text is shown by CellText instead.
 class TsvWriter : public RowWriter {
  public:
-  explicit TsvWriter(std::ostream& out) : out_(out) {}
+  explicit TsvWriter(std::ostream& out, bool forTerminal = false)
+      : out_(out), forTerminal_(forTerminal) {}
   void Add(const Row& row) override;
   void Finish() override {}
 
  private:
   std::ostream& out_;
+  bool forTerminal_;
 };
 
 // Returns text as a JSON string in double quotes. The text is taken as UTF-8: a byte that is not
@@ -83,15 +76,17 @@ class JsonWriter : public RowWriter {
   std::ostream& out_;
 };
 
-// The names alone, one a line, escaped by EscapeTsv.
+// The names alone, one a line, escaped by EscapeTsv; for a terminal, shown by ShownName.
 class NamesWriter : public RowWriter {
  public:
-  explicit NamesWriter(std::ostream& out) : out_(out) {}
+  explicit NamesWriter(std::ostream& out, bool forTerminal = false)
+      : out_(out), forTerminal_(forTerminal) {}
   void Add(const Row& row) override;
   void Finish() override {}
 
  private:
   std::ostream& out_;
+  bool forTerminal_;
 };
 
 // Writes a header line and one line per row with the columns Name, Type, Source, Size, Packed Size,

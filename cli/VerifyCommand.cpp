@@ -4,7 +4,7 @@
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "cli/RowOutput.h"
+#include "cli/ShownText.h"
 #include "core/File.h"
 #include "core/Text.h"
 #include "ops/Listing.h"
@@ -20,11 +20,11 @@ std::string Counted(size_t n, const char* one, const char* many) {
 }
 
 void WriteProblem(std::ostream& out, const std::string& path, const VerifyProblem& p) {
-  out << EscapeForPeople(path) << ": ";
+  out << ShownPath(path) << ": ";
   if (p.entry != VerifyProblem::kWholeArchive) {
-    out << "entry " << p.entry << ' ' << Quoted(p.name) << ": ";
+    out << "entry " << p.entry << ' ' << QuotedName(p.name) << ": ";
   }
-  out << p.text << '\n';
+  out << ShownMessage(p.text) << '\n';
 }
 
 // Positions as "0 and 3" or "0, 3 and 5".
@@ -58,8 +58,8 @@ void WarnOfDuplicateNames(std::ostream& out, const std::string& path, File& file
   for (const std::string& folded : order) {
     const std::vector<size_t>& positions = byName[folded];
     if (positions.size() < 2) continue;
-    out << EscapeForPeople(path) << ": warning: entries " << Positions(positions)
-        << " hold the same name " << Quoted(entries[positions[0]].name)
+    out << ShownPath(path) << ": warning: entries " << Positions(positions)
+        << " hold the same name " << QuotedName(entries[positions[0]].name)
         << "; the game and extraction take the first\n";
   }
 }
@@ -70,8 +70,8 @@ int VerifyOne(const std::string& path, Console& console) {
   std::optional<File> file;
   try {
     file.emplace(File::Open(path, OpenMode::ReadOnly));
-  } catch (const std::exception&) {
-    Tell(console, reporting, path, UnableToOpenText(path));
+  } catch (const std::exception& failure) {
+    Tell(console, reporting, Explained(failure, path));
     return 1;
   }
   return RunReportingFailures(console, reporting, [&] {
@@ -81,8 +81,8 @@ int VerifyOne(const std::string& path, Console& console) {
     const VerifyCounts counts = VerifyArchive(
         *file, [&](const VerifyProblem& problem) { WriteProblem(console.out, path, problem); });
     WarnOfDuplicateNames(console.out, path, *file);
-    console.out << EscapeForPeople(path) << ": " << Counted(counts.entries, "entry", "entries")
-                << ", " << Counted(counts.problems, "problem", "problems") << '\n';
+    console.out << ShownPath(path) << ": " << Counted(counts.entries, "entry", "entries") << ", "
+                << Counted(counts.problems, "problem", "problems") << '\n';
     return counts.problems == 0 ? 0 : 1;
   });
 }
@@ -91,6 +91,7 @@ int VerifyOne(const std::string& path, Console& console) {
 
 int RunVerify(const Arguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
+  if (RefuseEmptyPaths(console, {"verify", {}, {}}, args.operands)) return 1;
   int status = 0;
   for (const std::string& path : args.operands) {
     status = std::max(status, VerifyOne(path, console));

@@ -50,8 +50,11 @@ void InstallInterruptHandlers() {
   Install(nullptr);
 }
 
+void DefaultInterruptActions() {
+  for (const int signal : kSignals) ::signal(signal, SIG_DFL);
+}
+
 InterruptScope::InterruptScope() {
-  ClearInterrupt();
   Install(saved_);
 }
 

@@ -26,10 +26,14 @@ class Interrupted : public Error {
 
 // Installs the handlers for SIGINT and SIGTERM. Safe to call more than once.
 void InstallInterruptHandlers();
+// Gives SIGINT and SIGTERM their default action again, for a command that only reads and so is
+// best stopped at once. A request that came before stays pending.
+void DefaultInterruptActions();
 
 // Installs the handlers for the life of one command that changes files and puts the
-// previous ones back afterwards; a command that only reads is best stopped at once. Starts
-// with no request pending.
+// previous ones back afterwards. A request already pending is kept: a signal caught by
+// handlers installed earlier, as gzp installs them before anything is opened, was meant for
+// this command.
 class InterruptScope {
  public:
   InterruptScope();

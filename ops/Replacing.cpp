@@ -1,6 +1,7 @@
 #include "ops/Replacing.h"
 
 #include <exception>
+#include <map>
 #include <optional>
 
 #include "core/Error.h"
@@ -28,7 +29,22 @@ std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
   return replaced;
 }
 
+// Throws SameNameFiles for the first file whose name an earlier one has.
+void RefuseSameNames(const std::vector<std::string>& files) {
+  std::map<std::string, size_t> firstOfName;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    if (!isNew) throw SameNameFiles(files[at->second], files[i]);
+  }
+}
+
 }  // namespace
+
+SameNameFiles::SameNameFiles(std::string first, std::string second)
+    : Error('"' + first + "\" and \"" + second +
+            "\" have the same name; one of them only can replace the entries of that name"),
+      first_(std::move(first)),
+      second_(std::move(second)) {}
 
 bool SameEntryName(const std::string& a, const std::string& b) {
   return UpperAscii(a) == UpperAscii(b);
@@ -36,6 +52,7 @@ bool SameEntryName(const std::string& a, const std::string& b) {
 
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const ProgressFn& progress, size_t jobs) {
+  RefuseSameNames(files);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return ReplaceResult{true, 0, 0, {}};
   ReplaceResult result;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "core/Format.h"
 #include "ops/Adding.h"
 #include "ops/Progress.h"
@@ -23,6 +24,19 @@ struct ReplaceResult {
 // True when two names are the same name to the game: ASCII letter case ignored.
 bool SameEntryName(const std::string& a, const std::string& b);
 
+// Two of the files to replace with would be stored under the same name, so nothing says which of
+// them is to stay. First() and Second() are their paths as given, in the order given.
+class SameNameFiles : public Error {
+ public:
+  SameNameFiles(std::string first, std::string second);
+  const std::string& First() const noexcept { return first_; }
+  const std::string& Second() const noexcept { return second_; }
+
+ private:
+  std::string first_;
+  std::string second_;
+};
+
 // Adds the files to the archive at path as AddFiles does, and removes every entry whose
 // name is, ASCII letter case ignored, the name under which one of the files is stored. The
 // result is the archive that DeleteEntries of those entries and then AddFiles of the files
@@ -32,7 +46,9 @@ bool SameEntryName(const std::string& a, const std::string& b);
 // add (the old archive or the new one). Then the archive is compacted as a delete compacts
 // it; this is crash-safe as a delete, and the content stays the new one. A failure of the
 // first step leaves the archive byte for byte as it was. A failure of the second leaves the
-// new archive, not compacted, and throws Error saying so with the cause. Touches no window.
+// new archive, not compacted, and throws Error saying so with the cause. Two files of the same
+// name (ASCII letter case ignored) throw SameNameFiles before the archive is opened. Touches no
+// window.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
 

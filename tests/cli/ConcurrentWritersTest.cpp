@@ -71,7 +71,7 @@ std::string Contents(const std::string& name, size_t size) {
 bool Succeeded(int status, const std::string& message) {
   if (status == 0) return true;
   EXPECT_EQ(status, 1) << message;
-  const bool inUse = message.find("is in use by another program") != std::string::npos;
+  const bool inUse = message.find("in use by another program") != std::string::npos;
   const bool changed = message.find("was changed by another program") != std::string::npos;
   EXPECT_TRUE(inUse || changed) << message;
   return false;
@@ -194,7 +194,8 @@ TEST(LockedArchive, WritersAreRefusedAtOnceAndChangeNothing) {
     SCOPED_TRACE(args[0]);
     const GzpResult result = RunGzp(args, dir.Path());
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("a.gzp is in use by another program"), std::string::npos)
+    EXPECT_NE(result.err.find("a.gzp: in use by another program; try again when it has finished"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(ReadFileBytes(dir.File("a.gzp")), before);
   }

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DeleteCommandTest, MissingArchive) {
   const GzpResult r = Run({"delete", "missing.gzp", "one"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "gzp: delete: Unable to open archive \"missing.gzp\": File not found.\n");
+  EXPECT_EQ(r.err, "gzp: delete: missing.gzp: File not found.\n");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.gzp")));
 }
 

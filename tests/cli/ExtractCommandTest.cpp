@@ -128,20 +128,19 @@ TEST_P(ExtractFailure, ReportsTheWindowsMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ExtractFailure,
-    ::testing::Values(
-        ExtractFailureCase{
-            "missingArchive",
-            {"extract", "-C", "out", "missing.gzp"},
-            "gzp: extract: Unable to open archive \"missing.gzp\": File not found.\n"},
-        ExtractFailureCase{"notArchive",
-                           {"extract", "-C", "out", "text.gzp"},
-                           "gzp: extract: text.gzp: Error: invalid signature in file\n"},
-        ExtractFailureCase{"blockBeyondEnd",
-                           {"extract", "-C", "out", "far.gzp"},
-                           "gzp: extract: far.gzp: Read beyond end of file.\n"},
-        ExtractFailureCase{"folderUnderAFile",
-                           {"extract", "-C", "a.gzp/sub", "a.gzp"},
-                           "gzp: extract: a.gzp/sub: Invalid filename.\n"}),
+    ::testing::Values(ExtractFailureCase{"missingArchive",
+                                         {"extract", "-C", "out", "missing.gzp"},
+                                         "gzp: extract: missing.gzp: File not found.\n"},
+                      ExtractFailureCase{
+                          "notArchive",
+                          {"extract", "-C", "out", "text.gzp"},
+                          "gzp: extract: text.gzp: Error: invalid signature in file\n"},
+                      ExtractFailureCase{"blockBeyondEnd",
+                                         {"extract", "-C", "out", "far.gzp"},
+                                         "gzp: extract: far.gzp: Read beyond end of file.\n"},
+                      ExtractFailureCase{"folderUnderAFile",
+                                         {"extract", "-C", "a.gzp/sub", "a.gzp"},
+                                         "gzp: extract: a.gzp/sub: no such folder\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExtractCommandTest, RowsBeforeAFailureStayWritten) {

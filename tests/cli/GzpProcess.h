@@ -30,6 +30,15 @@ GzpResult RunGzpInLocale(const std::vector<std::string>& args, const std::filesy
 GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                            const std::string& stdoutPath);
 
+// As RunGzp, started with the signal already pending and blocked, as a signal sent in the moment
+// between the start of the process and gzp's first line would be.
+GzpResult RunGzpWithPendingSignal(const std::vector<std::string>& args,
+                                  const std::filesystem::path& cwd, int signal);
+
+// As RunGzpInLocale, with standard output a pseudo-terminal; out is what the terminal received.
+GzpResult RunGzpOnTerminal(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& locale);
+
 // Writes the archive into the folder under name.
 void WriteArchive(const TempDir& dir, const std::string& name, const ArchiveBuilder& archive);
 

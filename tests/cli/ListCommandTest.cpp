@@ -2,6 +2,8 @@
 // the failures that end a listing.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/cli/GzpProcess.h"
 
 namespace quarvel::test {
@@ -166,10 +168,7 @@ constexpr const char* kGoodRows =
 INSTANTIATE_TEST_SUITE_P(
     Damage, ListFailure,
     ::testing::Values(
-        FailureCase{"missing",
-                    {"missing.gzp"},
-                    "",
-                    "gzp: list: Unable to open archive \"missing.gzp\": File not found.\n"},
+        FailureCase{"missing", {"missing.gzp"}, "", "gzp: list: missing.gzp: File not found.\n"},
         FailureCase{"notArchive",
                     {"notgzp.gzp"},
                     "",
@@ -255,6 +254,30 @@ TEST(ListCommand, OutputThatCannotBeWrittenFails) {
   const GzpResult r = RunGzpWithStdout({"list", "a.gzp"}, dir.Path(), "/dev/full");
   EXPECT_EQ(r.err, "gzp: cannot write standard output\n");
   EXPECT_EQ(r.status, 1);
+}
+
+// A name holds any byte but zero, which ends it: each of the 31 others below 0x20 is escaped, by
+// its short form where JSON has one and as \u00hh otherwise.
+TEST(ListCommand, JsonEscapesEveryControlByteOfANameExactly) {
+  TempDir dir;
+  ArchiveBuilder archive;
+  for (int byte = 1; byte < 0x20; ++byte)
+    archive.Stored(std::string{'n', static_cast<char>(byte)} + ".txt", "");
+  WriteArchive(dir, "c.gzp", archive);
+  const GzpResult r = RunGzp({"list", "--json", "c.gzp"}, dir.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t at = 0;
+  for (int byte = 1; byte < 0x20; ++byte) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\u%04x", byte);
+    const std::string escape = byte == '\t'   ? "\\t"
+                               : byte == '\n' ? "\\n"
+                               : byte == '\r' ? "\\r"
+                                              : hex;
+    const std::string expected = "  {\"name\": \"n" + escape + ".txt\", \"type\": \"txt\", ";
+    at = r.out.find('\n', at) + 1;
+    EXPECT_EQ(r.out.substr(at, expected.size()), expected) << byte;
+  }
 }
 
 }  // namespace

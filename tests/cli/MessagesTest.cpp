@@ -29,6 +29,7 @@ class Messages : public ::testing::TestWithParam<MessageCase> {
     WriteFileText(dir_.File("a\\b.txt"), "a path on the game's platform");
     std::filesystem::create_directories(dir_.File("textures"));
     std::filesystem::create_directories(dir_.File("folder.gzp"));
+    ASSERT_EQ(mkfifo(dir_.File("ff").c_str(), 0600), 0);
   }
   TempDir dir_;
 };
@@ -46,10 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"add", "a.gzp", "textures/x.tga"},
                     1,
                     "gzp: add: textures/x.tga: File not found.\n"},
-        MessageCase{"folderAsFile",
-                    {"add", "a.gzp", "textures"},
-                    1,
-                    "gzp: add: textures: File access denied.\n"},
+        MessageCase{
+            "folderAsFile", {"add", "a.gzp", "textures"}, 1, "gzp: add: textures: is a folder\n"},
         MessageCase{"missingArchive",
                     {"add", "new.gzp", "x.tga"},
                     1,
@@ -57,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"folderOnTheWay",
                     {"add", "x.tga/a.gzp", "x.tga"},
                     1,
-                    "gzp: add: x.tga/a.gzp: Invalid filename.\n"},
+                    "gzp: add: x.tga/a.gzp: no such folder\n"},
         MessageCase{
             "backslashName",
             {"add", "a.gzp", "a\\b.txt"},
@@ -72,18 +71,56 @@ INSTANTIATE_TEST_SUITE_P(
                     {"extract", "a.gzp", "one"},
                     1,
                     "gzp: extract: one: File not found. (names of entries go after --)\n"},
-        MessageCase{"archiveIsAFolder",
-                    {"list", "folder.gzp"},
-                    1,
-                    "gzp: list: Unable to open archive \"folder.gzp\": File access denied.\n"},
-        MessageCase{"verifyMissing",
-                    {"verify", "gone.gzp"},
-                    1,
-                    "gzp: verify: Unable to open archive \"gone.gzp\": File not found.\n"},
+        MessageCase{
+            "archiveIsAFolder", {"list", "folder.gzp"}, 1, "gzp: list: folder.gzp: is a folder\n"},
+        MessageCase{
+            "verifyMissing", {"verify", "gone.gzp"}, 1, "gzp: verify: gone.gzp: File not found.\n"},
         MessageCase{"deleteUnheld",
                     {"delete", "a.gzp", "two"},
                     1,
                     "gzp: delete: a.gzp: no entry named \"two\"\n"},
+        MessageCase{"fifoAsFile",
+                    {"add", "a.gzp", "ff"},
+                    1,
+                    "gzp: add: ff: is a FIFO (named pipe), not a regular file\n"},
+        MessageCase{"fifoAsArchive",
+                    {"list", "ff"},
+                    1,
+                    "gzp: list: ff: is a FIFO (named pipe), not a regular file\n"},
+        MessageCase{
+            "listMissing", {"list", "gone.gzp"}, 1, "gzp: list: gone.gzp: File not found.\n"},
+        MessageCase{"missingFolderOfArchive",
+                    {"list", "nofolder/a.gzp"},
+                    1,
+                    "gzp: list: nofolder/a.gzp: no such folder\n"},
+        MessageCase{"missingFolderOfFile",
+                    {"add", "a.gzp", "nofolder/x.tga"},
+                    1,
+                    "gzp: add: nofolder/x.tga: no such folder\n"},
+        MessageCase{"newMissingFolder",
+                    {"new", "nofolder/a.gzp"},
+                    1,
+                    "gzp: new: nofolder/a.gzp: no such folder\n"},
+        MessageCase{
+            "newFolder", {"new", "--force", "textures"}, 1, "gzp: new: textures: is a folder\n"},
+        MessageCase{"extractIntoAFile",
+                    {"extract", "-C", "x.tga", "a.gzp"},
+                    1,
+                    "gzp: extract: x.tga: is not a folder\n"},
+        MessageCase{"emptyFile", {"add", "a.gzp", ""}, 1, "gzp: add: \"\": empty file name\n"},
+        MessageCase{
+            "emptyArchiveToAdd", {"add", "", "x.tga"}, 1, "gzp: add: \"\": empty file name\n"},
+        MessageCase{
+            "emptyArchiveToList", {"list", "a.gzp", ""}, 1, "gzp: list: \"\": empty file name\n"},
+        MessageCase{"emptyArchiveToCreate", {"new", ""}, 1, "gzp: new: \"\": empty file name\n"},
+        MessageCase{
+            "emptyArchiveToVerify", {"verify", ""}, 1, "gzp: verify: \"\": empty file name\n"},
+        MessageCase{"emptyArchiveToDelete",
+                    {"delete", "", "one"},
+                    1,
+                    "gzp: delete: \"\": empty file name\n"},
+        MessageCase{
+            "emptyArchiveToExtract", {"extract", ""}, 1, "gzp: extract: \"\": empty file name\n"},
         MessageCase{"unknownOption",
                     {"list", "--tvs", "a.gzp"},
                     2,

@@ -46,10 +46,11 @@ TEST(NewCommand, ForceReplacesAnExistingFile) {
   EXPECT_EQ(ReadFileBytes(dir.File("old.gzp")), kEmptyArchive);
 }
 
-// Paths that cannot be created report the window's status text.
+// Paths that cannot be created report the cause.
 struct CreateFailure {
   const char* label;
   const char* path;
+  const char* cause;
 };
 void PrintTo(const CreateFailure& c, std::ostream* os) {
   *os << c.label;
@@ -57,18 +58,19 @@ void PrintTo(const CreateFailure& c, std::ostream* os) {
 
 class NewFailure : public ::testing::TestWithParam<CreateFailure> {};
 
-TEST_P(NewFailure, ReportsUnableToCreate) {
+TEST_P(NewFailure, ReportsTheCause) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder"));
   const GzpResult r = RunGzp({"new", "--force", GetParam().path}, dir.Path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, std::string("gzp: new: Unable to create archive \"") + GetParam().path + "\"\n");
+  EXPECT_EQ(r.err, std::string("gzp: new: ") + GetParam().path + ": " + GetParam().cause + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NewFailure,
-                         ::testing::Values(CreateFailure{"missingFolder", "nofolder/a.gzp"},
-                                           CreateFailure{"isFolder", "folder"}),
+                         ::testing::Values(CreateFailure{"missingFolder", "nofolder/a.gzp",
+                                                         "no such folder"},
+                                           CreateFailure{"isFolder", "folder", "is a folder"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(NewCommand, ThenListShowsNoRows) {

@@ -48,17 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
             "long.bin   bin   \xE6\x97\xA5\xE6\x9C\xAC.gzp  1000          137      13.70 %  "
             "unknown\n"
             "3 entries                  1005          174      17.31 %\n"},
-        // Without the characters, the bytes are spelled out and count one column each.
+        // Without the characters, the bytes of names and paths are spelled out and count one
+        // column each.
         TableCase{
             "ascii", "C",
-            "Name          Type  Source      Size  Packed Size  Compression  Date\n"
-            "caf\\xE9.tga   tga   \xE6\x97\xA5\xE6\x9C\xAC.gzp     5           21         none  "
-            "03/14/05 13:45:10\n"
-            "\\x80\\x81.txt  txt   \xE6\x97\xA5\xE6\x9C\xAC.gzp     0           16         none  "
-            "unknown\n"
-            "long.bin      bin   \xE6\x97\xA5\xE6\x9C\xAC.gzp  1000          137      13.70 %  "
-            "unknown\n"
-            "3 entries                       1005          174      17.31 %\n"}),
+            "Name          Type  Source                        Size  Packed Size  "
+            "Compression  Date\n"
+            "caf\\xE9.tga   tga   \\xE6\\x97\\xA5\\xE6\\x9C\\xAC.gzp     5           21    "
+            "     none  03/14/05 13:45:10\n"
+            "\\x80\\x81.txt  txt   \\xE6\\x97\\xA5\\xE6\\x9C\\xAC.gzp     0           16    "
+            "     none  unknown\n"
+            "long.bin      bin   \\xE6\\x97\\xA5\\xE6\\x9C\\xAC.gzp  1000          137      "
+            "13.70 %  unknown\n"
+            "3 entries                                         1005          174      17.31 %\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST(VerifyCommand, ChecksEveryArchiveAndFailsWhenOneHasProblems) {
             "good.gzp: 2 entries, 0 problems\n"
             "text.gzp: Error: invalid signature in file\n"
             "text.gzp: 0 entries, 1 problem\n");
-  EXPECT_EQ(r.err, "gzp: verify: Unable to open archive \"missing.gzp\": File not found.\n");
+  EXPECT_EQ(r.err, "gzp: verify: missing.gzp: File not found.\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -221,15 +221,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    "good.gzp: 2 entries, 0 problems\n",
                                    ""},
                       BadFirstCase{"missing", false, "good.gzp: 2 entries, 0 problems\n",
-                                   "gzp: verify: Unable to open archive \"bad.gzp\": File not "
-                                   "found.\n"}),
+                                   "gzp: verify: bad.gzp: File not found.\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(VerifyCommand, MissingArchiveAloneFails) {
   TempDir dir;
   const GzpResult r = RunGzp({"verify", "missing.gzp"}, dir.Path());
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "gzp: verify: Unable to open archive \"missing.gzp\": File not found.\n");
+  EXPECT_EQ(r.err, "gzp: verify: missing.gzp: File not found.\n");
   EXPECT_EQ(r.status, 1);
 }
 

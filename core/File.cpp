@@ -27,6 +27,7 @@ struct FaultState {
   FaultPlan plan;                    // read only once planned is seen set
   std::atomic<long> reads{0};
   std::atomic<long> writes{0};
+  std::atomic<long> syncs{0};
   std::atomic<bool> stopped{false};  // set by a Stop fault; from then on the disk stays as it is
 };
 
@@ -41,7 +42,16 @@ FaultState& Faults() {
 void CountRead() {
   FaultState& s = Faults();
   const long read = s.reads.fetch_add(1) + 1;
-  if (s.planned.load(std::memory_order_acquire) && read == s.plan.failReadAt) {
+  if (!s.planned.load(std::memory_order_acquire)) return;
+  if (read == s.plan.callAtRead && s.plan.call != nullptr) s.plan.call();
+  if (read == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue);
+}
+
+// Counts one sync; throws when the plan fails this one.
+void CountSync() {
+  FaultState& s = Faults();
+  const long sync = s.syncs.fetch_add(1) + 1;
+  if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
     ThrowIoError(s.plan.errnoValue);
   }
 }
@@ -81,6 +91,7 @@ void Set(const FaultPlan& plan) {
   s.plan = plan;
   s.reads = 0;
   s.writes = 0;
+  s.syncs = 0;
   s.stopped = false;
   s.planned.store(true, std::memory_order_release);
 }
@@ -96,6 +107,9 @@ long ReadsSoFar() {
 }
 long WritesSoFar() {
   return Faults().writes;
+}
+long SyncsSoFar() {
+  return Faults().syncs;
 }
 
 }  // namespace faults
@@ -196,6 +210,16 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
   }
 }
 
+void File::SyncFolder(int folderFd, const std::string& shownPath) {
+  CountSync();
+  if (WritesStopped()) return;
+  while (::fsync(folderFd) != 0) {
+    // Some file systems cannot sync a folder; their names reach the device as they do.
+    if (errno == EINVAL || errno == EROFS) return;
+    if (errno != EINTR) ThrowIoError(errno, shownPath);
+  }
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),
@@ -242,6 +266,30 @@ int64_t File::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
   return st.st_size;
+}
+
+FileStamp File::Stamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return FileStamp{static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino),
+                   st.st_size,
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec,
+                   st.st_ctim.tv_nsec};
+}
+
+uint32_t File::Mode() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+void File::SetMode(uint32_t mode) {
+  while (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+    if (errno != EINTR) ThrowIoError(errno, path_);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -334,6 +382,7 @@ void File::Truncate() {
 }
 
 void File::Sync() {
+  CountSync();
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);

@@ -39,32 +39,32 @@ FaultState& Faults() {
 }
 
 // Counts one read; throws when the plan fails this one.
-void CountRead() {
+void CountRead(const std::string& path) {
   FaultState& s = Faults();
   const long read = s.reads.fetch_add(1) + 1;
   if (!s.planned.load(std::memory_order_acquire)) return;
   if (read == s.plan.callAtRead && s.plan.call != nullptr) s.plan.call();
-  if (read == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue);
+  if (read == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue, path);
 }
 
 // Counts one sync; throws when the plan fails this one.
-void CountSync() {
+void CountSync(const std::string& path) {
   FaultState& s = Faults();
   const long sync = s.syncs.fetch_add(1) + 1;
   if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
-    ThrowIoError(s.plan.errnoValue);
+    ThrowIoError(s.plan.errnoValue, path);
   }
 }
 
 // Counts one write or truncation. Returns false when it must be dropped silently.
-bool CountWrite() {
+bool CountWrite(const std::string& path) {
   FaultState& s = Faults();
   const long write = s.writes.fetch_add(1) + 1;
   if (!s.planned.load(std::memory_order_acquire)) return true;
   if (write == s.plan.writeAt) {
     switch (s.plan.writeAction) {
       case FaultPlan::Action::Fail:
-        ThrowIoError(s.plan.errnoValue);
+        ThrowIoError(s.plan.errnoValue, path);
       case FaultPlan::Action::Stop:
         s.stopped = true;
         break;
@@ -211,7 +211,7 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
 }
 
 void File::SyncFolder(int folderFd, const std::string& shownPath) {
-  CountSync();
+  CountSync(shownPath);
   if (WritesStopped()) return;
   while (::fsync(folderFd) != 0) {
     // Some file systems cannot sync a folder; their names reach the device as they do.
@@ -325,14 +325,14 @@ bool File::ReadFromReadAhead(void* dst, size_t n) {
 }
 
 void File::Read(void* dst, size_t n) {
-  CountRead();
+  CountRead(path_);
   if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
   if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd(path_);
 }
 
 size_t File::ReadUpTo(void* dst, size_t n) {
-  CountRead();
+  CountRead(path_);
   DropReadAhead();
   return ReadUntilEnd(dst, n);
 }
@@ -355,7 +355,7 @@ size_t File::ReadUntilEnd(void* dst, size_t n) {
 
 void File::Write(const void* src, size_t n) {
   DropReadAhead();
-  if (!CountWrite()) {
+  if (!CountWrite(path_)) {
     position_ += static_cast<int64_t>(n);
     return;
   }
@@ -375,14 +375,14 @@ void File::Write(const void* src, size_t n) {
 
 void File::Truncate() {
   DropReadAhead();
-  if (!CountWrite()) return;
+  if (!CountWrite(path_)) return;
   while (::ftruncate(fd_, position_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);
   }
 }
 
 void File::Sync() {
-  CountSync();
+  CountSync(path_);
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);
@@ -392,7 +392,7 @@ void File::Sync() {
 void File::Reserve(int64_t offset, int64_t length) {
   DropReadAhead();
   if (offset < 0 || length < 0) ThrowIoError(EINVAL, path_);
-  if (!CountWrite() || length == 0) return;
+  if (!CountWrite(path_) || length == 0) return;
   int err;
   do err = ::posix_fallocate(fd_, offset, length);
   while (err == EINTR);

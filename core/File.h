@@ -108,7 +108,8 @@ class File {
   size_t aheadLength_ = 0;
 };
 
-// Test seam: injects faults into every File of the process. Read() and ReadUpTo() calls
+// Test seam: injects faults into every File of the process; a failure it injects names
+// the file as a real one does. Read() and ReadUpTo() calls
 // count as reads; Write() and Truncate() calls count as writes; Sync() and SyncFolder()
 // calls count as syncs. The counts run even without a plan, and Set() restarts them, so
 // the first read, write or sync after it is number 1. Clear() ends the plan. Counting is

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 
 #include "core/Error.h"
 #include "core/File.h"
@@ -117,6 +118,10 @@ struct CreateFailure {
   FaultPlan plan;
   const char* message;
 };
+void PrintTo(const CreateFailure& c, std::ostream* os) {
+  *os << c.label;
+}
+
 // clang-format off
 const CreateFailure kCreateFailures[] = {
     // label                 plan                      message

@@ -53,7 +53,10 @@ int RunNew(const Arguments& args, Console& console) {
     return 1;
   }
   return RunReportingFailures(console, reporting, [&] {
-    if (CreateEmptyArchive(path)) return 0;
+    if (CreateEmptyArchive(path,
+                           args.Has("--force") ? ExistingFile::Replace : ExistingFile::Keep)) {
+      return 0;
+    }
     Tell(console, reporting, path, CannotCreateText(path));
     return 1;
   });

@@ -27,6 +27,7 @@ struct FaultState {
   FaultPlan plan;                    // read only once planned is seen set
   std::atomic<long> reads{0};
   std::atomic<long> writes{0};
+  std::atomic<long> syncs{0};
   std::atomic<bool> stopped{false};  // set by a Stop fault; from then on the disk stays as it is
 };
 
@@ -38,23 +39,32 @@ FaultState& Faults() {
 }
 
 // Counts one read; throws when the plan fails this one.
-void CountRead() {
+void CountRead(const std::string& path) {
   FaultState& s = Faults();
   const long read = s.reads.fetch_add(1) + 1;
-  if (s.planned.load(std::memory_order_acquire) && read == s.plan.failReadAt) {
-    ThrowIoError(s.plan.errnoValue);
+  if (!s.planned.load(std::memory_order_acquire)) return;
+  if (read == s.plan.callAtRead && s.plan.call != nullptr) s.plan.call();
+  if (read == s.plan.failReadAt) ThrowIoError(s.plan.errnoValue, path);
+}
+
+// Counts one sync; throws when the plan fails this one.
+void CountSync(const std::string& path) {
+  FaultState& s = Faults();
+  const long sync = s.syncs.fetch_add(1) + 1;
+  if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
+    ThrowIoError(s.plan.errnoValue, path);
   }
 }
 
 // Counts one write or truncation. Returns false when it must be dropped silently.
-bool CountWrite() {
+bool CountWrite(const std::string& path) {
   FaultState& s = Faults();
   const long write = s.writes.fetch_add(1) + 1;
   if (!s.planned.load(std::memory_order_acquire)) return true;
   if (write == s.plan.writeAt) {
     switch (s.plan.writeAction) {
       case FaultPlan::Action::Fail:
-        ThrowIoError(s.plan.errnoValue);
+        ThrowIoError(s.plan.errnoValue, path);
       case FaultPlan::Action::Stop:
         s.stopped = true;
         break;
@@ -81,6 +91,7 @@ void Set(const FaultPlan& plan) {
   s.plan = plan;
   s.reads = 0;
   s.writes = 0;
+  s.syncs = 0;
   s.stopped = false;
   s.planned.store(true, std::memory_order_release);
 }
@@ -96,6 +107,9 @@ long ReadsSoFar() {
 }
 long WritesSoFar() {
   return Faults().writes;
+}
+long SyncsSoFar() {
+  return Faults().syncs;
 }
 
 }  // namespace faults
@@ -196,6 +210,16 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
   }
 }
 
+void File::SyncFolder(int folderFd, const std::string& shownPath) {
+  CountSync(shownPath);
+  if (WritesStopped()) return;
+  while (::fsync(folderFd) != 0) {
+    // Some file systems cannot sync a folder; their names reach the device as they do.
+    if (errno == EINVAL || errno == EROFS) return;
+    if (errno != EINTR) ThrowIoError(errno, shownPath);
+  }
+}
+
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       position_(std::exchange(other.position_, 0)),
@@ -244,6 +268,30 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
+FileStamp File::Stamp() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return FileStamp{static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino),
+                   st.st_size,
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec,
+                   st.st_ctim.tv_nsec};
+}
+
+uint32_t File::Mode() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return static_cast<uint32_t>(st.st_mode & 07777);
+}
+
+void File::SetMode(uint32_t mode) {
+  while (::fchmod(fd_, static_cast<mode_t>(mode)) != 0) {
+    if (errno != EINTR) ThrowIoError(errno, path_);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Transfers. pread and pwrite at position_ keep the position exact even when the
 // fault seam drops a write.
@@ -277,14 +325,14 @@ bool File::ReadFromReadAhead(void* dst, size_t n) {
 }
 
 void File::Read(void* dst, size_t n) {
-  CountRead();
+  CountRead(path_);
   if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
   if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd(path_);
 }
 
 size_t File::ReadUpTo(void* dst, size_t n) {
-  CountRead();
+  CountRead(path_);
   DropReadAhead();
   return ReadUntilEnd(dst, n);
 }
@@ -307,7 +355,7 @@ size_t File::ReadUntilEnd(void* dst, size_t n) {
 
 void File::Write(const void* src, size_t n) {
   DropReadAhead();
-  if (!CountWrite()) {
+  if (!CountWrite(path_)) {
     position_ += static_cast<int64_t>(n);
     return;
   }
@@ -327,13 +375,14 @@ void File::Write(const void* src, size_t n) {
 
 void File::Truncate() {
   DropReadAhead();
-  if (!CountWrite()) return;
+  if (!CountWrite(path_)) return;
   while (::ftruncate(fd_, position_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);
   }
 }
 
 void File::Sync() {
+  CountSync(path_);
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);
@@ -343,7 +392,7 @@ void File::Sync() {
 void File::Reserve(int64_t offset, int64_t length) {
   DropReadAhead();
   if (offset < 0 || length < 0) ThrowIoError(EINVAL, path_);
-  if (!CountWrite() || length == 0) return;
+  if (!CountWrite(path_) || length == 0) return;
   int err;
   do err = ::posix_fallocate(fd_, offset, length);
   while (err == EINTR);

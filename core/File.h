@@ -15,6 +15,21 @@ enum class OpenMode { ReadOnly, ReadWrite };
 // Advisory locks (flock): readers share one, a rewrite holds the only one.
 enum class LockKind { Shared, Exclusive };
 
+// One state of a file as fstat reports it: which file it is, its size and when its
+// contents and its attributes last changed. A writer that keeps the size still moves
+// the times, as far as the file system's clock can tell two moments apart.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  long changedNanoseconds = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
 // One open file (RAII). Opening takes no lock, so other programs keep read and write
 // access; Lock() takes an advisory one. Positions are byte offsets from the start.
 class File {
@@ -32,6 +47,10 @@ class File {
   // anything of that name exists and never follows a link (O_EXCL, O_NOFOLLOW); EEXIST and
   // every other failure throw IoError. Path() of the result gives shownPath.
   static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
+  // Flushes the entries of the open folder folderFd to the device (fsync), so that a file
+  // created or renamed in it keeps its name after a crash; a failure names shownPath.
+  // Counts as a sync of the fault seam. A no-op where the file system cannot sync a folder.
+  static void SyncFolder(int folderFd, const std::string& shownPath);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -43,6 +62,10 @@ class File {
   void Seek(int64_t position);
   int64_t Position() const { return position_; }
   int64_t Size() const;
+  FileStamp Stamp() const;
+  // The permission bits; SetMode changes them (fchmod).
+  uint32_t Mode() const;
+  void SetMode(uint32_t mode);
 
   // Reads exactly n bytes or throws "Read beyond end of file".
   void Read(void* dst, size_t n);
@@ -85,10 +108,12 @@ class File {
   size_t aheadLength_ = 0;
 };
 
-// Test seam: injects faults into every File of the process. Read() calls count as reads;
-// Write() and Truncate() calls count as writes. The counts run even without a plan, and
-// Set() restarts both, so the first read or write after it is number 1. Clear() ends the
-// plan. Counting is thread-safe; Set() and Clear() must be called from one thread.
+// Test seam: injects faults into every File of the process; a failure it injects names
+// the file as a real one does. Read() and ReadUpTo() calls
+// count as reads; Write() and Truncate() calls count as writes; Sync() and SyncFolder()
+// calls count as syncs. The counts run even without a plan, and Set() restarts them, so
+// the first read, write or sync after it is number 1. Clear() ends the plan. Counting is
+// thread-safe; Set() and Clear() must be called from one thread.
 //
 // The planned action decides what happens at the planned read or write:
 // - Fail throws IoError(IoMessageForErrno(errnoValue), errnoValue) before the file is
@@ -98,6 +123,9 @@ class File {
 //   still advance as if the bytes had been written.
 // - Call runs `call` right before the planned write, which then goes ahead. Tests use it
 //   for something that happens while a file is being written.
+// failSyncAt makes that sync throw IoError(errnoValue) without syncing. callAtRead runs
+// `call` right before that read, which then goes ahead, on the thread that reads: tests
+// use it for a file that changes while it is being read.
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)
@@ -109,6 +137,8 @@ struct FaultPlan {
   Action writeAction = Action::Fail;
   int errnoValue = ENOSPC;  // what Fail throws; "Disk full"
   void (*call)() = nullptr;
+  long failSyncAt = 0;  // 0: never
+  long callAtRead = 0;  // 0: never
 };
 
 namespace faults {
@@ -116,6 +146,7 @@ void Set(const FaultPlan& plan);
 void Clear();
 long ReadsSoFar();
 long WritesSoFar();
+long SyncsSoFar();
 }  // namespace faults
 
 }  // namespace quarvel

@@ -30,6 +30,8 @@ struct ChosenFile {
   std::string path;
   std::string name;  // as the index will store it
   int64_t size = 0;
+  // The file as it was sized; it must be so until it has been read for the last time.
+  FileStamp stamp;
   bool isArchive = false;  // the archive being written, under this or another name
   // The bytes of a file that reports no size (those under /proc do), read when sized:
   // its size is known only once it has been read, and it may differ at a second read.
@@ -56,7 +58,14 @@ constexpr int64_t kMaxChosenSize = std::numeric_limits<int32_t>::max() - kBlockH
 }
 
 [[noreturn]] void FailChanged(const std::string& path) {
-  throw Error("\"" + path + "\" changed while it was being added");
+  throw Error(path + " changed while it was being added");
+}
+
+// The layout was planned with the sizes taken before the first write, and a file rewritten
+// at its size while it is read would give a mixture of old and new bytes: a file that is not
+// as it was sized, or is another file by now, fails.
+void CheckUnchanged(const File& file, const ChosenFile& chosen) {
+  if (file.Stamp() != chosen.stamp) FailChanged(chosen.path);
 }
 
 // Reads the file from the current position to its end into a buffer that starts with room
@@ -83,8 +92,12 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
   files.reserve(paths.size());
   for (const std::string& path : paths) {
     std::error_code unknown;
-    ChosenFile chosen{path, FileNameOfPath(path), 0,
-                      std::filesystem::equivalent(path, archivePath, unknown), std::nullopt};
+    ChosenFile chosen{path,
+                      FileNameOfPath(path),
+                      0,
+                      {},
+                      std::filesystem::equivalent(path, archivePath, unknown),
+                      std::nullopt};
     if (chosen.name.find('\\') != std::string::npos) {
       // The game would take the name for a path, and no extraction could write it.
       throw Error("Cannot add \"" + path + "\": \"\\\" separates folders on the game's platform");
@@ -94,7 +107,8 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
     }
     File file = File::Open(path, OpenMode::ReadOnly);
-    chosen.size = file.Size();
+    chosen.stamp = file.Stamp();
+    chosen.size = chosen.stamp.size;
     if (chosen.size == 0 && !chosen.isArchive) {
       chosen.contents = ReadToEnd(file, path);
       chosen.size = static_cast<int64_t>(chosen.contents->size()) - kBlockHeaderSize;
@@ -106,30 +120,30 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
   return files;
 }
 
-// Reads the chosen file into a buffer that starts with room for the block header. The
-// layout was planned with the sizes taken before the first write, so a file that has grown
-// or shrunk since fails.
+// Reads the chosen file into a buffer that starts with room for the block header. The file
+// must be as it was sized, before and after the read.
 std::vector<uint8_t> ReadChosenFile(ChosenFile& chosen) {
   if (chosen.contents) return std::exchange(chosen.contents, std::nullopt).value();
   File file = File::Open(chosen.path, OpenMode::ReadOnly);
-  if (file.Size() != chosen.size) FailChanged(chosen.path);
+  CheckUnchanged(file, chosen);
   const size_t n = static_cast<size_t>(chosen.size);
   std::vector<uint8_t> block(kBlockHeaderSize + n);
   uint8_t past = 0;
-  if (file.ReadUpTo(block.data() + kBlockHeaderSize, n) != n || file.ReadUpTo(&past, 1) != 0 ||
-      file.Size() != chosen.size) {
+  if (file.ReadUpTo(block.data() + kBlockHeaderSize, n) != n || file.ReadUpTo(&past, 1) != 0) {
     FailChanged(chosen.path);
   }
+  CheckUnchanged(file, chosen);
   file.Close();
   return block;
 }
 
 // Reads the chosen file from its start in chunks of at most kReadChunk, handing each to
-// take. The file must still have the size it had when the layout was planned.
+// take. The file must be as it was sized, before and after the read, so a file read twice
+// is unchanged across both reads.
 template <typename Take>
 void ReadInChunks(const ChosenFile& chosen, Take&& take) {
   File file = File::Open(chosen.path, OpenMode::ReadOnly);
-  if (file.Size() != chosen.size) FailChanged(chosen.path);
+  CheckUnchanged(file, chosen);
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(chosen.size, kReadChunk)));
   for (int64_t done = 0; done < chosen.size;) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(chosen.size - done, kReadChunk));
@@ -138,7 +152,8 @@ void ReadInChunks(const ChosenFile& chosen, Take&& take) {
     done += static_cast<int64_t>(want);
   }
   uint8_t past = 0;
-  if (file.ReadUpTo(&past, 1) != 0 || file.Size() != chosen.size) FailChanged(chosen.path);
+  if (file.ReadUpTo(&past, 1) != 0) FailChanged(chosen.path);
+  CheckUnchanged(file, chosen);
   file.Close();
 }
 

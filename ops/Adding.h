@@ -64,8 +64,10 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
 //   unreadable file, one that is not a regular file (a FIFO, a device:
 //   "P is not a regular file"), or a file name of more than 254 bytes or holding "\\"
 //   (named in the message) fails with nothing written.
-// - A file is read to its end, whatever size it reports. One that grows or shrinks between
-//   its sizing and its reading fails ("P changed while it was being added").
+// - A file is read to its end, whatever size it reports. One that changes between its
+//   sizing and the end of its last read fails ("P changed while it was being added", P the
+//   path as given): its size, modification or change time (fstat) differs, or another
+//   file has its name by then, also when it keeps its size.
 // - A request to stop (ops/Interrupt.h) is honoured before each file and before the index:
 //   the old archive is put back and Interrupted is thrown.
 // - A later read or write failure, up to the switch to the new index, puts the old bytes

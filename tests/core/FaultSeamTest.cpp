@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <string>
 
@@ -141,6 +144,70 @@ TEST_F(FaultSeamTest, SetRestartsTheCountsAndClearEndsThePlan) {
   f.Seek(1);
   f.Write("w", 1);  // no plan: written
   EXPECT_EQ(ReadFileBytes(path), test::ToBytes("xw"));
+}
+
+TEST_F(FaultSeamTest, SyncFaultFailsOnlyThePlannedSync) {
+  File f = File::Create(dir_.File("synced.bin"));
+  FaultPlan plan;
+  plan.failSyncAt = 2;
+  plan.errnoValue = EIO;
+  faults::Set(plan);
+  EXPECT_NO_THROW(f.Sync());
+  try {
+    f.Sync();
+    FAIL() << "sync 2 did not fail";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "I/O error 5");
+    EXPECT_EQ(e.Code(), EIO);
+  }
+  EXPECT_NO_THROW(f.Sync());
+  EXPECT_EQ(faults::SyncsSoFar(), 3);
+  EXPECT_EQ(faults::WritesSoFar(), 0);
+}
+
+// What the call does to the file is what the planned read sees.
+std::string gRewrittenPath;
+void RewriteTheFile() {
+  WriteFileText(gRewrittenPath, "ABCDEFGHIJ");
+}
+
+TEST_F(FaultSeamTest, CallAtReadRunsRightBeforeThePlannedReadOnly) {
+  gRewrittenPath = dir_.File("data.bin");
+  WriteFileText(gRewrittenPath, "0123456789");
+  File f = File::Open(gRewrittenPath, OpenMode::ReadOnly);
+  FaultPlan plan;
+  plan.callAtRead = 2;
+  plan.call = RewriteTheFile;
+  faults::Set(plan);
+  char buffer[3] = {};
+  f.ReadUpTo(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "012");
+  f.ReadUpTo(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "DEF");
+  WriteFileText(gRewrittenPath, "0123456789");
+  f.ReadUpTo(buffer, 3);
+  EXPECT_EQ(std::string(buffer, 3), "678");  // no second call
+  EXPECT_EQ(faults::ReadsSoFar(), 3);
+}
+
+TEST_F(FaultSeamTest, StampTellsASameSizeRewriteAndAnotherFileApart) {
+  const std::string path = dir_.File("stamped.bin");
+  WriteFileText(path, "0123456789");
+  File f = File::Open(path, OpenMode::ReadOnly);
+  const FileStamp before = f.Stamp();
+  EXPECT_EQ(before.size, 10);
+  EXPECT_EQ(File::Open(path, OpenMode::ReadOnly).Stamp(), before);
+  // Contents rewritten at the same size, with the clock one second earlier.
+  const struct timespec times[2] = {{before.modifiedSeconds - 1, before.modifiedNanoseconds},
+                                    {before.modifiedSeconds - 1, before.modifiedNanoseconds}};
+  WriteFileText(path, "ABCDEFGHIJ");
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  const FileStamp rewritten = f.Stamp();
+  EXPECT_EQ(rewritten.size, before.size);
+  EXPECT_NE(rewritten, before);
+  const std::string other = dir_.File("other.bin");
+  WriteFileText(other, "0123456789");
+  EXPECT_NE(File::Open(other, OpenMode::ReadOnly).Stamp().inode, before.inode);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A real full disk: a small tmpfs, which a test run as root may mount. Extraction that
 // runs out of room leaves no file under the entry's name, replaces no existing one and
-// names the entry; an add that runs out leaves the archive byte for byte as it was.
+// names the entry; an add that runs out leaves the archive byte for byte as it was; New
+// that runs out leaves no file.
 // Without the right to mount, the fault seam's ENOSPC tests stand in.
 #include <sys/mount.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 
 #include "core/Error.h"
 #include "ops/Adding.h"
+#include "ops/Creating.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
 #include "tests/ops/OpsTestSupport.h"
@@ -111,6 +113,20 @@ TEST_F(FullDiskWrites, AddThatRunsOutOfRoomLeavesTheArchiveByteForByte) {
   }
   EXPECT_EQ(ReadFileBytes(archive), before);
   EXPECT_EQ(fs::file_size(archive), before.size());
+}
+
+TEST_F(FullDiskWrites, NewOnAFullDiskLeavesNoFile) {
+  FillLeaving(0);
+  const std::string path = (disk_ / "n.gzp").string();
+  for (const ExistingFile existing : {ExistingFile::Keep, ExistingFile::Replace}) {
+    try {
+      CreateEmptyArchive(path, existing);
+      ADD_FAILURE() << "no failure";
+    } catch (const IoError& e) {
+      EXPECT_EQ(std::string(e.what()), "Disk full");
+    }
+    EXPECT_EQ(Names(disk_), std::vector<std::string>{"filler"});
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -340,11 +341,46 @@ TEST_F(AddRules, ChosenFileThatChangesSizeLeavesTheArchiveByteForByte) {
       GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed});
       ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
-      EXPECT_NE(std::string(e.what()).find("changing.txt\" changed"), std::string::npos)
-          << e.what();
+      EXPECT_EQ(std::string(e.what()), changed + " changed while it was being added");
     }
     EXPECT_EQ(ArchiveBytes(), before);
     EXPECT_EQ(changing.RowCount(), 0u);
+  }
+}
+
+// Rewritten at the same size: the times or the file tell, as the size cannot.
+TEST_F(AddRules, ChosenFileRewrittenAtItsSizeLeavesTheArchiveByteForByte) {
+  // clang-format off
+  const struct { const char* label; bool replaced; } kRewrites[] = {
+      // label                         another file renamed to its name
+      {"rewritten in place",           false},
+      {"replaced by another file",     true},
+  };
+  // clang-format on
+  for (const auto& rewrite : kRewrites) {
+    SCOPED_TRACE(rewrite.label);
+    TwoEntryArchive().WriteTo(archive);
+    const Bytes before = ArchiveBytes();
+    const std::string changed = MakeFile("changing.txt", "short");
+    const std::string other = MakeFile("other.txt", "SHORT");
+    SecondFileWindow changing([&] {
+      if (rewrite.replaced) {
+        std::filesystem::last_write_time(other, std::filesystem::last_write_time(changed));
+        std::filesystem::rename(other, changed);
+      } else {
+        const auto sized = std::filesystem::last_write_time(changed);
+        WriteFileText(changed, "SHORT");
+        std::filesystem::last_write_time(changed, sized - std::chrono::seconds(10));
+      }
+    });
+    session.ArchivePath = archive;
+    try {
+      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed});
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), changed + " changed while it was being added");
+    }
+    EXPECT_EQ(ArchiveBytes(), before);
   }
 }
 

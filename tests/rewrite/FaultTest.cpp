@@ -1,5 +1,5 @@
 // Add and Delete on a real archive of compressed and stored entries while the file seam
-// fails a write, stops writing as a crash would, or fails a read. After each the
+// fails a write or a sync, stops writing as a crash would, or fails a read. After each the
 // archive must list and read as the old archive or the new one, never as a mixture.
 #include <cerrno>
 #include <filesystem>
@@ -144,6 +144,7 @@ class FaultSweep : public RewriteTest {
     run();
     writes = faults::WritesSoFar();
     reads = faults::ReadsSoFar();
+    syncs = faults::SyncsSoFar();
     faults::Clear();
     newContent = ReadContent(archive);
     ASSERT_NE(newContent, oldContent);
@@ -205,6 +206,27 @@ class FaultSweep : public RewriteTest {
     }
   }
 
+  // Each sync fails in turn, those right after a header switch included: the failure rules
+  // are those of a failing write, and the archive lists as the old one or the new one.
+  void FailEachSync() {
+    ASSERT_GT(syncs, 0);
+    std::map<std::string, int> seen;
+    for (long n = 1; n <= syncs; ++n) {
+      SCOPED_TRACE("sync " + std::to_string(n) + " fails");
+      FaultPlan plan;
+      plan.failSyncAt = n;
+      plan.errnoValue = EIO;
+      bool threw = false;
+      const std::string which = RunUnder(plan, threw);
+      EXPECT_TRUE(threw);
+      if (which == "old") {
+        EXPECT_EQ(ArchiveBytes(), oldBytes);
+      }
+      ++seen[which];
+    }
+    EXPECT_GT(seen["old"], 0);
+  }
+
   void LosePowerBetweenEachTwoSyncs() {
     Restore();
     const std::vector<Step> steps = Record(run);
@@ -215,7 +237,7 @@ class FaultSweep : public RewriteTest {
   std::function<void()> run;
   Bytes oldBytes;
   ArchiveContent oldContent, newContent;
-  long writes = 0, reads = 0;
+  long writes = 0, reads = 0, syncs = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -286,6 +308,10 @@ TEST_P(AddFaults, PowerLossDuringTheUndoAfterAFailedWrite) {
     EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent,
                                   cutFailed ? &newContent : &oldContent));
   }
+}
+
+TEST_P(AddFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
 }
 
 TEST_P(AddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
@@ -360,6 +386,10 @@ TEST_P(StreamedAddFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive
   LosePowerBetweenEachTwoSyncs();
 }
 
+TEST_P(StreamedAddFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
+}
+
 TEST_P(StreamedAddFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachRead();
 }
@@ -408,6 +438,10 @@ TEST_P(ReplaceFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
 
 TEST_P(ReplaceFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_P(ReplaceFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
 }
 
 TEST_P(ReplaceFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
@@ -464,6 +498,10 @@ TEST_F(DeleteFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
 
 TEST_F(DeleteFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_F(DeleteFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
 }
 
 TEST_F(DeleteFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {

@@ -1,6 +1,8 @@
 // Adding on several threads: the archive is byte for byte the one a single thread makes,
 // whatever the number of threads, the levels and the sizes of the files.
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <utility>
@@ -100,7 +102,7 @@ TEST_F(ParallelAdd, AFileThatChangedAheadOfTheWriterLeavesTheArchiveByteForByte)
     AddFiles(archive, paths, level, {}, 4);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("f8\" changed"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), paths[8] + " changed while it was being added");
   }
   EXPECT_EQ(ArchiveBytes(), before);
 }
@@ -193,9 +195,78 @@ TEST_F(ParallelAdd, ALargeFileThatChangedSinceItWasSizedLeavesTheArchiveByteForB
     AddFiles(archive, {big}, level, {}, 2);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
-    EXPECT_NE(std::string(e.what()).find("big.bin\" changed"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()), big + " changed while it was being added");
   }
   EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// Rewrites the file at its size with its modification time moved back, so that neither its
+// size nor a clock too coarse to tell the rewrite apart can hide it.
+void RewriteAtItsSize(const std::string& path, const std::string& contents) {
+  const auto sized = std::filesystem::last_write_time(path);
+  WriteFileText(path, contents);
+  std::filesystem::last_write_time(path, sized - std::chrono::seconds(10));
+}
+
+// Read on the pool, ahead of the writer: a file rewritten at its size after it was sized.
+TEST_F(ParallelAdd, AFileRewrittenAtItsSizeAheadOfTheWriterLeavesTheArchiveByteForByte) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 12; ++i) paths.push_back(MakeFile("f" + std::to_string(i), Noise(9000, i)));
+  ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  size_t asked = 0;
+  const LevelFn level = [&] {
+    if (++asked == 9) RewriteAtItsSize(paths[8], Noise(9000, 99));
+    return 0;
+  };
+  try {
+    AddFiles(archive, paths, level, {}, 4);
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), paths[8] + " changed while it was being added");
+  }
+  EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// A large file that changes while it streams, right after its first 1 MiB was read and
+// written: stored at once, or compressed and then read a second time to be stored.
+TEST_F(ParallelAdd, ALargeFileThatChangesWhileItStreamsLeavesTheArchiveByteForByte) {
+  // clang-format off
+  const struct { const char* label; int level; bool grows; } kChanges[] = {
+      // label                              level  grows (else rewritten at its size)
+      {"stored, rewritten at its size",     3,     false},
+      {"stored, grows",                     3,     true},
+      {"read twice, rewritten at its size", 0,     false},
+      {"read twice, grows",                 0,     true},
+  };
+  // clang-format on
+  for (const auto& change : kChanges) {
+    SCOPED_TRACE(change.label);
+    const std::string big = MakeFile("big.bin", Noise(5 * kMiB, 5));
+    ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+    const Bytes before = ArchiveBytes();
+    bool changed = false;
+    // The stored form is written 1 MiB at a time, each right after it was read.
+    RewriteObserver() = [&](const RewriteStep& step) {
+      if (changed || step.kind != RewriteStep::Kind::Write || step.size != kMiB) return;
+      changed = true;
+      if (change.grows) {
+        std::ofstream(big, std::ios::binary | std::ios::app) << "more";
+      } else {
+        RewriteAtItsSize(big, Noise(5 * kMiB, 6));
+      }
+    };
+    try {
+      AddFiles(
+          archive, {big}, [&] { return change.level; }, {}, 2);
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), big + " changed while it was being added");
+    }
+    RewriteObserver() = nullptr;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
 }
 
 }  // namespace

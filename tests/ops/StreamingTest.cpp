@@ -2,6 +2,8 @@
 // archive read under one lock held to the end and one reading of its index; and blocks
 // streamed as BlockContent decodes them whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +16,7 @@
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
 #include "ops/Streaming.h"
+#include "ops/Verifying.h"
 #include "tests/ops/OpsTestSupport.h"
 
 namespace quarvel::test {
@@ -308,6 +311,57 @@ const BlockCase kBlocks[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StreamBlock, ::testing::ValuesIn(kBlocks), CaseName<BlockCase>);
+
+// A compressed block of size spaces: references of 18 bytes into a history that holds nothing
+// else, its payload an eighth and a half of size.
+ArchiveBuilder SpacesArchive(int32_t size) {
+  const Bytes group = {0x00, 0,    0x0F, 0,    0x0F, 0,    0x0F, 0,   0x0F,
+                       0,    0x0F, 0,    0x0F, 0,    0x0F, 0,    0x0F};
+  Bytes payload;
+  payload.reserve(static_cast<size_t>(size) / 144 * 17 + 17);
+  while (payload.size() / 17 * 144 < static_cast<size_t>(size)) {
+    payload.insert(payload.end(), group.begin(), group.end());
+  }
+  return ArchiveBuilder().Block("SPACES", HeaderFor(payload, size, 1), payload, 1);
+}
+
+// With the address space capped below the block's size, the block is still verified whole
+// and streamed whole: neither holds it in memory.
+TEST(StreamEntries, ABlockLargerThanTheAddressSpaceCapIsVerifiedAndStreamed) {
+#ifdef QUARVEL_ASAN
+  GTEST_SKIP() << "the address space cap does not work under AddressSanitizer";
+#else
+  constexpr int32_t kSize = 320 << 20;
+  TempDir dir;
+  std::vector<EntryToExtract> entries;
+  {
+    const ArchiveBuilder archive = SpacesArchive(kSize);
+    entries = AllOf(WriteArchive(dir, "a.gzp", archive), archive);
+  }
+  const std::string path = entries[0].archive;
+  EXPECT_EXIT(
+      {
+        rlimit cap;
+        cap.rlim_cur = cap.rlim_max = rlim_t{256} << 20;
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(2);
+        try {
+          if (VerifyArchive(path).problemCount != 0) _exit(3);
+          size_t bytes = 0;
+          bool spaces = true;
+          EntrySink sink;
+          sink.bytes = [&](const uint8_t* part, size_t n) {
+            bytes += n;
+            spaces = spaces && std::all_of(part, part + n, [](uint8_t b) { return b == ' '; });
+          };
+          if (!StreamEntries(entries, sink).Ok()) _exit(4);
+          _exit(bytes == size_t{kSize} && spaces ? 0 : 5);
+        } catch (...) {
+          _exit(6);
+        }
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
+}
 
 }  // namespace
 }  // namespace quarvel::test

@@ -312,11 +312,12 @@ const BlockCase kBlocks[] = {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, StreamBlock, ::testing::ValuesIn(kBlocks), CaseName<BlockCase>);
 
+#ifndef QUARVEL_ASAN  // the address space cap does not work under AddressSanitizer
 // A compressed block of size spaces: references of 18 bytes into a history that holds nothing
 // else, its payload an eighth and a half of size.
 ArchiveBuilder SpacesArchive(int32_t size) {
-  const Bytes group = {0x00, 0,    0x0F, 0,    0x0F, 0,    0x0F, 0,   0x0F,
-                       0,    0x0F, 0,    0x0F, 0,    0x0F, 0,    0x0F};
+  Bytes group = {0x00};  // the flag byte of eight references
+  for (int k = 0; k < 8; ++k) group.insert(group.end(), {0x00, 0x0F});
   Bytes payload;
   payload.reserve(static_cast<size_t>(size) / 144 * 17 + 17);
   while (payload.size() / 17 * 144 < static_cast<size_t>(size)) {
@@ -324,6 +325,7 @@ ArchiveBuilder SpacesArchive(int32_t size) {
   }
   return ArchiveBuilder().Block("SPACES", HeaderFor(payload, size, 1), payload, 1);
 }
+#endif
 
 // With the address space capped below the block's size, the block is still verified whole
 // and streamed whole: neither holds it in memory.

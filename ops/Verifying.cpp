@@ -212,7 +212,7 @@ class Checker {
     const int64_t payloadSize = int64_t{h.packedSize} - kBlockHeaderSize;
     const std::string shortText =
         "compressed data ends before the original size of " + to_string(h.originalSize) + " bytes";
-    // Refuse before allocating: a stream cannot expand beyond this.
+    // Refuse before decoding: a stream cannot expand beyond this.
     if (h.originalSize > MaxExpandedSize(payloadSize)) {
       Entry(i, shortText);
       return;

@@ -1,7 +1,8 @@
 // The operations whose cost grows with the archive: listing into the window, merging ten
-// archives and sorting by every column at three sizes ten times apart, extracting and
-// deleting at two, beside `cp` of the same bytes in the same folder. After the runs one
-// table gives the seconds, the growth from each size to the next, and the speed against cp.
+// archives and sorting by every column at three sizes ten times apart, extracting,
+// streaming (extract -O), verifying and deleting at two, beside `cp` of the same bytes in the same
+// folder. After the runs one table gives the seconds, the growth from each size to the next, and
+// the speed against cp.
 //
 // Run: bench/run, or ops_bench [--benchmark_filter=...]. QUARVEL_BENCH_DIR names the folder
 // for the archives (default: a folder below the current one); it should be on the disk to
@@ -31,6 +32,8 @@
 #include "ops/MemoryWindow.h"
 #include "ops/MultiSource.h"
 #include "ops/Sorting.h"
+#include "ops/Streaming.h"
+#include "ops/Verifying.h"
 
 #if QUARVEL_BENCH_WITH_UI
 #include <QApplication>
@@ -281,6 +284,36 @@ void Extract(benchmark::State& state, const std::string& path) {
   fs::remove_all(folder);
 }
 
+// Every entry of the archive handed to a sink that counts the bytes, as extract -O writes
+// them to standard output.
+void StreamAll(benchmark::State& state, const std::string& path) {
+  std::vector<EntryToExtract> entries;
+  uint64_t expected = 0;
+  const std::vector<IndexEntry> listed = ListEntries(path).entries;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    entries.push_back({path, ChosenOf(listed[i], i)});
+    expected += static_cast<uint64_t>(listed[i].originalSize);
+  }
+  uint64_t bytes = 0;
+  EntrySink sink;
+  sink.bytes = [&](const uint8_t*, size_t n) { bytes += n; };
+  for (auto _ : state) {
+    bytes = 0;
+    state.SetIterationTime(Timed([&] {
+      if (!StreamEntries(entries, sink).Ok()) state.SkipWithError("streaming failed");
+    }));
+  }
+  if (bytes != expected) state.SkipWithError("streaming gave a wrong byte count");
+}
+
+void Verify(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    state.SetIterationTime(Timed([&] {
+      if (VerifyArchive(path).problemCount != 0) state.SkipWithError("problems found");
+    }));
+  }
+}
+
 // Deleting the first entry of a fresh copy: every other block moves.
 void DeleteFirst(benchmark::State& state, const std::string& pristine) {
   const std::string work = (WorkFolder() / "delete_work.gzp").string();
@@ -380,11 +413,18 @@ void PrintTable(const bench::SecondsTable& r) {
   }
   for (size_t mb : {20, 200}) {
     CpRow(r, "extract all, " + std::to_string(mb) + " MB", "extract", mb);
+    CpRow(r, "stream all (extract -O), " + std::to_string(mb) + " MB", "stream", mb);
+    CpRow(r, "verify, " + std::to_string(mb) + " MB", "verify", mb);
     CpRow(r, "delete first entry, " + std::to_string(mb) + " MB", "delete", mb);
   }
   const double files = r.Get("extract/100000files");
   std::printf("%-40s %12s %9.0f files/s\n", "extract all, 100,000 files of 64 bytes",
               SecondsCell(files).c_str(), files > 0 ? 100000 / files : -1.0);
+  const double streamed = r.Get("stream/100000files");
+  std::printf("%-40s %12s %9.0f entries/s  %s of extract\n",
+              "stream all (extract -O), 100,000 entries", SecondsCell(streamed).c_str(),
+              streamed > 0 ? 100000 / streamed : -1.0,
+              RatioCell(streamed > 0 && files > 0 ? files / streamed : -1).c_str());
   const double many = r.Get("delete/100000entries");
   const double few = r.Get("delete/100entries");
   std::printf("%-58s %12s  %12s (100 entries)  %s of the 100-entry time\n",
@@ -425,6 +465,8 @@ int main(int argc, char** argv) {
   // Many small files: what each file costs beyond its bytes (its creation and rename).
   Register(
       "extract/100000files", [](benchmark::State& s) { Extract(s, ListArchive(100000)); }, 3);
+  Register(
+      "stream/100000files", [](benchmark::State& s) { StreamAll(s, ListArchive(100000)); }, 3);
   for (size_t mb : {20, 200}) {
     std::string suffix = "/";
     suffix += std::to_string(mb);
@@ -435,6 +477,10 @@ int main(int argc, char** argv) {
         "cp+sync" + suffix, [mb](benchmark::State& s) { Cp(s, mb, true); }, 3);
     Register(
         "extract" + suffix, [mb](benchmark::State& s) { Extract(s, BigArchive(mb)); }, 3);
+    Register(
+        "stream" + suffix, [mb](benchmark::State& s) { StreamAll(s, BigArchive(mb)); }, 3);
+    Register(
+        "verify" + suffix, [mb](benchmark::State& s) { Verify(s, BigArchive(mb)); }, 3);
     Register(
         "delete" + suffix, [mb](benchmark::State& s) { Delete(s, mb); }, 3);
   }

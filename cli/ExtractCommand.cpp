@@ -8,8 +8,7 @@
 #include "cli/ProgressLine.h"
 #include "core/Error.h"
 #include "ops/Extracting.h"
-#include "ops/Interrupt.h"
-#include "ops/Reading.h"
+#include "ops/Streaming.h"
 
 namespace quarvel::cli {
 
@@ -60,21 +59,23 @@ bool MakeFolder(const std::string& folder, Console& console, const Reporting& re
   return false;
 }
 
-// Writes the bytes of each chosen entry to standard output for -O, in the
-// listing's order, with one entry in memory at a time. Nothing is written to disk.
-// The first entry that cannot be read ends the run.
+// Writes the bytes of each chosen entry to standard output for -O, in the listing's order, as
+// they are read and decoded: each archive is read under one lock and one reading of its index,
+// and memory does not grow with an entry's size. Nothing is written to disk. The first entry
+// that cannot be read ends the run.
 int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbose, Console& console,
                           const Reporting& reporting) {
-  for (const EntryToExtract& e : chosen) {
-    StopIfInterrupted();
-    const EntryContent content = ReadEntry(e.archive, e.entry);
-    if (!content.Ok()) {
-      Tell(console, reporting, e.archive, WithFullStop(content.message));
-      return 1;
-    }
-    console.out.write(reinterpret_cast<const char*>(content.bytes.data()),
-                      static_cast<std::streamsize>(content.bytes.size()));
-    if (verbose) TellOfEntry(console, reporting, e.entry.name, "extracted");
+  EntrySink sink;
+  sink.bytes = [&](const uint8_t* bytes, size_t size) {
+    console.out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+  };
+  sink.ended = [&](size_t k) {
+    if (verbose) TellOfEntry(console, reporting, chosen[k].entry.name, "extracted");
+  };
+  const StreamFailure failure = StreamEntries(chosen, sink);
+  if (!failure.Ok()) {
+    Tell(console, reporting, chosen[failure.entry].archive, WithFullStop(failure.message));
+    return 1;
   }
   console.out.flush();
   return 0;

@@ -16,13 +16,13 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
-#include "core/Lzss.h"
 #include "core/Row.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
 #include "ops/StatusTexts.h"
+#include "ops/Streaming.h"
 
 namespace quarvel {
 
@@ -225,47 +225,6 @@ void NamingTheEntry(const std::string& name, const Step& step) {
 
 using SinkFn = std::function<void(const uint8_t*, size_t)>;
 using ContentFn = std::function<void(const SinkFn&)>;
-
-// The payload of a block, after its header, in parts of at most this many bytes.
-constexpr int64_t kPayloadPart = int64_t{1} << 20;
-
-// What ReadBlockPayload refuses before it reads: a block shorter than its header or reaching
-// past the end of the file. The file position is right after the block header.
-void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
-  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
-  if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
-}
-
-// Hands the block's contents, as BlockContent gives them, to sink in parts while the payload
-// is read and decoded in parts, so that no buffer is sized by the block.
-void StreamBlockContent(File& file, const BlockHeader& header, const SinkFn& sink) {
-  if (header.method != kMethodCompressed && header.method != kMethodStored) return;
-  if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
-  const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
-  const int64_t size = header.originalSize;
-  const bool stored = header.method == kMethodStored;
-  if (stored ? size > length : size > MaxExpandedSize(length)) ThrowReadBeyondEnd();
-  const int64_t toRead = stored ? size : length;
-  std::vector<uint8_t> part(static_cast<size_t>(std::min(toRead, kPayloadPart)));
-  std::optional<LzssDecoder> decoder;
-  if (!stored) decoder.emplace(static_cast<size_t>(size));
-  std::vector<uint8_t> decoded;
-  for (int64_t done = 0; done < toRead;) {
-    const size_t step = static_cast<size_t>(std::min(toRead - done, kPayloadPart));
-    file.Read(part.data(), step);
-    done += static_cast<int64_t>(step);
-    if (stored) {
-      sink(part.data(), step);
-      continue;
-    }
-    decoder->Feed(part.data(), step, decoded);
-    if (!decoded.empty()) sink(decoded.data(), decoded.size());
-    decoded.clear();
-  }
-  if (stored) return;
-  decoder->Finish(decoded);
-  if (!decoded.empty()) sink(decoded.data(), decoded.size());
-}
 
 // Writes each file whole in the work folder, then renames it over the entry's name. Only a
 // file that replaces another is synced first, so that a crash never leaves the name with

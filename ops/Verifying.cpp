@@ -8,6 +8,7 @@
 #include "core/Format.h"
 #include "core/Lzss.h"
 #include "ops/StatusTexts.h"
+#include "ops/Streaming.h"
 
 namespace quarvel {
 
@@ -211,17 +212,14 @@ class Checker {
     const int64_t payloadSize = int64_t{h.packedSize} - kBlockHeaderSize;
     const std::string shortText =
         "compressed data ends before the original size of " + to_string(h.originalSize) + " bytes";
-    // Refuse before allocating: a stream cannot expand beyond this.
+    // Refuse before decoding: a stream cannot expand beyond this.
     if (h.originalSize > MaxExpandedSize(payloadSize)) {
       Entry(i, shortText);
       return;
     }
     file_.Seek(int64_t{entries_[i].startOffset} + kBlockHeaderSize);
-    const std::vector<uint8_t> payload = ReadBlockPayload(file_, h);
-    std::vector<uint8_t> decoded(static_cast<size_t>(h.originalSize));
-    if (!TryDecompress(payload.data(), payload.size(), decoded.data(), decoded.size())) {
-      Entry(i, shortText);
-    }
+    // Decoded in parts and dropped, so that a block of any size is checked in little memory.
+    if (!TryStreamBlockContent(file_, h, [](const uint8_t*, size_t) {})) Entry(i, shortText);
   }
 
   // ---- Blocks sharing bytes ----

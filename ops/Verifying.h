@@ -46,10 +46,9 @@ struct VerifyReport {
 // originalSize bytes. Last, it checks that no two blocks share bytes. Problems go to sink
 // as they are found, in index order, overlaps last.
 // Never writes. Holds the entries read (at most 24 bytes each plus the name, whatever
-// entryCount says) and one block (payload and decoded bytes) at a time, never the problems.
-// Never allocates more than the file size for a payload, nor more than the payload can
-// expand to for decoded bytes. Read failures of an archive that changes while it is
-// checked are thrown as IoError, after the problems found before them.
+// entryCount says) and, of one block at a time, 1 MiB of payload and about 1 MiB of decoded
+// bytes, whatever the block's size; never the problems. Read failures of an archive that
+// changes while it is checked are thrown as IoError, after the problems found before them.
 VerifyCounts VerifyArchive(File& file, const ProblemSink& sink);
 
 // The same, holding the first problems in the report.

@@ -2,7 +2,16 @@
 // listing's order, and nothing written to disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/cli/GzpProcess.h"
 
@@ -87,6 +96,89 @@ TEST(StdoutDamage, ADamagedEntryEndsTheRunWithItsMessage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "1");
   EXPECT_EQ(r.err.rfind("gzp: extract: a.gzp: ", 0), 0u) << r.err;
+}
+
+// gzp extract -O ARGS run with standard output into a pipe that the test reads when it
+// chooses, so that the run can be held up while it writes.
+class HeldUpExtract {
+ public:
+  HeldUpExtract(const std::vector<std::string>& args, const TempDir& dir) {
+    if (::pipe(pipe_) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_[1]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string folder = dir.Path().string();
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    const std::string program = std::filesystem::absolute(GZP_BINARY).string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char lcAll[] = "LC_ALL=C";
+    char* envp[] = {lcAll, nullptr};
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_[1]);
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
+  }
+  ~HeldUpExtract() {
+    ::close(pipe_[0]);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+  // True once the pipe is full, so that gzp waits in a write with more to come.
+  bool WaitUntilHeldUp() const {
+    const int capacity = ::fcntl(pipe_[0], F_GETPIPE_SZ);
+    for (int tries = 0; tries < 20000; ++tries) {
+      int waiting = 0;
+      if (::ioctl(pipe_[0], FIONREAD, &waiting) == 0 && waiting >= capacity) return true;
+      ::usleep(500);
+    }
+    return false;
+  }
+
+  // Everything it writes, and its exit status.
+  std::string ReadToEnd(int& status) {
+    std::string out;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(pipe_[0], buffer, sizeof buffer)) > 0) out.append(buffer, size_t(got));
+    int raw = 0;
+    ::waitpid(pid_, &raw, 0);
+    pid_ = -1;
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+// -O holds the archive's lock until it has written the last entry: a rewrite started while it
+// waits to write is refused, and what it writes is the entries as they were.
+TEST(StdoutLock, ARewriteWhileItWritesIsRefused) {
+  TempDir dir;
+  std::string big;
+  for (int i = 0; big.size() < 400000; ++i) big += "line " + std::to_string(i) + "\n";
+  WriteArchive(dir, "a.gzp", ArchiveBuilder().Compressed("big.txt", big, 2).Stored("b.tga", "tga"));
+  WriteFileText(dir.File("b.tga"), "new contents");
+  const Bytes before = ReadFileBytes(dir.File("a.gzp"));
+
+  HeldUpExtract extract({"extract", "-O", "a.gzp"}, dir);
+  ASSERT_TRUE(extract.WaitUntilHeldUp());
+  const GzpResult replace = RunGzp({"add", "--replace", "a.gzp", "b.tga"}, dir.Path());
+  EXPECT_EQ(replace.status, 1);
+  EXPECT_NE(replace.err.find("a.gzp is in use by another program"), std::string::npos)
+      << replace.err;
+  int status = -1;
+  const std::string out = extract.ReadToEnd(status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(out == big + "tga") << out.size() << " bytes";
+  EXPECT_EQ(ReadFileBytes(dir.File("a.gzp")), before);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (guard bytes) and none read past the payload (an inaccessible page right after it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -13,6 +14,7 @@
 #include "core/Lzss.h"
 #include "tests/codec/CorpusFiles.h"
 #include "tests/codec/GuardedBytes.h"
+#include "tests/codec/StreamTokens.h"
 #include "tests/support/CodecInputs.h"
 #include "tests/support/ReferenceLzss.h"
 #include "tests/support/Seed.h"
@@ -143,6 +145,90 @@ TEST(DecoderDifferential, CorpusStreams) {
     EXPECT_TRUE(out == file.bytes) << file.name;
     EXPECT_TRUE(SameDecoding(stream, file.bytes.size())) << file.name;
     CheckDamagedForms(stream, file.bytes.size(), rng, file.name);
+  }
+}
+
+// A stream of n bytes whose matches all copy from exactly 4096 bytes back, the oldest byte
+// the history holds: random literals for the first 4096 bytes, then matches of every length
+// with a random literal now and then, so that a copy from anywhere else gives other bytes.
+// No literal comes within 256 bytes after a MiB of output, where the streaming decoder
+// hands its output out and keeps only the history: matches reach across every hand-out.
+Bytes FourKiBBackStream(size_t n, std::mt19937& rng) {
+  constexpr size_t kRingStart = 4078;  // ring position of output byte 0
+  Bytes stream;
+  size_t flags = 0;
+  for (size_t at = 0, token = 0; at < n; ++token) {
+    if (token % 8 == 0) {
+      flags = stream.size();
+      stream.push_back(0);
+    }
+    const bool nearHandOut = at % (size_t{1} << 20) < 256;
+    if (at < 4096 || (!nearHandOut && rng() % 8 == 0)) {
+      stream[flags] |= static_cast<uint8_t>(1u << (token % 8));
+      stream.push_back(static_cast<uint8_t>(rng()));
+      at += 1;
+      continue;
+    }
+    const size_t length = 3 + rng() % 16;
+    const size_t r = (kRingStart + at) & 4095;  // the slot output byte at - 4096 was put in
+    stream.push_back(static_cast<uint8_t>(r));
+    stream.push_back(static_cast<uint8_t>((r >> 4 & 0xF0) | (length - 3)));
+    at += length;
+  }
+  return stream;
+}
+
+// Decodes with LzssDecoder, the payload fed in parts of `part` bytes; counts the hand-outs.
+bool DecodeStreaming(const Bytes& payload, size_t n, size_t part, Bytes& out, size_t& handOuts) {
+  LzssDecoder decoder(n);
+  handOuts = 0;
+  for (size_t at = 0; at < payload.size(); at += part) {
+    const size_t before = out.size();
+    decoder.Feed(payload.data() + at, std::min(part, payload.size() - at), out);
+    handOuts += out.size() != before ? 1 : 0;
+  }
+  try {
+    decoder.Finish(out);
+  } catch (const IoError&) {
+    return false;
+  }
+  return true;
+}
+
+// Matches exactly 4096 bytes back across every 1 MiB hand-out of the streaming decoder, its
+// payload fed in the 1 MiB parts that extraction reads and the 64 KiB slices it feeds, in
+// parts one byte off them, and in parts that split groups and tokens: byte for byte what Decompress
+// writes whole. Cut short, both fail.
+TEST(DecoderDifferential, StreamingMatchesReachingTheWholeHistoryAcrossHandOuts) {
+  std::mt19937 rng(TestSeed(kFixedSeed));
+  const size_t n = (size_t{10} << 20) + 777;  // a payload of more than 2 MiB
+  const Bytes stream = FourKiBBackStream(n, rng);
+  size_t far = 0;
+  for (const Token& t : TokensOf(stream, n)) far += !t.literal && t.distance == 4096 ? 1 : 0;
+  ASSERT_GT(far, n / 20);
+  ASSERT_GT(stream.size(), size_t{2} << 20);
+
+  Bytes whole(n);
+  Decompress(stream.data(), stream.size(), whole.data(), n);
+  Bytes reference(n);
+  ASSERT_TRUE(ReferenceDecompress(stream.data(), stream.size(), reference.data(), n));
+  ASSERT_TRUE(whole == reference);
+  const Bytes cut(stream.begin(), stream.end() - 1);
+  for (const size_t part : {size_t{1} << 20, (size_t{1} << 20) - 1, (size_t{1} << 20) + 1,
+                            size_t{64} << 10, size_t{4096}, size_t{17}, size_t{1}}) {
+    SCOPED_TRACE("parts of " + std::to_string(part) + " bytes");
+    Bytes streamed;
+    size_t handOuts = 0;
+    ASSERT_TRUE(DecodeStreaming(stream, n, part, streamed, handOuts));
+    EXPECT_GE(handOuts, 2u);
+    ASSERT_EQ(streamed.size(), n);
+    if (streamed != whole) {
+      size_t i = 0;
+      while (streamed[i] == whole[i]) ++i;
+      ADD_FAILURE() << "differs at byte " << i;
+    }
+    Bytes shorter;
+    EXPECT_FALSE(DecodeStreaming(cut, n, part, shorter, handOuts));
   }
 }
 

@@ -1,0 +1,172 @@
+#include "ops/Streaming.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "core/Error.h"
+#include "core/Lzss.h"
+#include "ops/Interrupt.h"
+#include "ops/ListedRows.h"
+
+namespace quarvel {
+
+namespace {
+
+// Hands decoded bytes to sink and empties them, keeping their room for the next part.
+void HandOver(std::vector<uint8_t>& decoded, const ByteSink& sink) {
+  if (!decoded.empty()) sink(decoded.data(), decoded.size());
+  decoded.clear();
+}
+
+// Reads the payload in parts and hands each to feed.
+template <class Feed>
+void ReadInParts(File& file, int64_t toRead, const Feed& feed) {
+  std::vector<uint8_t> part(static_cast<size_t>(std::min(toRead, kPayloadPart)));
+  for (int64_t done = 0; done < toRead;) {
+    const size_t step = static_cast<size_t>(std::min(toRead - done, kPayloadPart));
+    file.Read(part.data(), step);
+    done += static_cast<int64_t>(step);
+    feed(part.data(), step);
+  }
+}
+
+// Payload fed to the decoder at a time: it expands to at most 542 KiB.
+constexpr size_t kFeedSlice = size_t{64} << 10;
+
+// False when the stream ends before size bytes.
+bool StreamDecoded(File& file, int64_t length, int64_t size, const ByteSink& sink) {
+  LzssDecoder decoder(static_cast<size_t>(size));
+  std::vector<uint8_t> decoded;
+  ReadInParts(file, length, [&](const uint8_t* bytes, size_t n) {
+    // A part expands up to eight and a half times: fed whole, it would pile up that many
+    // MiB of decoded bytes before any went.
+    for (size_t at = 0; at < n; at += std::min(n - at, kFeedSlice)) {
+      decoder.Feed(bytes + at, std::min(n - at, kFeedSlice), decoded);
+      HandOver(decoded, sink);
+    }
+  });
+  try {
+    decoder.Finish(decoded);
+  } catch (const IoError&) {
+    return false;  // the decoder's only failure: the stream ended early
+  }
+  HandOver(decoded, sink);
+  return true;
+}
+
+}  // namespace
+
+void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
+  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
+  if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
+}
+
+bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+  if (header.method != kMethodCompressed && header.method != kMethodStored) return true;
+  if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
+  const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
+  const int64_t size = header.originalSize;
+  if (header.method == kMethodStored) {
+    if (size > length) ThrowReadBeyondEnd();
+    ReadInParts(file, size, sink);
+    return true;
+  }
+  if (size > MaxExpandedSize(length)) return false;
+  return StreamDecoded(file, length, size, sink);
+}
+
+void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+  if (!TryStreamBlockContent(file, header, sink)) ThrowReadBeyondEnd();
+}
+
+namespace {
+
+File OpenShared(const std::string& path) {
+  File file = File::Open(path, OpenMode::ReadOnly);
+  file.Lock(LockKind::Shared);
+  return file;
+}
+
+// An archive under its shared lock, with its index as it was read once.
+struct LockedArchive {
+  explicit LockedArchive(const std::string& path) : file(OpenShared(path)), index(file) {}
+  File file;
+  CurrentIndex index;
+};
+
+// What the sink threw, carried past the read failures' handlers.
+struct SinkThrew {
+  std::exception_ptr error;
+};
+
+StreamFailure Failed(ReadFailure failure, std::string message, size_t entry) {
+  return {failure, std::move(message), entry};
+}
+
+class EntryStreamer {
+ public:
+  explicit EntryStreamer(const EntrySink& sink) : sink_(sink) {}
+
+  // As ReadEntry reads it, with its failures.
+  StreamFailure One(size_t k, const EntryToExtract& e) {
+    bool opened = false;
+    try {
+      LockedArchive& archive = ArchiveAt(e.archive);
+      opened = true;
+      const IndexEntry& entry = archive.index.EntryOf(e.entry);
+      const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
+      CheckPayloadInsideFile(archive.file, header);
+      StreamBlockContent(archive.file, header,
+                         [this](const uint8_t* bytes, size_t n) { Hand(bytes, n); });
+      return {};
+    } catch (const SinkThrew& threw) {
+      std::rethrow_exception(threw.error);
+    } catch (const ArchiveChanged& e) {
+      return Failed(ReadFailure::ArchiveChanged, e.what(), k);
+    } catch (const std::bad_alloc&) {
+      return Failed(ReadFailure::OutOfMemory, std::string(msg::kOutOfMemory), k);
+    } catch (const Error& e) {
+      // Once the index has been read, a failure is a damaged block.
+      return Failed(opened ? ReadFailure::Damaged : ReadFailure::Unreadable, e.what(), k);
+    }
+  }
+
+ private:
+  LockedArchive& ArchiveAt(const std::string& path) {
+    auto found = open_.find(path);
+    if (found == open_.end()) found = open_.try_emplace(path, path).first;
+    return found->second;
+  }
+
+  void Hand(const uint8_t* bytes, size_t n) {
+    try {
+      StopIfInterrupted();
+      sink_.bytes(bytes, n);
+    } catch (...) {
+      throw SinkThrew{std::current_exception()};
+    }
+  }
+
+  const EntrySink& sink_;
+  // By path byte for byte; entries of a merged listing alternate between its archives.
+  std::map<std::string, LockedArchive> open_;
+};
+
+}  // namespace
+
+StreamFailure StreamEntries(const std::vector<EntryToExtract>& entries, const EntrySink& sink) {
+  EntryStreamer streamer(sink);
+  for (size_t k = 0; k < entries.size(); ++k) {
+    StopIfInterrupted();
+    StreamFailure failure = streamer.One(k, entries[k]);
+    if (!failure.Ok()) return failure;
+    if (sink.ended) sink.ended(k);
+  }
+  return {};
+}
+
+}  // namespace quarvel

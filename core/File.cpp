@@ -27,6 +27,7 @@ struct FaultState {
   FaultPlan plan;                    // read only once planned is seen set
   std::atomic<long> reads{0};
   std::atomic<long> writes{0};
+  std::atomic<long> syncs{0};
   std::atomic<bool> stopped{false};  // set by a Stop fault; from then on the disk stays as it is
 };
 
@@ -66,6 +67,15 @@ bool CountWrite() {
   return !s.stopped;
 }
 
+// Counts one sync; throws when the plan fails this one.
+void CountSync() {
+  FaultState& s = Faults();
+  const long sync = s.syncs.fetch_add(1) + 1;
+  if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
+    ThrowIoError(s.plan.errnoValue);
+  }
+}
+
 bool WritesStopped() {
   const FaultState& s = Faults();
   return s.planned.load(std::memory_order_acquire) && s.stopped;
@@ -81,6 +91,7 @@ void Set(const FaultPlan& plan) {
   s.plan = plan;
   s.reads = 0;
   s.writes = 0;
+  s.syncs = 0;
   s.stopped = false;
   s.planned.store(true, std::memory_order_release);
 }
@@ -96,6 +107,9 @@ long ReadsSoFar() {
 }
 long WritesSoFar() {
   return Faults().writes;
+}
+long SyncsSoFar() {
+  return Faults().syncs;
 }
 
 }  // namespace faults
@@ -238,6 +252,12 @@ void File::Seek(int64_t position) {
   position_ = position;
 }
 
+FileIdentity File::Identity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 int64_t File::Size() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
@@ -334,6 +354,7 @@ void File::Truncate() {
 }
 
 void File::Sync() {
+  CountSync();
   if (WritesStopped()) return;
   while (::fsync(fd_) != 0) {
     if (errno != EINTR) ThrowIoError(errno, path_);

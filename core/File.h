@@ -15,6 +15,13 @@ enum class OpenMode { ReadOnly, ReadWrite };
 // Advisory locks (flock): readers share one, a rewrite holds the only one.
 enum class LockKind { Shared, Exclusive };
 
+// Which file an open file or a name is, whatever path led to it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One open file (RAII). Opening takes no lock, so other programs keep read and write
 // access; Lock() takes an advisory one. Positions are byte offsets from the start.
 class File {
@@ -52,7 +59,7 @@ class File {
   void Write(const void* src, size_t n);
   // Cuts the file off at the current position.
   void Truncate();
-  // Flushes written data to the device (fsync).
+  // Flushes written data to the device (fsync). Counts as a sync of the fault seam.
   void Sync();
   // Makes the device hold room for the bytes [offset, offset + length), so that later
   // writes there cannot run out of space; the file grows to offset + length when it is
@@ -66,6 +73,7 @@ class File {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  FileIdentity Identity() const;
   const std::string& Path() const { return path_; }
 
  private:
@@ -86,9 +94,10 @@ class File {
 };
 
 // Test seam: injects faults into every File of the process. Read() calls count as reads;
-// Write() and Truncate() calls count as writes. The counts run even without a plan, and
-// Set() restarts both, so the first read or write after it is number 1. Clear() ends the
-// plan. Counting is thread-safe; Set() and Clear() must be called from one thread.
+// Write() and Truncate() calls count as writes; Sync() calls count as syncs. The counts run
+// even without a plan, and Set() restarts them, so the first read, write or sync after it
+// is number 1. Clear() ends the plan. Counting is thread-safe; Set() and Clear() must be
+// called from one thread.
 //
 // The planned action decides what happens at the planned read or write:
 // - Fail throws IoError(IoMessageForErrno(errnoValue), errnoValue) before the file is
@@ -98,6 +107,7 @@ class File {
 //   still advance as if the bytes had been written.
 // - Call runs `call` right before the planned write, which then goes ahead. Tests use it
 //   for something that happens while a file is being written.
+// A planned sync (failSyncAt) throws IoError(errnoValue) before the file is synced.
 struct FaultPlan {
   enum class Action {
     Fail,  // the operation throws IoError(errnoValue)
@@ -109,6 +119,7 @@ struct FaultPlan {
   Action writeAction = Action::Fail;
   int errnoValue = ENOSPC;  // what Fail throws; "Disk full"
   void (*call)() = nullptr;
+  long failSyncAt = 0;  // 0: never
 };
 
 namespace faults {
@@ -116,6 +127,7 @@ void Set(const FaultPlan& plan);
 void Clear();
 long ReadsSoFar();
 long WritesSoFar();
+long SyncsSoFar();
 }  // namespace faults
 
 }  // namespace quarvel

@@ -143,5 +143,32 @@ TEST_F(FaultSeamTest, SetRestartsTheCountsAndClearEndsThePlan) {
   EXPECT_EQ(ReadFileBytes(path), test::ToBytes("xw"));
 }
 
+// Syncs are counted apart from writes; the planned one throws and leaves the file as the
+// writes made it, the others go ahead.
+TEST_F(FaultSeamTest, SyncFaultFailsOnlyThePlannedSync) {
+  const std::string path = dir_.File("sync.bin");
+  File f = File::Create(path);
+  FaultPlan plan;
+  plan.failSyncAt = 2;
+  plan.errnoValue = EIO;
+  faults::Set(plan);
+  f.Write("ab", 2);
+  EXPECT_NO_THROW(f.Sync());
+  try {
+    f.Sync();
+    ADD_FAILURE() << "sync 2 did not fail";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "I/O error 5");
+    EXPECT_EQ(e.Code(), EIO);
+  }
+  EXPECT_NO_THROW(f.Sync());
+  EXPECT_EQ(faults::SyncsSoFar(), 3);
+  EXPECT_EQ(faults::WritesSoFar(), 1);
+  faults::Set({});
+  EXPECT_EQ(faults::SyncsSoFar(), 0);
+  f.Close();
+  EXPECT_EQ(ReadFileBytes(path), test::ToBytes("ab"));
+}
+
 }  // namespace
 }  // namespace quarvel

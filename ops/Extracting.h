@@ -37,8 +37,10 @@ struct ExtractReport {
 //   exclusively (a rewrite) throws Error "P is in use by another program" at once.
 // - Reads a block only through a row that the archive still holds: each archive's index
 //   is read when it is opened; a row it no longer matches (rewritten since it was listed)
-//   throws ArchiveChanged, and a block header that disagrees with its index entry throws
-//   Error naming the archive, before anything is written for that row.
+//   throws ArchiveChanged before anything is written for that row. The index entry
+//   locates the block; where the block header found there disagrees with it, the block
+//   header's packedSize, originalSize and method are followed (verify reports the
+//   disagreement).
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). This check comes
 //   after the block header has been read and the block found inside the file, so even a

@@ -469,8 +469,6 @@ const char* const kBeyond = "Read beyond end of file";
 const char* const kRange = "Range check error";
 const char* const kChanged =
     " was changed by another program after it was listed; nothing was done through the old list";
-const char* const kDisagrees =
-    ": the block header of \"DAMAGED\" disagrees with its index entry; the archive is damaged";
 const Bytes kEndsEarly = {0x00, 0xEE, 0xFF, 'A'};  // 18 spaces, then half a match
 // clang-format off
 const DamagedBlock kDamaged[] = {
@@ -482,8 +480,7 @@ const DamagedBlock kDamaged[] = {
     {"compressed one past the most", 0,    20,        1,   kLiteralAndMatch, false, nullptr,  nullptr,    false, kBeyond},
     {"compressed stream ends early", 0,    19,        1,   kEndsEarly,       false, nullptr,  nullptr,    false, kBeyond},
     {"payload beyond the file",      1000, 984,       2,   kAbc,             true,  nullptr,  nullptr,    false, kBeyond},
-    {"packedSize not the index's",   10,   3,         2,   kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
-    {"method beyond the index byte", 0,    3,         257, kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
+    {"packedSize not the index's",   10,   3,         2,   kAbc,             false, nullptr,  nullptr,    false, kRange},
     {"Startpos beyond the file",     0,    3,         2,   kAbc,             false, "100000", nullptr,    true,  kChanged},
     {"Startpos negative",            0,    3,         2,   kAbc,             false, "-8",     nullptr,    true,  kChanged},
     {"archive missing",              0,    3,         2,   kAbc,             false, nullptr,  "gone.gzp", false, "File not found"},
@@ -536,6 +533,60 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
                          CaseName<DamagedBlock>);
+
+// Where the block header disagrees with its index entry, the block header's packedSize,
+// originalSize and method are followed; the index entry only locates the block, and the
+// list shows the index's texts. Following the index instead would fail or give other
+// bytes in each case.
+struct Disagreement {
+  const char* what;
+  BlockHeader header;
+  Bytes payload;
+  uint8_t indexMethod;
+  size_t indexField;  // 0: packedSize, 4: originalSize
+  int32_t indexValue;
+  std::string content;
+};
+
+const Bytes kTen = ToBytes("abcdefghij");
+// clang-format off
+const Disagreement kDisagreements[] = {
+    {"originalSize 6, index 99",        {26, 6, 0, 2},   kTen,             2, 4, 99, "abcdef"},
+    {"packedSize 26, index 19",         {26, 10, 0, 2},  kTen,             2, 0, 19, "abcdefghij"},
+    {"stored, index says compressed",   {19, 3, 0, 2},   kAbc,             1, 4, 3,  "abc"},
+    {"compressed, index says stored",   {20, 4, 0, 1},   kLiteralAndMatch, 2, 4, 4,  "AAAA"},
+    {"method 257, index byte 1",        {19, 3, 0, 257}, kAbc,             1, 4, 3,  ""},
+};
+// clang-format on
+
+void PrintTo(const Disagreement& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractDisagreementTest : public ExtractingTest,
+                                public ::testing::WithParamInterface<Disagreement> {};
+
+TEST_P(ExtractDisagreementTest, FollowsTheBlockHeader) {
+  const Disagreement& c = GetParam();
+  const std::string path = WriteArchive(
+      dir, "a.gzp",
+      ArchiveBuilder().Stored("FIRST", "first").Block("E", c.header, c.payload, c.indexMethod));
+  SetIndexField(path, 1, c.indexField, c.indexValue);
+  GZPOpenMain(window, session, path);
+  if (c.indexField == 4) {
+    ASSERT_EQ(window.RowAt(1).Text(kColSize), std::to_string(c.indexValue));
+  }
+  const ExtractReport report = Extract(true, true);
+  EXPECT_EQ(report.written, 2u);
+  EXPECT_EQ(FileText(Out() / "E"), c.content);
+  const EntryContent viewed = ReadEntry(window.RowAt(1));
+  ASSERT_TRUE(viewed.Ok()) << viewed.message;
+  EXPECT_EQ(std::string(viewed.bytes.begin(), viewed.bytes.end()), c.content)
+      << "the viewer shows what extraction writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disagreements, ExtractDisagreementTest,
+                         ::testing::ValuesIn(kDisagreements), CaseName<Disagreement>);
 
 // The report given to the run holds what came before a failure: one row written, one
 // passed over, then the damaged row.

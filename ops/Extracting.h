@@ -76,10 +76,12 @@ struct ExtractReport {
 // A requested stop (ops/Interrupt.h) is honoured before each row and before each file
 // takes its name: Interrupted is thrown. A failure to make, write, sync or rename a file
 // throws IoError "NAME: message", NAME being the entry's; one of the folder itself
-// (missing, not writable) throws the system's message alone. An empty
-// folder text throws Error "No folder to extract to" before anything is read. A failure throws and
-// ends the run at that row; files written before it stay. A replaced file has the permissions of a
-// new one. Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
+// (missing, not writable) throws the system's message alone. An empty folder text throws
+// Error "No folder to extract to" before anything is read. A failure throws and ends the
+// run at that row; files written before it stay. A crash or a kill leaves at most a file
+// in the run's own folder, never a partial file under an entry's name. A replaced file
+// has the permissions of a new one.
+// Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
 // time: a block is read, decoded and written in parts.
 // progress, if given, is called after each taken row with the Size texts of the taken
 // rows handled so far and of all taken rows.

@@ -76,6 +76,15 @@ bool CountWrite(const std::string& path) {
   return !s.stopped;
 }
 
+// Counts one sync; throws when the plan fails this one.
+void CountSync() {
+  FaultState& s = Faults();
+  const long sync = s.syncs.fetch_add(1) + 1;
+  if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
+    ThrowIoError(s.plan.errnoValue);
+  }
+}
+
 bool WritesStopped() {
   const FaultState& s = Faults();
   return s.planned.load(std::memory_order_acquire) && s.stopped;
@@ -260,6 +269,12 @@ void File::Close() {
 void File::Seek(int64_t position) {
   if (position < 0) ThrowIoError(EINVAL, path_);
   position_ = position;
+}
+
+FileIdentity File::Identity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 int64_t File::Size() const {

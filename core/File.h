@@ -30,6 +30,13 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// Which file an open file or a name is, whatever path led to it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // One open file (RAII). Opening takes no lock, so other programs keep read and write
 // access; Lock() takes an advisory one. Positions are byte offsets from the start.
 class File {
@@ -75,7 +82,7 @@ class File {
   void Write(const void* src, size_t n);
   // Cuts the file off at the current position.
   void Truncate();
-  // Flushes written data to the device (fsync).
+  // Flushes written data to the device (fsync). Counts as a sync of the fault seam.
   void Sync();
   // Makes the device hold room for the bytes [offset, offset + length), so that later
   // writes there cannot run out of space; the file grows to offset + length when it is
@@ -89,6 +96,7 @@ class File {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  FileIdentity Identity() const;
   const std::string& Path() const { return path_; }
 
  private:

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,7 +16,6 @@
 #include "core/File.h"
 #include "core/Format.h"
 #include "core/Row.h"
-#include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
@@ -29,13 +27,8 @@ namespace quarvel {
 namespace {
 
 // ---------------------------------------------------------------------------------------
-// Target paths
+// Names in the folder
 // ---------------------------------------------------------------------------------------
-
-std::string TargetFolder(const std::string& folder) {
-  if (IsPathSeparator(folder.back())) return folder;
-  return folder + kPathSeparator;
-}
 
 // Archive names are bare file names. Anything that could name a file outside the target
 // folder, or no file at all, is refused; "\" counts on every system because such names
@@ -47,17 +40,25 @@ bool IsSafeName(const std::string& name) {
   return true;
 }
 
-// What the entry's name already names, seen without following a link: a link is
-// replaced itself, never the file it points to.
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// What the entry's name already names in the open folder, seen without following a link:
+// a link is replaced itself, never the file it points to.
 enum class AtTarget { Nothing, Replaceable, NotAFile };
 
-AtTarget WhatIsAt(const std::string& path) {
+struct AtName {
+  AtTarget kind = AtTarget::Nothing;
+  FileIdentity identity;
+};
+
+AtName WhatIsAt(int folder, const std::string& name) {
   struct stat st {};
-  // Any other failure to look (a folder gone, no search access) is left for the
-  // creation of the file to report.
-  if (::lstat(path.c_str(), &st) != 0) return AtTarget::Nothing;
-  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return AtTarget::Replaceable;
-  return AtTarget::NotAFile;
+  // Any other failure to look (no search access) is left for the rename to report.
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  const bool replaceable = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode);
+  return {replaceable ? AtTarget::Replaceable : AtTarget::NotAFile, IdentityOf(st)};
 }
 
 // ---------------------------------------------------------------------------------------
@@ -124,45 +125,45 @@ std::string MakeFreshFolder(int parent, const std::string& prefix, const std::st
 // The run's own folder inside the target folder, where each file is made before it is
 // renamed to its name; made on first use and removed with the run. Mode 0700, so no
 // other user can put anything in it, and reached through descriptors, so a folder or
-// link put in its place is never written into, and it is removed even when the target
-// folder has moved. Named ".gzp-extract-PID-N" where nothing of that name exists, never
-// like the file it is made for; a later entry of its name finds a folder there. Making
-// the files here rather than beside their names keeps a second name per file out of the
-// target folder, which matters when that folder holds many files.
+// link put in its place is never written into. Named ".gzp-extract-PID-N" where nothing
+// of that name exists, never like the file it is made for; a later entry of its name
+// finds a folder there. Making the files here rather than beside their names keeps a
+// second name per file out of the target folder, which matters when that folder holds
+// many files.
 class WorkFolder {
  public:
-  explicit WorkFolder(std::string target) : target_(std::move(target)) {}
+  WorkFolder() = default;
+  // The target folder's descriptor must stay open until this is destroyed.
   ~WorkFolder() {
     if (folder_.Get() < 0) return;
     folder_ = Descriptor();
-    ::unlinkat(parent_.Get(), name_.c_str(), AT_REMOVEDIR);
+    ::unlinkat(parent_, name_.c_str(), AT_REMOVEDIR);
   }
   WorkFolder(const WorkFolder&) = delete;
   WorkFolder& operator=(const WorkFolder&) = delete;
 
-  // writing is the name of the first file to be made there; the folder never takes it.
-  int Get(const std::string& writing) {
-    if (folder_.Get() < 0) Make(writing);
+  // Made in parent, the target folder, on the first call. writing is the name of the
+  // first file to be made there; the folder never takes it.
+  int Get(int parent, const std::string& writing) {
+    if (folder_.Get() < 0) Make(parent, writing);
     return folder_.Get();
   }
 
  private:
-  void Make(const std::string& writing) {
-    Descriptor parent = OpenFolder(AT_FDCWD, target_, 0);
+  void Make(int parent, const std::string& writing) {
     const std::string prefix = ".gzp-extract-" + std::to_string(::getpid()) + "-";
-    std::string name = MakeFreshFolder(parent.Get(), prefix, writing);
+    std::string name = MakeFreshFolder(parent, prefix, writing);
     try {
-      folder_ = OpenOwnFolder(parent.Get(), name);
+      folder_ = OpenOwnFolder(parent, name);
     } catch (...) {
-      ::unlinkat(parent.Get(), name.c_str(), AT_REMOVEDIR);
+      ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
       throw;
     }
-    parent_ = std::move(parent);
+    parent_ = parent;
     name_ = std::move(name);
   }
 
-  std::string target_;
-  Descriptor parent_;
+  int parent_ = -1;
   std::string name_;
   Descriptor folder_;
 };
@@ -187,22 +188,23 @@ class NewFile {
   void Sync() { file_->Sync(); }
   // A failed close may be the first report of a failed write.
   void Close() { file_->Close(); }
-  // A link of that name is replaced itself, never the file it leads to.
-  void MoveTo(const std::string& path) {
-    if (::renameat(folder_, name_.c_str(), AT_FDCWD, path.c_str()) != 0) ThrowRenameError(errno);
+  // To `name` in the open folder `to`. A link of that name is replaced itself, never the
+  // file it leads to.
+  void MoveTo(int to, const std::string& name) {
+    if (::renameat(folder_, name_.c_str(), to, name.c_str()) != 0) ThrowRenameError(errno);
     moved_ = true;
   }
   // As MoveTo where nothing has that name; false, and nothing moved, when something got
   // there since it was looked at: another program's file is not replaced unasked.
-  bool MoveToNew(const std::string& path) {
-    if (::renameat2(folder_, name_.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+  bool MoveToNew(int to, const std::string& name) {
+    if (::renameat2(folder_, name_.c_str(), to, name.c_str(), RENAME_NOREPLACE) == 0) {
       moved_ = true;
       return true;
     }
     if (errno == EEXIST) return false;
     // On file systems without RENAME_NOREPLACE, the earlier look is the only check.
     if (errno != EINVAL && errno != ENOSYS) ThrowRenameError(errno);
-    MoveTo(path);
+    MoveTo(to, name);
     return true;
   }
 
@@ -229,15 +231,24 @@ using ContentFn = std::function<void(const SinkFn&)>;
 // Writes each file whole in the work folder, then renames it over the entry's name. Only a
 // file that replaces another is synced first, so that a crash never leaves the name with
 // neither the old contents nor the new; a new name has nothing to lose.
+// The target folder is opened once, on first use, following a link there as the user chose
+// it; from then on everything is reached through its descriptor, never through its path,
+// so moving or replacing the folder or anything on its path cannot lead a file elsewhere.
 class FileWriter {
  public:
-  explicit FileWriter(std::string target) : work_(std::move(target)) {}
+  explicit FileWriter(std::string target) : path_(std::move(target)) {}
+
+  // The target folder's descriptor; a failure to open it throws the system's message.
+  int Folder() {
+    if (folder_.Get() < 0) folder_ = OpenFolder(AT_FDCWD, path_, 0);
+    return folder_.Get();
+  }
 
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
-  bool Write(const std::string& path, const std::string& name, const ContentFn& content,
-             bool replacing) {
-    const int folder = work_.Get(name);
+  bool Write(const std::string& name, const ContentFn& content, bool replacing) {
+    const int target = Folder();
+    const int folder = work_.Get(target, name);
     std::optional<NewFile> file;
     NamingTheEntry(name, [&] { file.emplace(folder, std::to_string(count_++)); });
     // A failure to read the archive is told as it is; one to write names the entry.
@@ -252,16 +263,18 @@ class FileWriter {
     bool moved = true;
     NamingTheEntry(name, [&] {
       if (replacing) {
-        file->MoveTo(path);
+        file->MoveTo(target, name);
       } else {
-        moved = file->MoveToNew(path);
+        moved = file->MoveToNew(target, name);
       }
     });
     return moved;
   }
 
  private:
-  WorkFolder work_;
+  std::string path_;
+  Descriptor folder_;
+  WorkFolder work_;  // removed before folder_ is closed
   unsigned long count_ = 0;
 };
 
@@ -278,8 +291,10 @@ File OpenShared(const std::string& path) {
 // An archive open for reading, under the shared lock so that no rewrite runs while its
 // blocks are read, with its index as it is now to check the rows against.
 struct OpenArchive {
-  explicit OpenArchive(const std::string& path) : file(OpenShared(path)), index(file) {}
+  explicit OpenArchive(const std::string& path)
+      : file(OpenShared(path)), identity(file.Identity()), index(file) {}
   File file;
+  FileIdentity identity;
   CurrentIndex index;
 };
 
@@ -296,6 +311,11 @@ class ArchiveReader {
     last_ = &found->second;
     return *last_;
   }
+  // True when identity is that of an archive opened so far.
+  bool Holds(const FileIdentity& identity) const {
+    return std::any_of(open_.begin(), open_.end(),
+                       [&](const auto& open) { return open.second.identity == identity; });
+  }
 
  private:
   std::map<std::string, OpenArchive> open_;
@@ -303,37 +323,42 @@ class ArchiveReader {
   OpenArchive* last_ = nullptr;
 };
 
-// The archives the rows are read from. A target that is one of them (by any path or link)
-// must not be replaced.
+// The archives the rows are read from, as the files they are (a hard link is the same
+// file) and as the names the list reaches them by (a path that is a link), seen when the
+// run starts; the archives opened are checked by their descriptors besides. A name in the
+// folder that is one of them must not be replaced: it would destroy the archive, or leave
+// the list's path naming something else. Another link that leads to an archive is
+// replaced itself, as every link is, and the archive keeps its contents.
 class ListedArchives {
  public:
-  explicit ListedArchives(std::set<std::string> paths) : paths_(std::move(paths)) {}
-  bool Contains(const std::string& target) const {
-    for (const std::string& archive : paths_) {
-      std::error_code ec;
-      if (std::filesystem::equivalent(target, archive, ec)) return true;
+  explicit ListedArchives(const std::set<std::string>& paths) {
+    for (const std::string& path : paths) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0) identities_.push_back(IdentityOf(st));
+      if (::stat(path.c_str(), &st) == 0) identities_.push_back(IdentityOf(st));
     }
-    return false;
+  }
+  bool Contains(const FileIdentity& identity, const ArchiveReader& opened) const {
+    return opened.Holds(identity) ||
+           std::find(identities_.begin(), identities_.end(), identity) != identities_.end();
   }
 
  private:
-  std::set<std::string> paths_;
+  std::vector<FileIdentity> identities_;
 };
 
 // ---------------------------------------------------------------------------------------
 // The run
 // ---------------------------------------------------------------------------------------
 
-// Why the row's file is not written, or nothing when it is.
-std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTarget at,
-                                                   const std::string& path,
-                                                   const ExtractOptions& options,
-                                                   const ListedArchives& listed) {
-  if (!IsSafeName(name)) return PassedOver::Reason::UnsafeName;
-  if (at == AtTarget::NotAFile) return PassedOver::Reason::NotAFile;
-  if (at == AtTarget::Nothing) return std::nullopt;
+// Why the file of a safe name is not written, or nothing when it is.
+std::optional<PassedOver::Reason> ReasonToPassOver(const AtName& at, const ExtractOptions& options,
+                                                   const ListedArchives& listed,
+                                                   const ArchiveReader& opened) {
+  if (at.kind == AtTarget::NotAFile) return PassedOver::Reason::NotAFile;
+  if (at.kind == AtTarget::Nothing) return std::nullopt;
   if (!options.overwrite) return PassedOver::Reason::FileExists;
-  if (listed.Contains(path)) return PassedOver::Reason::IsAnArchive;
+  if (listed.Contains(at.identity, opened)) return PassedOver::Reason::IsAnArchive;
   return std::nullopt;
 }
 
@@ -341,13 +366,12 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const std::string& name, AtTa
 class ExtractRun {
  public:
   // archives holds those opened already, with their indexes, under their locks.
-  ExtractRun(const ExtractOptions& options, std::set<std::string> archivePaths,
+  ExtractRun(const ExtractOptions& options, const std::set<std::string>& archivePaths,
              ArchiveReader archives, ExtractReport& report)
       : options_(options),
-        target_(TargetFolder(options.folder)),
         archives_(std::move(archives)),
-        listed_(std::move(archivePaths)),
-        writer_(target_),
+        listed_(archivePaths),
+        writer_(options.folder),
         report_(report) {}
 
   OpenArchive& Archive(const std::string& path) { return archives_.For(path); }
@@ -358,15 +382,18 @@ class ExtractRun {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
     CheckPayloadInsideFile(archive.file, header);
     const std::string& name = entry.name;
-    const std::string path = target_ + name;
-    const AtTarget at = WhatIsAt(path);
+    if (!IsSafeName(name)) {
+      report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
+      return;
+    }
+    const AtName at = WhatIsAt(writer_.Folder(), name);
     const ContentFn content = [&](const SinkFn& sink) {
       archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
       StreamBlockContent(archive.file, header, sink);
     };
-    if (const auto reason = ReasonToPassOver(name, at, path, options_, listed_)) {
+    if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(path, name, content, at == AtTarget::Replaceable)) {
+    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
@@ -375,7 +402,6 @@ class ExtractRun {
 
  private:
   const ExtractOptions& options_;
-  std::string target_;
   ArchiveReader archives_;
   ListedArchives listed_;
   FileWriter writer_;
@@ -415,12 +441,12 @@ std::set<std::string> ArchivesOfRows(const Window& window) {
 // Extracts the entries in order, reading through the archives open in `archives` and
 // opening the others; none of `listed` is replaced.
 void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
-                std::set<std::string> listed, ArchiveReader archives, ExtractReport& report,
+                const std::set<std::string>& listed, ArchiveReader archives, ExtractReport& report,
                 const ProgressFn& progress) {
   uint64_t total = 0;
   for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
   uint64_t done = 0;
-  ExtractRun run(options, std::move(listed), std::move(archives), report);
+  ExtractRun run(options, listed, std::move(archives), report);
   for (size_t k = 0; k < entries.size(); ++k) {
     StopIfInterrupted();
     OpenArchive& archive = run.Archive(entries[k].archive);
@@ -465,7 +491,7 @@ void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOpt
   if (options.folder.empty()) throw Error("No folder to extract to");
   std::set<std::string> archives;
   for (const EntryToExtract& e : entries) archives.insert(e.archive);
-  RunEntries(entries, options, std::move(archives), ArchiveReader(), report, progress);
+  RunEntries(entries, options, archives, ArchiveReader(), report, progress);
 }
 
 std::string ExtractedText(const ExtractReport& report, const std::string& folder) {

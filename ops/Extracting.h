@@ -37,12 +37,20 @@ struct ExtractReport {
 //   exclusively (a rewrite) throws Error "P is in use by another program" at once.
 // - Reads a block only through a row that the archive still holds: each archive's index
 //   is read when it is opened; a row it no longer matches (rewritten since it was listed)
-//   throws ArchiveChanged, and a block header that disagrees with its index entry throws
-//   Error naming the archive, before anything is written for that row.
+//   throws ArchiveChanged before anything is written for that row. The index entry
+//   locates the block; where the block header found there disagrees with it, the block
+//   header's packedSize, originalSize and method are followed (verify reports the
+//   disagreement).
 // - Writes only files directly inside the folder: a Name that is empty, "." or "..", or
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). This check comes
 //   after the block header has been read and the block found inside the file, so even a
 //   passed-over row needs such a block.
+// - Writes nowhere but the folder: it is opened once, when the first row with a safe
+//   Name comes (a link there is followed then, as the user chose it), and from then on
+//   everything, the run's own folder included, is reached through that descriptor and
+//   never through the folder's path again. Moving the folder, or putting a link or another
+//   folder in its place or on its path, cannot lead a file elsewhere: the files go on
+//   landing in the folder as it was opened.
 // - Never writes through a link, nor into a file that exists. Each file is made whole in
 //   a folder of the run's own inside the folder (".gzp-extract-PID-N", mode 0700, removed
 //   at the end), then renamed to the entry's name. What that name already names is looked
@@ -51,14 +59,16 @@ struct ExtractReport {
 //   without overwrite (Reason::FileExists); with overwrite it is replaced itself, so a
 //   link's target and a hard link's other names keep their contents. A name that another
 //   program takes between the look and the rename is passed over (Reason::FileExists)
-//   where the file system can tell. The folder itself may be a link.
+//   and keeps what it got, where the file system can tell (RENAME_NOREPLACE).
 // - Never leaves a partial file: on any failure or stop the new file is removed and the
 //   file of the entry's name is as it was. A file that replaces another is synced before
 //   the rename, so after a crash the name holds the old contents or the new; a new name
 //   is not synced.
 // - Never replaces an archive that a row of the list is read from, whatever the overwrite
 //   flag (Reason::IsAnArchive): an entry named like its own archive would otherwise
-//   destroy it.
+//   destroy it. A name is such an archive when it is the same file (a hard link too), or
+//   the very link by which the list's path reaches the archive; any other link leading to
+//   an archive is replaced itself, and the archive keeps its contents.
 // - Never invents bytes and never allocates more than the archive can justify: a stored
 //   block whose originalSize exceeds its payload, or a compressed one whose originalSize
 //   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative
@@ -68,8 +78,9 @@ struct ExtractReport {
 // throws IoError "NAME: message", NAME being the entry's; one of the folder itself
 // (missing, not writable) throws the system's message alone. An empty folder text throws
 // Error "No folder to extract to" before anything is read. A failure throws and ends the
-// run at that row; files written before it stay. A replaced file has the permissions of
-// a new one.
+// run at that row; files written before it stay. A crash or a kill leaves at most a file
+// in the run's own folder, never a partial file under an entry's name. A replaced file
+// has the permissions of a new one.
 // Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
 // time: a block is read, decoded and written in parts.
 // progress, if given, is called after each taken row with the Size texts of the taken

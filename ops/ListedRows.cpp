@@ -74,29 +74,15 @@ size_t CurrentIndex::PositionOf(const Row& row, size_t rank) const {
   return matching[rank];
 }
 
-const IndexEntry& CurrentIndex::EntryOf(const Row& row) {
-  const IndexEntry& entry = IndexEntryOf(row);
-  CheckBlockHeader(entry);
-  return entry;
+const IndexEntry& CurrentIndex::EntryOf(const Row& row) const {
+  return IndexEntryOf(row);
 }
 
-const IndexEntry& CurrentIndex::EntryOf(const ChosenEntry& chosen) {
+const IndexEntry& CurrentIndex::EntryOf(const ChosenEntry& chosen) const {
   if (chosen.position >= entries_.size()) throw ArchiveChanged(file_.Path());
   const IndexEntry& entry = entries_[chosen.position];
   if (!IsChosenEntry(entry, chosen)) throw ArchiveChanged(file_.Path());
-  CheckBlockHeader(entry);
   return entry;
-}
-
-// An index that still matches the list but a block header that disagrees with it is
-// damage, not a change: listing again would not help.
-void CurrentIndex::CheckBlockHeader(const IndexEntry& entry) {
-  const BlockHeader block = ReadBlockHeader(file_, entry.startOffset);
-  if (block.packedSize != entry.packedSize || block.originalSize != entry.originalSize ||
-      block.method != entry.method) {
-    throw Error(file_.Path() + ": the block header of \"" + entry.name +
-                "\" disagrees with its index entry; the archive is damaged");
-  }
 }
 
 }  // namespace quarvel

@@ -72,21 +72,18 @@ class CurrentIndex {
   // keeps that order, so the number of alike rows above a row in the list picks its own
   // entry. Throws ArchiveChanged when there are fewer entries than that.
   size_t PositionOf(const Row& row, size_t rank) const;
-  // The same, and the block header at the entry's offset must agree with it
-  // (packedSize, originalSize, method): a disagreement is damage, not a change, and
-  // throws Error naming the archive and the entry; a block header beyond the end of the
-  // file throws the read's IoError.
-  const IndexEntry& EntryOf(const Row& row);
-  // The chosen entry, with the same checks: ArchiveChanged unless the index holds at its
-  // position an entry of its name, startOffset and sizes; damage as for EntryOf.
-  const IndexEntry& EntryOf(const ChosenEntry& chosen);
+  // The entry to read the row's block through: IndexEntryOf's. The entry locates the
+  // block; what is read from it follows the block header found there, whose packedSize,
+  // originalSize and method may disagree with the entry's (verify reports that).
+  const IndexEntry& EntryOf(const Row& row) const;
+  // The chosen entry: ArchiveChanged unless the index holds at its position an entry of
+  // its name, startOffset and sizes.
+  const IndexEntry& EntryOf(const ChosenEntry& chosen) const;
 
   const std::vector<IndexEntry>& Entries() const { return entries_; }
 
  private:
   void MapStarts();
-
-  void CheckBlockHeader(const IndexEntry& entry);
 
   File& file_;
   std::vector<IndexEntry> entries_;

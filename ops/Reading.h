@@ -40,8 +40,10 @@ struct EntryContent {
 
 // Reads the entry that row was listed from, out of the archive named by its
 // FullSourcePath, with the checks extraction makes: under the archive's shared lock,
-// against the archive's index as it is now (the row must still match it), and with the
-// block header compared to its index entry; then decodes it as BlockContent does.
+// against the archive's index as it is now (the row must still match it), the index
+// entry locating the block; then decodes it as BlockContent does, by the block header
+// found there where it disagrees with the index entry, so a viewer shows the bytes that
+// extraction writes.
 // Never throws for anything the archive holds: every failure comes back typed, with its
 // message. Nothing is written anywhere.
 EntryContent ReadEntry(const Row& row);

@@ -79,13 +79,19 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   return all;
 }
 
-// The index entry number `entry` made to say packedSize, as the block header does.
-void SetIndexPackedSize(const std::string& path, size_t entry, int32_t packedSize) {
+// The 32-bit field at `field` (0: packedSize, 4: originalSize) of index entry number
+// `entry` made to say value.
+void SetIndexField(const std::string& path, size_t entry, size_t field, int32_t value) {
   const Bytes bytes = ReadFileBytes(path);
   size_t at = kIndexHeaderSize;
   for (int i = 0; i < 4; ++i) at += static_cast<size_t>(bytes.at(4 + i)) << (8 * i);
   for (size_t i = 0; i < entry; ++i) at += kEntryFixedSize + bytes.at(at + kEntryFixedSize - 1);
-  PatchFile(path, at, LittleEndian(packedSize));
+  PatchFile(path, at + field, LittleEndian(value));
+}
+
+// The index entry number `entry` made to say packedSize, as the block header does.
+void SetIndexPackedSize(const std::string& path, size_t entry, int32_t packedSize) {
+  SetIndexField(path, entry, 0, packedSize);
 }
 
 // The n-th name the run tries for its work folder.
@@ -323,6 +329,64 @@ TEST_F(ExtractingTest, NeverReplacesAnArchiveOfTheListThatNoTakenRowIsReadFrom) 
   EXPECT_EQ(ReadFileBytes(b), before);
 }
 
+// The archive "real.gzp" beside the folder holds an entry named like the name made in
+// the folder, and is listed by `listed`. A name that is the archive's file, or the link
+// the list reads it through, is passed over with overwrite on; another link to it is
+// replaced itself, and the archive keeps its bytes either way.
+struct ArchiveByName {
+  const char* what;
+  void (*make)(const fs::path& at, const fs::path& archive);
+  bool listedThroughTheName;  // else listed as real.gzp
+  bool passedOver;
+};
+
+// clang-format off
+const ArchiveByName kArchiveByName[] = {
+    {"hard link, listed beside",
+     [](const fs::path& at, const fs::path& archive) { fs::create_hard_link(archive, at); },
+     false, true},
+    {"link, listed beside",
+     [](const fs::path& at, const fs::path& archive) { fs::create_symlink(archive, at); },
+     false, false},
+    {"link, listed through it",
+     [](const fs::path& at, const fs::path& archive) { fs::create_symlink(archive, at); },
+     true, true},
+};
+// clang-format on
+
+void PrintTo(const ArchiveByName& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractArchiveByNameTest : public ExtractingTest,
+                                 public ::testing::WithParamInterface<ArchiveByName> {};
+
+TEST_P(ExtractArchiveByNameTest, ReplacesNoArchiveNorTheNameTheListUses) {
+  const ArchiveByName& c = GetParam();
+  const std::string archive =
+      WriteArchive(dir, "real.gzp", ArchiveBuilder().Stored("v.gzp", "inner"));
+  const Bytes before = ReadFileBytes(archive);
+  c.make(Out() / "v.gzp", archive);
+  const std::string name = Describe(Out() / "v.gzp");
+  GZPOpenMain(window, session, c.listedThroughTheName ? (Out() / "v.gzp").string() : archive);
+  ASSERT_EQ(window.RowCount(), 1u);
+
+  const ExtractReport report = Extract(true, true);
+
+  EXPECT_EQ(ReadFileBytes(archive), before);
+  if (c.passedOver) {
+    ASSERT_EQ(report.passedOver.size(), 1u);
+    EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::IsAnArchive);
+    EXPECT_EQ(Describe(Out() / "v.gzp"), name);
+  } else {
+    EXPECT_EQ(report.written, 1u);
+    EXPECT_EQ(Describe(Out() / "v.gzp"), "file \"inner\"");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ExtractArchiveByNameTest, ::testing::ValuesIn(kArchiveByName),
+                         CaseName<ArchiveByName>);
+
 TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
   ScopedCurrentPath here(Out());
@@ -341,18 +405,35 @@ TEST_F(ExtractingTest, MissingTargetFolderFails) {
   EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
 }
 
-// The folder disappears after the first file: the run fails at the second row and the
-// first file stays where it was written.
-TEST_F(ExtractingTest, FolderGoneMidRunKeepsTheFilesBefore) {
+// The folder is moved after the first file: the run goes on writing into the folder it
+// opened, wherever that is now, and nothing is made at the old path.
+TEST_F(ExtractingTest, FolderMovedMidRunIsFollowed) {
   List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
   const fs::path moved = dir.Path() / "moved";
   int calls = 0;
   auto moveAway = [&](uint64_t, uint64_t) {
     if (++calls == 1) fs::rename(Out(), moved);
   };
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, moveAway), IoError);
-  EXPECT_EQ(FilesIn(moved), std::set<std::string>{"FIRST"});
+  EXPECT_EQ(ExtractRows(window, ExtractOptions{Out().string(), true, false}, moveAway).written, 2u);
+  EXPECT_FALSE(fs::exists(Out()));
+  EXPECT_EQ(FilesIn(moved), (std::set<std::string>{"FIRST", "SECOND"}));
   EXPECT_EQ(FileText(moved / "FIRST"), "1");
+  EXPECT_EQ(FileText(moved / "SECOND"), "2");
+}
+
+// The folder is removed after the first file and another made at its path: the run fails
+// at the second row and writes nothing into the new folder.
+TEST_F(ExtractingTest, FolderRemovedMidRunFailsAndTheNewOneStaysEmpty) {
+  List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
+  int calls = 0;
+  auto replace = [&](uint64_t, uint64_t) {
+    if (++calls != 1) return;
+    fs::remove_all(Out());
+    fs::create_directory(Out());
+  };
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, replace), IoError);
+  EXPECT_TRUE(FilesIn(Out()).empty());
+  EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"a.gzp", "out"}));
 }
 
 TEST_F(ExtractingTest, ProgressCountsTheTakenRows) {
@@ -388,8 +469,6 @@ const char* const kBeyond = "Read beyond end of file";
 const char* const kRange = "Range check error";
 const char* const kChanged =
     " was changed by another program after it was listed; nothing was done through the old list";
-const char* const kDisagrees =
-    ": the block header of \"DAMAGED\" disagrees with its index entry; the archive is damaged";
 const Bytes kEndsEarly = {0x00, 0xEE, 0xFF, 'A'};  // 18 spaces, then half a match
 // clang-format off
 const DamagedBlock kDamaged[] = {
@@ -401,8 +480,7 @@ const DamagedBlock kDamaged[] = {
     {"compressed one past the most", 0,    20,        1,   kLiteralAndMatch, false, nullptr,  nullptr,    false, kBeyond},
     {"compressed stream ends early", 0,    19,        1,   kEndsEarly,       false, nullptr,  nullptr,    false, kBeyond},
     {"payload beyond the file",      1000, 984,       2,   kAbc,             true,  nullptr,  nullptr,    false, kBeyond},
-    {"packedSize not the index's",   10,   3,         2,   kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
-    {"method beyond the index byte", 0,    3,         257, kAbc,             false, nullptr,  nullptr,    true,  kDisagrees},
+    {"packedSize not the index's",   10,   3,         2,   kAbc,             false, nullptr,  nullptr,    false, kRange},
     {"Startpos beyond the file",     0,    3,         2,   kAbc,             false, "100000", nullptr,    true,  kChanged},
     {"Startpos negative",            0,    3,         2,   kAbc,             false, "-8",     nullptr,    true,  kChanged},
     {"archive missing",              0,    3,         2,   kAbc,             false, nullptr,  "gone.gzp", false, "File not found"},
@@ -455,6 +533,60 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, ExtractDamageTest, ::testing::ValuesIn(kDamaged),
                          CaseName<DamagedBlock>);
+
+// Where the block header disagrees with its index entry, the block header's packedSize,
+// originalSize and method are followed; the index entry only locates the block, and the
+// list shows the index's texts. Following the index instead would fail or give other
+// bytes in each case.
+struct Disagreement {
+  const char* what;
+  BlockHeader header;
+  Bytes payload;
+  uint8_t indexMethod;
+  size_t indexField;  // 0: packedSize, 4: originalSize
+  int32_t indexValue;
+  std::string content;
+};
+
+const Bytes kTen = ToBytes("abcdefghij");
+// clang-format off
+const Disagreement kDisagreements[] = {
+    {"originalSize 6, index 99",        {26, 6, 0, 2},   kTen,             2, 4, 99, "abcdef"},
+    {"packedSize 26, index 19",         {26, 10, 0, 2},  kTen,             2, 0, 19, "abcdefghij"},
+    {"stored, index says compressed",   {19, 3, 0, 2},   kAbc,             1, 4, 3,  "abc"},
+    {"compressed, index says stored",   {20, 4, 0, 1},   kLiteralAndMatch, 2, 4, 4,  "AAAA"},
+    {"method 257, index byte 1",        {19, 3, 0, 257}, kAbc,             1, 4, 3,  ""},
+};
+// clang-format on
+
+void PrintTo(const Disagreement& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractDisagreementTest : public ExtractingTest,
+                                public ::testing::WithParamInterface<Disagreement> {};
+
+TEST_P(ExtractDisagreementTest, FollowsTheBlockHeader) {
+  const Disagreement& c = GetParam();
+  const std::string path = WriteArchive(
+      dir, "a.gzp",
+      ArchiveBuilder().Stored("FIRST", "first").Block("E", c.header, c.payload, c.indexMethod));
+  SetIndexField(path, 1, c.indexField, c.indexValue);
+  GZPOpenMain(window, session, path);
+  if (c.indexField == 4) {
+    ASSERT_EQ(window.RowAt(1).Text(kColSize), std::to_string(c.indexValue));
+  }
+  const ExtractReport report = Extract(true, true);
+  EXPECT_EQ(report.written, 2u);
+  EXPECT_EQ(FileText(Out() / "E"), c.content);
+  const EntryContent viewed = ReadEntry(window.RowAt(1));
+  ASSERT_TRUE(viewed.Ok()) << viewed.message;
+  EXPECT_EQ(std::string(viewed.bytes.begin(), viewed.bytes.end()), c.content)
+      << "the viewer shows what extraction writes";
+}
+
+INSTANTIATE_TEST_SUITE_P(Disagreements, ExtractDisagreementTest,
+                         ::testing::ValuesIn(kDisagreements), CaseName<Disagreement>);
 
 // The report given to the run holds what came before a failure: one row written, one
 // passed over, then the damaged row.
@@ -771,6 +903,133 @@ TEST_P(ExtractWriteFaultTest, LeavesNoPartialFileAndNamesTheEntry) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExtractWriteFaultTest, ::testing::ValuesIn(kWriteFaults),
                          CaseName<WriteFault>);
+
+// NEW1 and NEW2 take free names; FILE and LINK replace a file and a link with overwrite
+// on. Only a replaced file is synced, once, before it takes its name.
+struct SyncCount {
+  const char* what;
+  bool overwrite;
+  long syncs;
+  size_t written;
+};
+
+const SyncCount kSyncCounts[] = {
+    {"overwrite", true, 2, 4},
+    {"keep", false, 0, 2},
+};
+
+void PrintTo(const SyncCount& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractSyncCountTest : public ExtractingTest,
+                             public ::testing::WithParamInterface<SyncCount> {};
+
+TEST_P(ExtractSyncCountTest, OneSyncPerReplacedFileAndNoneForANewName) {
+  const SyncCount& c = GetParam();
+  List(ArchiveBuilder()
+           .Stored("NEW1", "n1")
+           .Stored("FILE", "f")
+           .Stored("LINK", "l")
+           .Stored("NEW2", "n2"));
+  WriteFileText(Out() / "FILE", "old");
+  fs::create_symlink("../missing", Out() / "LINK");
+  faults::Set({});
+  const ExtractReport report = Extract(true, c.overwrite);
+  EXPECT_EQ(faults::SyncsSoFar(), c.syncs);
+  faults::Clear();
+  EXPECT_EQ(report.written, c.written);
+  EXPECT_EQ(Describe(Out() / "FILE"), c.overwrite ? "file \"f\"" : "file \"old\"");
+  EXPECT_EQ(Describe(Out() / "LINK"), c.overwrite ? "file \"l\"" : "link ../missing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, ExtractSyncCountTest, ::testing::ValuesIn(kSyncCounts),
+                         CaseName<SyncCount>);
+
+// The sync of the first or the second replaced file fails: the run ends there with the
+// entry's name in the message, that name holds its old file, and no partial file is
+// left under any name, the run's own folder included.
+struct SyncFault {
+  const char* what;
+  long failSyncAt;
+  const char* failing;
+  std::map<std::string, std::string> after;
+};
+
+// clang-format off
+const SyncFault kSyncFaults[] = {
+    {"first replaced", 1, "OLD1", {{"NEW", "n"}, {"OLD1", "old 1"}, {"OLD2", "old 2"}}},
+    {"second replaced", 2, "OLD2", {{"NEW", "n"}, {"OLD1", "new 1"}, {"OLD2", "old 2"}}},
+};
+// clang-format on
+
+void PrintTo(const SyncFault& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class ExtractSyncFaultTest : public ExtractingTest,
+                             public ::testing::WithParamInterface<SyncFault> {};
+
+TEST_P(ExtractSyncFaultTest, KeepsTheOldFileUnderTheName) {
+  const SyncFault& c = GetParam();
+  List(ArchiveBuilder().Stored("NEW", "n").Stored("OLD1", "new 1").Stored("OLD2", "new 2"));
+  WriteFileText(Out() / "OLD1", "old 1");
+  WriteFileText(Out() / "OLD2", "old 2");
+  FaultPlan plan;
+  plan.failSyncAt = c.failSyncAt;
+  plan.errnoValue = EIO;
+  faults::Set(plan);
+  try {
+    Extract(true, true);
+    ADD_FAILURE() << "no failure";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.what(), std::string(c.failing) + ": I/O error 5");
+    EXPECT_EQ(e.Code(), EIO);
+  }
+  EXPECT_EQ(faults::SyncsSoFar(), c.failSyncAt);
+  faults::Clear();
+  std::map<std::string, std::string> found;
+  for (const std::string& name : FilesIn(Out())) found[name] = FileText(Out() / name);
+  EXPECT_EQ(found, c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Syncs, ExtractSyncFaultTest, ::testing::ValuesIn(kSyncFaults),
+                         CaseName<SyncFault>);
+
+// Where the fault seam's call puts another program's file, right before the first write.
+fs::path gTakenPath;
+void TakeTheName() {
+  WriteFileText(gTakenPath, "theirs");
+}
+
+// TAKEN's name is free when it is looked at, and another program's file gets there while
+// TAKEN's file is being made: that file is kept as it is and the row passed over, with
+// overwrite on or off; the rows after it are written.
+class ExtractNameTakenTest : public ExtractingTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExtractNameTakenTest, KeepsTheFileThatGotThereAndPassesOver) {
+  List(ArchiveBuilder().Stored("TAKEN", "from archive").Stored("AFTER", "after"));
+  gTakenPath = Out() / "TAKEN";
+  FaultPlan plan;
+  plan.writeAt = 1;
+  plan.writeAction = FaultPlan::Action::Call;
+  plan.call = &TakeTheName;
+  faults::Set(plan);
+  const ExtractReport report = Extract(true, GetParam());
+  EXPECT_EQ(faults::SyncsSoFar(), 0);
+  faults::Clear();
+  EXPECT_EQ(report.written, 1u);
+  ASSERT_EQ(report.passedOver.size(), 1u);
+  EXPECT_EQ(report.passedOver[0].row, 0u);
+  EXPECT_EQ(report.passedOver[0].name, "TAKEN");
+  EXPECT_EQ(report.passedOver[0].reason, PassedOver::Reason::FileExists);
+  EXPECT_EQ(FilesIn(Out()), (std::set<std::string>{"AFTER", "TAKEN"}));
+  EXPECT_EQ(FileText(Out() / "TAKEN"), "theirs");
+  EXPECT_EQ(FileText(Out() / "AFTER"), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ExtractNameTakenTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "overwrite" : "keep"; });
 
 // A window that asks the run to stop when row `at` is read once it has been armed.
 void AskToStop() {

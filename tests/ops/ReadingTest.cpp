@@ -107,15 +107,13 @@ const char* const kBeyond = "Read beyond end of file";
 const char* const kRange = "Range check error";
 const char* const kChanged =
     " was changed by another program after it was listed; nothing was done through the old list";
-const char* const kDisagrees =
-    ": the block header of \"E\" disagrees with its index entry; the archive is damaged";
 // clang-format off
 const BadBlock kBad[] = {
     {"stored larger than payload", 0,  4,         2, kAbc,             nullptr, nullptr,    ReadFailure::Damaged,        kBeyond,          false},
     {"stored size negative",       0,  -1,        2, kAbc,             nullptr, nullptr,    ReadFailure::Damaged,        kRange,           false},
     {"compressed size absurd",     0,  INT32_MAX, 1, kLiteralAndMatch, nullptr, nullptr,    ReadFailure::Damaged,        kBeyond,          false},
     {"compressed stream ends",     0,  19,        1, kEndsEarly,       nullptr, nullptr,    ReadFailure::Damaged,        kBeyond,          false},
-    {"header not the index's",     10, 3,         2, kAbc,             nullptr, nullptr,    ReadFailure::Damaged,        kDisagrees,       true},
+    {"header not the index's",     10, 3,         2, kAbc,             nullptr, nullptr,    ReadFailure::Damaged,        kRange,           false},
     {"Startpos beyond the file",   0,  3,         2, kAbc,             "99999", nullptr,    ReadFailure::ArchiveChanged, kChanged,         true},
     {"archive missing",            0,  3,         2, kAbc,             nullptr, "gone.gzp", ReadFailure::Unreadable,     "File not found", false},
 };

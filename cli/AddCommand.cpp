@@ -10,7 +10,7 @@
 #include "core/Text.h"
 #include "ops/Adding.h"
 #include "ops/Replacing.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 
 namespace quarvel::cli {
 

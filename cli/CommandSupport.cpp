@@ -15,7 +15,7 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 
 namespace quarvel::cli {
 

@@ -4,7 +4,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "ops/Creating.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 
 namespace quarvel::cli {
 

@@ -14,7 +14,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
+#include "view/ExtractRows.h"
+#include "view/Opening.h"
 
 using namespace quarvel;
 using namespace quarvel::fuzz;

@@ -19,8 +19,11 @@
 #include "ops/Adding.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 #include "ops/Rewrite.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"
 
 using namespace quarvel;
 using namespace quarvel::fuzz;

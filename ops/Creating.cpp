@@ -1,9 +1,10 @@
 #include "ops/Creating.h"
 
+#include <optional>
+
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -25,30 +26,12 @@ void WriteAndClose(File& file) {
 
 }  // namespace
 
-bool CreateEmptyArchive(const std::string& path) {
+bool CreateEmptyArchive(const std::string& path, const std::function<void()>& created) {
   std::optional<File> file = CreateArchiveFile(path);
   if (!file) return false;
+  if (created) created();
   WriteAndClose(*file);
   return true;
-}
-
-void GZPNewExecute(Window& window, Session& session, const std::optional<std::string>& chosen) {
-  if (!chosen) {
-    window.SetStatusText(std::string(status::kNoNewArchiveCreated));
-    return;
-  }
-  window.SetStatusText(std::string(status::kNewArchiveCreated));
-  window.SetAddingEnabled(true);
-  window.ClearRows();
-  session.ArchivePath = *chosen;
-  std::optional<File> file = CreateArchiveFile(session.ArchivePath);
-  if (!file) {
-    window.SetStatusText(status::UnableToCreate(session.ArchivePath));
-    return;
-  }
-  // The status names the archive before the write, so a failed write leaves it named.
-  window.SetStatusText(status::Opened(session.ArchivePath, false));
-  WriteAndClose(*file);
 }
 
 }  // namespace quarvel

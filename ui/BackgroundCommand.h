@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 #include "ops/Progress.h"
 
 class QWidget;

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <utility>
 
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 #include "ui/DisplayText.h"
 
 namespace quarvel::ui {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Row.h"
-#include "ops/Sorting.h"
-#include "ops/Window.h"
+#include "view/Sorting.h"
+#include "view/Window.h"
 
 namespace quarvel::ui {
 

@@ -43,8 +43,8 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
-#include "ops/Sorting.h"
-#include "ops/WindowEvents.h"
+#include "view/Sorting.h"
+#include "view/ListEvents.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
@@ -54,6 +54,10 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/ViewerWindow.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/NewArchive.h"
+#include "view/Opening.h"
 
 namespace quarvel::ui {
 
@@ -599,7 +603,12 @@ void TGZPMainWindow::SetMinimumClientSize() {
 // ---------------------------------------------------------------------------------------
 
 void TGZPMainWindow::SetStatusText(const std::string& text) {
+  statusBytes_ = text;
   StatusText->setText(DisplayPath(text));
+}
+
+std::string TGZPMainWindow::ShownStatusText() const {
+  return statusBytes_;
 }
 
 void TGZPMainWindow::ClearRows() {

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ops/Window.h"
+#include "view/Window.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/NewArchive.h"
+#include "view/Opening.h"
 
 class QAction;
 class QFileDialog;
@@ -43,6 +47,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
 
   // ---- quarvel::Window ----
   void SetStatusText(const std::string& text) override;
+  std::string ShownStatusText() const override;
   void ClearRows() override;
   void AppendRows(std::vector<Row> rows) override;
   size_t RowCount() const override;
@@ -172,6 +177,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::deque<QStringList> fileAnswers_;
   std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
   bool busy_ = false;                // true while a long command runs
+  std::string statusBytes_;          // the status text as set, byte for byte
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;

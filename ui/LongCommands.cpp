@@ -8,10 +8,12 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
-#include "ops/StatusTexts.h"
+#include "view/StatusTexts.h"
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"
 
 namespace quarvel::ui {
 

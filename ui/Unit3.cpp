@@ -18,11 +18,12 @@
 #include "core/Row.h"
 #include "ops/Extracting.h"
 #include "ops/Interrupt.h"
-#include "ops/StatusTexts.h"
+#include "view/StatusTexts.h"
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
+#include "view/ExtractRows.h"
 
 namespace quarvel::ui {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/Error.h"
-#include "ops/Window.h"
+#include "view/Window.h"
 #include "ui/DisplayText.h"
 #include "ui/HexView.h"
 #include "ui/PictureView.h"

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "core/Row.h"
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit3.h"

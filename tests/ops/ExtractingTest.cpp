@@ -21,8 +21,10 @@
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Reading.h"
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/ExtractRows.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

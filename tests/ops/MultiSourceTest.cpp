@@ -12,6 +12,7 @@
 #include "ops/MultiSource.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

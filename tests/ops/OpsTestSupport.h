@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 
 // Set in an AddressSanitizer build, where capping the address space does not work.

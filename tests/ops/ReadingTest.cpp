@@ -8,6 +8,7 @@
 #include "ops/Listing.h"
 #include "ops/Reading.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

@@ -14,9 +14,10 @@
 
 #include "core/Text.h"
 #include "ops/Listing.h"
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

@@ -1,7 +1,7 @@
 // The window's own small events: selection, the slider and list clicks.
 #include <gtest/gtest.h>
 
-#include "ops/WindowEvents.h"
+#include "view/ListEvents.h"
 #include "tests/ops/OpsTestSupport.h"
 
 namespace quarvel::test {

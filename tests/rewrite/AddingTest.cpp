@@ -12,6 +12,7 @@
 #include "ops/Interrupt.h"
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/ReferenceLzss.h"
+#include "view/AddToArchive.h"
 
 namespace quarvel::test {
 namespace {

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "core/Error.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
 
 namespace quarvel::test {
 

@@ -14,7 +14,7 @@
 
 #include "core/Row.h"
 #include "core/Text.h"
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 #include "tests/support/Seed.h"
 #include "ui/FileListModel.h"
 

@@ -30,7 +30,7 @@
 #include "ops/Deleting.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
@@ -1003,3 +1003,5 @@ class MainWindowTest : public QObject {
 
 QTEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"

@@ -1,4 +1,4 @@
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 
 #include <algorithm>
 #include <numeric>
@@ -9,7 +9,7 @@
 
 #include "core/Row.h"
 #include "core/Text.h"
-#include "ops/StatusTexts.h"
+#include "view/StatusTexts.h"
 
 namespace quarvel {
 

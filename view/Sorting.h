@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ops/Window.h"
+#include "view/Window.h"
 
 namespace quarvel {
 

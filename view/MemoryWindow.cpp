@@ -1,9 +1,9 @@
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 
 #include <algorithm>
 
 #include "core/Text.h"
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 
 namespace quarvel {
 

@@ -1,0 +1,173 @@
+#include "view/DeleteRows.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ops/Deleting.h"
+#include "ops/Interrupt.h"
+#include "ops/ListedRows.h"
+#include "view/Opening.h"
+#include "view/StatusTexts.h"
+
+namespace quarvel {
+
+namespace {
+
+// The selected rows of each archive, in the order the archives first appear.
+std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
+    const Window& window) {
+  std::vector<std::pair<std::string, std::vector<size_t>>> groups;
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (!window.IsSelected(i)) continue;
+    const std::string path(window.RowAt(i).FullSourcePath());
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == path; });
+    if (group == groups.end()) group = groups.insert(groups.end(), {path, {}});
+    group->second.push_back(i);
+  }
+  return groups;
+}
+
+// How many rows alike to row r stand above it in the list, among the rows of the same
+// archive at the same Startpos (sameStart, in list order).
+size_t RankAmongAlike(const Window& window, size_t r, const std::vector<size_t>& sameStart) {
+  size_t rank = 0;
+  for (size_t other : sameStart) {
+    if (other >= r) break;
+    rank += RowsAlike(window.RowAt(other), window.RowAt(r)) ? 1 : 0;
+  }
+  return rank;
+}
+
+// The entries the rows of path were listed from, found in the archive's index as just
+// read; a row it no longer holds throws ArchiveChanged. Rows alike in every text name
+// their entries in index order.
+std::vector<ChosenEntry> EntriesOfRows(const Window& window, const CurrentIndex& current,
+                                       const std::string& path, const std::vector<size_t>& rows) {
+  std::unordered_map<std::string_view, std::vector<size_t>> sameStart;
+  for (size_t r : rows) sameStart.try_emplace(window.RowAt(r).Startpos());
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    const Row& row = window.RowAt(i);
+    if (row.FullSourcePath() != path) continue;
+    const auto found = sameStart.find(row.Startpos());
+    if (found != sameStart.end()) found->second.push_back(i);
+  }
+  std::vector<ChosenEntry> chosen;
+  for (size_t r : rows) {
+    const Row& row = window.RowAt(r);
+    const size_t rank = RankAmongAlike(window, r, sameStart.at(row.Startpos()));
+    const size_t position = current.PositionOf(row, rank);
+    const IndexEntry& e = current.Entries()[position];
+    chosen.push_back({position, e.name, e.startOffset, e.packedSize, e.originalSize});
+  }
+  return chosen;
+}
+
+// Lists what the list was made from as it now is; rows made otherwise give the
+// single-archive listing of path.
+void ListViewAgain(Window& window, Session& session, const std::string& path) {
+  if (session.ListedSources.empty()) {
+    GZPOpenMain(window, session, path);
+  } else {
+    ListAgain(window, session);
+  }
+}
+
+// After a failure that may have changed an archive, rows listed before hold positions that
+// may no longer be right, and extracting through them would write wrong bytes; the list
+// shows the archives as they now are. The failure that ended the command is what the
+// user is told of, not one of this listing.
+void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
+  try {
+    ListViewAgain(window, session, path);
+  } catch (...) {
+  }
+}
+
+// Deletes the rows of one archive and returns its index after the delete, or nullopt when
+// its signature is wrong. listStale is set when the archive turns out to have changed under
+// the list, or when a failure leaves it changed.
+std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
+                                                           const std::string& path,
+                                                           const std::vector<size_t>& rows,
+                                                           const ProgressFn& progress,
+                                                           bool& listStale) {
+  bool changed = false;
+  DeleteResult result;
+  try {
+    result = DeleteEntriesChosenBy(
+        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, path, rows); },
+        progress, &changed);
+  } catch (const ArchiveChanged&) {
+    listStale = true;
+    throw;
+  } catch (...) {
+    listStale = listStale || changed;
+    throw;
+  }
+  if (result.badSignature) return std::nullopt;
+  return std::move(result.index);
+}
+
+}  // namespace
+
+bool Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
+  const auto groups = SelectedRowsByArchive(window);
+  if (groups.empty()) return false;
+  // Set once an archive under the list has changed: its rows are stale after a failure.
+  bool listStale = false;
+  std::vector<IndexEntry> index;
+  for (const auto& [path, rows] : groups) {
+    try {
+      std::optional<std::vector<IndexEntry>> after =
+          DeleteRowsOfArchive(window, path, rows, progress, listStale);
+      if (!after) {
+        if (listStale) ListAgainAfterFailure(window, session, path);
+        window.SetStatusText(std::string(status::kInvalidSignature));
+        return false;
+      }
+      index = std::move(*after);
+    } catch (...) {
+      // The archive is closed by now, so the listing does not meet its own lock.
+      if (listStale) ListAgainAfterFailure(window, session, path);
+      throw;
+    }
+    listStale = true;
+  }
+  // One archive's rows: the list is made from the index the delete read under its lock.
+  if (!session.ListedMerged && groups.size() == 1) {
+    ShowArchive(window, session, groups.back().first, index);
+  } else {
+    ListViewAgain(window, session, groups.back().first);
+  }
+  return true;
+}
+
+size_t SelectedRowCount(const Window& window) {
+  size_t count = 0;
+  for (size_t i = 0; i < window.RowCount(); ++i) count += window.IsSelected(i) ? 1 : 0;
+  return count;
+}
+
+void DeleteCommand(Window& window, Session& session, const ProgressFn& progress) {
+  const size_t chosen = SelectedRowCount(window);
+  if (chosen == 0) return;
+  try {
+    if (!Delete1Click(window, session, progress)) return;
+  } catch (const Interrupted& stop) {
+    if (stop.Signal() != kCancelRequest) throw;
+    window.SetStatusText(std::string(status::kDeleteCancelled));
+    return;
+  }
+  std::string text = status::WithChange(window.ShownStatusText(), status::FilesDeleted(chosen));
+  // A Cancel that came once blocks were moving: the delete went on to its end.
+  if (InterruptSignal() == kCancelRequest) text += status::kTooLateToCancel;
+  window.SetStatusText(text);
+}
+
+}  // namespace quarvel

@@ -28,8 +28,8 @@
 #include "ops/Deleting.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
-#include "view/MemoryWindow.h"
 #include "ops/MultiSource.h"
+#include "view/MemoryWindow.h"
 #include "view/Sorting.h"
 
 #if QUARVEL_BENCH_WITH_UI

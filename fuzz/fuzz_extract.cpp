@@ -14,8 +14,8 @@
 #include "fuzz/FuzzSupport.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
-#include "view/MemoryWindow.h"
 #include "view/ExtractRows.h"
+#include "view/MemoryWindow.h"
 #include "view/Opening.h"
 
 using namespace quarvel;

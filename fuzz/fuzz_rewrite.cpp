@@ -19,10 +19,10 @@
 #include "ops/Adding.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "view/MemoryWindow.h"
 #include "ops/Rewrite.h"
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
+#include "view/MemoryWindow.h"
 #include "view/Opening.h"
 
 using namespace quarvel;

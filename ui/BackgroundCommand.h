@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "view/MemoryWindow.h"
 #include "ops/Progress.h"
+#include "view/MemoryWindow.h"
 
 class QWidget;
 

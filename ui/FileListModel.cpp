@@ -5,8 +5,8 @@
 #include <numeric>
 #include <utility>
 
-#include "view/Sorting.h"
 #include "ui/DisplayText.h"
+#include "view/Sorting.h"
 
 namespace quarvel::ui {
 

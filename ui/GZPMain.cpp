@@ -43,8 +43,6 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
-#include "view/Sorting.h"
-#include "view/ListEvents.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
@@ -56,8 +54,10 @@
 #include "ui/ViewerWindow.h"
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
+#include "view/ListEvents.h"
 #include "view/NewArchive.h"
 #include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::ui {
 

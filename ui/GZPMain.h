@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "view/Window.h"
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/NewArchive.h"
 #include "view/Opening.h"
+#include "view/Window.h"
 
 class QAction;
 class QFileDialog;
@@ -161,7 +161,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void DeleteInBackground();
   // Runs job, then gives the window and the session what the command changed, also when it throws.
   // Returns false when the user cancelled it.
-  bool RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
+  void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
   void EndLong(const WindowCopy& copy, const quarvel::Session& session);
 
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }

@@ -18,7 +18,6 @@
 #include "core/Row.h"
 #include "ops/Extracting.h"
 #include "ops/Interrupt.h"
-#include "view/StatusTexts.h"
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/ScreenFit.h"
@@ -199,8 +198,10 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
   }
   const size_t taken = names.size();
   BackgroundJob job;
-  job.doing = QStringLiteral("Extracting %1 to \"%2\"")
-                  .arg(QString::fromStdString(status::Files(taken)), Edit1->text());
+  job.doing =
+      QStringLiteral("Extracting %1 to \"%2\"")
+          .arg(taken == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(taken),
+               Edit1->text());
   job.cancellable = true;
   for (const uint64_t size : sizes) job.total += size;
   job.fileAt = [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {
@@ -211,22 +212,18 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
     }
     return QString();
   };
-  ExtractReport report;
-  job.work = [&](const ProgressFn& progress) { ExtractRows(copy, options, report, progress); };
-  const auto say = [&](const std::string& before) {
-    list_.SetStatusText(before + ExtractedText(report, options.folder));
+  job.work = [&](const ProgressFn& progress) { ExtractCommand(copy, options, progress); };
+  // The status text the command ends with reaches the list, also after a failure.
+  const auto showStatus = [&] {
+    if (!copy.StatusHistory().empty()) list_.SetStatusText(copy.ShownStatusText());
   };
   try {
     RunInBackground(this, job);
-  } catch (const Interrupted& stop) {
-    say(stop.Signal() == kCancelRequest ? std::string(status::kExtractCancelled) : std::string());
-    if (stop.Signal() != kCancelRequest) throw;
-    return;
   } catch (...) {
-    if (report.written > 0 || !report.passedOver.empty()) say({});
+    showStatus();
     throw;
   }
-  say({});
+  showStatus();
 }
 
 void TExtractForm::CancelClick() {

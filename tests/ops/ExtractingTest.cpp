@@ -21,10 +21,10 @@
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Reading.h"
-#include "view/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "view/ExtractRows.h"
 #include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/Lzss.h"
 #include "ops/Listing.h"
-#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "view/MemoryWindow.h"
 #include "view/Opening.h"
 
 namespace quarvel::test {

@@ -14,9 +14,9 @@
 
 #include "core/Row.h"
 #include "core/Text.h"
-#include "view/Sorting.h"
 #include "tests/support/Seed.h"
 #include "ui/FileListModel.h"
+#include "view/Sorting.h"
 
 using quarvel::Row;
 using quarvel::ui::FileListModel;

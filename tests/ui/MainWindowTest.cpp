@@ -30,10 +30,10 @@
 #include "ops/Deleting.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
-#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
+#include "view/MemoryWindow.h"
 
 using quarvel::test::ArchiveBuilder;
 using quarvel::test::Bytes;

@@ -1,8 +1,8 @@
 // The window's own small events: selection, the slider and list clicks.
 #include <gtest/gtest.h>
 
-#include "view/ListEvents.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/ListEvents.h"
 
 namespace quarvel::test {
 namespace {

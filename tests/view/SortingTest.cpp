@@ -14,10 +14,10 @@
 
 #include "core/Text.h"
 #include "ops/Listing.h"
-#include "view/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
 #include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {

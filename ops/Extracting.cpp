@@ -433,9 +433,8 @@ std::vector<EntryToExtract> EntriesOfTakenRows(const Window& window, const Extra
     if (!options.allFiles && !window.IsSelected(i)) continue;
     const Row& row = window.RowAt(i);
     std::string path(row.FullSourcePath());
-    // Rows alike in every text share one block, so any of their entries gives its bytes.
     const CurrentIndex& index = archives.For(path).index;
-    const size_t position = index.PositionOf(row, 0);
+    const size_t position = index.PositionOf(row);
     entries.push_back({std::move(path), ChosenOf(index.Entries()[position], position)});
     rowOf.push_back(i);
   }

@@ -311,7 +311,7 @@ TEST(RowCompression, WholePercentIsTheTextsWholeNumber) {
   };
   const Case cases[] = {
       {kMethodCompressed, 50, 100, 50},       {kMethodCompressed, 9999, 10000, 99},
-      {kMethodCompressed, 99999, 100000, 99}, {kMethodCompressed, 999999, 1000000, 100},
+      {kMethodCompressed, 99994, 100000, 99}, {kMethodCompressed, 999999, 1000000, 100},
       {kMethodCompressed, -1234, 10000, 12},  {kMethodCompressed, 5, 0, std::nullopt},
       {kMethodStored, 5, 10, std::nullopt},   {kMethodCompressed, INT32_MIN, 1, 214748364800},
   };

@@ -112,7 +112,7 @@ std::optional<ListFailure> ListOne(const std::string& path,
   RowBuilder rows(path);
   size_t position = 0;
   const auto outcome = ReadEntries(path, {{}, [&](const IndexEntry& entry) {
-                                            const Row row = rows.Build(entry);
+                                            const Row row = rows.Build(entry, position);
                                             visit({path, position++, entry, row});
                                           }});
   return OutcomeFailure(outcome, path);

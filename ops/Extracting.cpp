@@ -429,9 +429,8 @@ std::vector<EntryToExtract> EntriesOfTakenRows(const std::vector<const Row*>& ro
   std::vector<EntryToExtract> entries;
   for (const Row* row : rows) {
     std::string path(row->FullSourcePath());
-    // Rows alike in every text share one block, so any of their entries gives its bytes.
     const CurrentIndex& index = archives.For(path).index;
-    const size_t position = index.PositionOf(*row, 0);
+    const size_t position = index.PositionOf(*row);
     entries.push_back({std::move(path), ChosenOf(index.Entries()[position], position)});
   }
   return entries;

@@ -39,7 +39,7 @@ struct TakenRows {
 };
 
 // Writes each taken row's file into the folder, in list order, reading its block from the
-// row's FullSourcePath at its Startpos; each archive is opened once and stays open, with its
+// row's archive at its entry's startOffset; each archive is opened once and stays open, with its
 // index, until the run ends. options.allFiles is not consulted; PassedOver::row is the
 // row's number in the list.
 // Guarantees:

@@ -128,12 +128,8 @@ std::vector<Row> RowsOfMerge(const MergedListing& merged) {
   std::vector<Row> rows;
   rows.reserve(merged.entries.size());
   for (const MergedEntry& e : merged.entries) {
-    Row row = builders[e.archive].Build(e.entry);
-    for (size_t holder : e.alsoIn) {
-      std::string suffix(" ");
-      suffix += builders[holder].SourceName();
-      row.AppendText(kColSource, suffix);
-    }
+    Row row = builders[e.archive].Build(e.entry, e.position);
+    for (size_t holder : e.alsoIn) row.AddAlsoIn(builders[holder].Archive());
     rows.push_back(std::move(row));
   }
   return rows;

@@ -629,10 +629,6 @@ const Row& TGZPMainWindow::RowAt(size_t index) const {
   return model_->RowAt(index);
 }
 
-void TGZPMainWindow::SetRowText(size_t index, int column, std::string text) {
-  model_->SetRowText(index, column, std::move(text));
-}
-
 void TGZPMainWindow::RebuildSelectionCache() const {
   selectionCache_.assign(model_->RowCount(), false);
   for (const QItemSelectionRange& range : Filelist->selectionModel()->selection())

@@ -6,6 +6,7 @@
 #include <QCollator>
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -33,6 +34,9 @@ class QToolButton;
 
 namespace quarvel::ui {
 
+// The file list's column widths in pixels, columns 0 to 8; the last two are hidden.
+inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
+
 class FileListModel;
 class WindowCopy;
 struct BackgroundJob;
@@ -52,7 +56,6 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void AppendRows(std::vector<Row> rows) override;
   size_t RowCount() const override;
   const Row& RowAt(size_t index) const override;
-  void SetRowText(size_t index, int column, std::string text) override;
   // The first call after a change of the selection or the rows builds a cache; the
   // calls after it take constant time.
   bool IsSelected(size_t index) const override;

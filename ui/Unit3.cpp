@@ -194,7 +194,9 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
     if (!options.allFiles && !copy.IsSelected(i)) continue;
     const Row& row = copy.RowAt(i);
     names.push_back(DisplayName(row.Name()));
-    sizes.push_back(QString::fromStdString(std::string(row.Text(kColSize))).toULongLong());
+    // A damaged entry's negative size counts as nothing, as the text read as a number did.
+    sizes.push_back(row.Entry().originalSize > 0 ? static_cast<uint64_t>(row.Entry().originalSize)
+                                                 : 0);
   }
   const size_t taken = names.size();
   BackgroundJob job;

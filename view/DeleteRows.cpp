@@ -33,37 +33,14 @@ std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
   return groups;
 }
 
-// How many rows alike to row r stand above it in the list, among the rows of the same
-// archive at the same Startpos (sameStart, in list order).
-size_t RankAmongAlike(const Window& window, size_t r, const std::vector<size_t>& sameStart) {
-  size_t rank = 0;
-  for (size_t other : sameStart) {
-    if (other >= r) break;
-    rank += RowsAlike(window.RowAt(other), window.RowAt(r)) ? 1 : 0;
-  }
-  return rank;
-}
-
-// The entries the rows of path were listed from, found in the archive's index as just
-// read; a row it no longer holds throws ArchiveChanged. Rows alike in every text name
-// their entries in index order.
+// The entries the rows of path were listed from, each checked against the archive's index
+// as just read; a row whose entry is no longer at its position throws ArchiveChanged.
 std::vector<ChosenEntry> EntriesOfRows(const Window& window, const CurrentIndex& current,
-                                       const std::string& path, const std::vector<size_t>& rows) {
-  std::unordered_map<std::string_view, std::vector<size_t>> sameStart;
-  for (size_t r : rows) sameStart.try_emplace(window.RowAt(r).Startpos());
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    const Row& row = window.RowAt(i);
-    if (row.FullSourcePath() != path) continue;
-    const auto found = sameStart.find(row.Startpos());
-    if (found != sameStart.end()) found->second.push_back(i);
-  }
+                                       const std::vector<size_t>& rows) {
   std::vector<ChosenEntry> chosen;
   for (size_t r : rows) {
     const Row& row = window.RowAt(r);
-    const size_t rank = RankAmongAlike(window, r, sameStart.at(row.Startpos()));
-    const size_t position = current.PositionOf(row, rank);
-    const IndexEntry& e = current.Entries()[position];
-    chosen.push_back({position, e.name, e.startOffset, e.packedSize, e.originalSize});
+    chosen.push_back(ChosenOf(current.Entries()[current.PositionOf(row)], row.Position()));
   }
   return chosen;
 }
@@ -101,7 +78,7 @@ std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
   DeleteResult result;
   try {
     result = DeleteEntriesChosenBy(
-        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, path, rows); },
+        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, rows); },
         progress, &changed);
   } catch (const ArchiveChanged&) {
     listStale = true;

@@ -9,9 +9,9 @@ namespace quarvel {
 
 // With no row selected, returns without opening anything. Otherwise removes from each
 // archive that selected rows come from (FullSourcePath) exactly the entries those rows were
-// listed from, found by Startpos, Name, Size, Packed Size and Compression in the index as
-// it is now. Each archive gets one crash-safe rewrite, in the order the archives first
-// appear in the list; same-named entries that were not selected stay. Then lists again what
+// listed from: each row's entry must still be at its position in the index as it is now,
+// with every field as listed. Each archive gets one crash-safe rewrite, in the order the archives
+// first appear in the list; same-named entries that were not selected stay. Then lists again what
 // the list was made from (Session::ListedSources): the same single archive, or the same
 // archives merged anew; a list made otherwise gives the single-archive listing of the last
 // archive.
@@ -20,8 +20,8 @@ namespace quarvel {
 // change, and the list is read again. A wrong signature ends it quietly: it sets the status
 // "Error: invalid signature in file" and returns. These fail before anything is written:
 // - the failures of DeleteEntries (ops/Deleting.h) before anything is written;
-// - a selected row of this archive that its index does not hold at the row's Startpos with
-//   the row's sizes (ArchiveChanged, after which the archive is listed again).
+// - a selected row whose entry the index no longer holds at the row's position
+//   (ArchiveChanged, after which the archive is listed again).
 // Any other failure throws as DeleteEntries says; the archive is listed again once it may
 // have changed, so that no row keeps the position of a block that has moved.
 // Returns false when nothing was listed again: no row selected, or a wrong signature.

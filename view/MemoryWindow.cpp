@@ -23,10 +23,6 @@ void MemoryWindow::AppendRows(std::vector<Row> rows) {
   selected_.resize(rows_.size(), false);
 }
 
-void MemoryWindow::SetRowText(size_t index, int column, std::string text) {
-  rows_.at(index).SetText(column, text);
-}
-
 void MemoryWindow::SetAllSelected(bool selected) {
   std::fill(selected_.begin(), selected_.end(), selected);
 }

@@ -17,7 +17,6 @@ class MemoryWindow : public Window {
   void AppendRows(std::vector<Row> rows) override;
   size_t RowCount() const override { return rows_.size(); }
   const Row& RowAt(size_t index) const override { return rows_.at(index); }
-  void SetRowText(size_t index, int column, std::string text) override;
   bool IsSelected(size_t index) const override { return selected_.at(index); }
   void SetSelected(size_t index, bool selected) override { selected_.at(index) = selected; }
   void SetAllSelected(bool selected) override;

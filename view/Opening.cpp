@@ -20,7 +20,7 @@ class RowBatches {
       : window_(window), builder_(archivePath) {}
   void Add(const IndexEntry& entry) {
     if (rows_.empty()) rows_.reserve(kBatch);
-    rows_.push_back(builder_.Build(entry));
+    rows_.push_back(builder_.Build(entry, position_++));
     if (rows_.size() == kBatch) Flush();
   }
   void Flush() { window_.AppendRows(std::exchange(rows_, {})); }
@@ -29,6 +29,7 @@ class RowBatches {
   static constexpr size_t kBatch = 4096;
   Window& window_;
   RowBuilder builder_;
+  size_t position_ = 0;  // of the next entry in the index
   std::vector<Row> rows_;
 };
 

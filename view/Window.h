@@ -29,7 +29,6 @@ class Window {
   virtual void AppendRows(std::vector<Row> rows) = 0;  // at the end, unselected
   virtual size_t RowCount() const = 0;
   virtual const Row& RowAt(size_t index) const = 0;
-  virtual void SetRowText(size_t index, int column, std::string text) = 0;
   virtual bool IsSelected(size_t index) const = 0;
   virtual void SetSelected(size_t index, bool selected) = 0;
   virtual void SetAllSelected(bool selected) = 0;

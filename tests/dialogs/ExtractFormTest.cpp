@@ -43,7 +43,7 @@ struct Fixture {
     builder.WriteTo(archive);
     std::vector<quarvel::Row> rows;
     for (const quarvel::IndexEntry& entry : builder.Entries())
-      rows.push_back(quarvel::BuildRow(entry, archive));
+      rows.push_back(quarvel::BuildRow(entry, archive, rows.size()));
     list.AppendRows(std::move(rows));
     fs::create_directory(target);
   }

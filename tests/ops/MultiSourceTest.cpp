@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "core/Error.h"
@@ -247,7 +248,7 @@ std::vector<Row> ReferenceMerge(const std::vector<std::pair<std::string, Archive
       if (same == rows.end()) {
         rows.push_back(BuildRow(e, path));
       } else {
-        same->AppendText(kColSource, " " + FileNameOfPath(path));
+        same->AddAlsoIn(std::make_shared<ListedArchive>(path));
       }
     }
   }

@@ -11,6 +11,7 @@
 
 #include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ForgedRow.h"
 
 // Set in an AddressSanitizer build, where capping the address space does not work.
 #if defined(__SANITIZE_ADDRESS__)

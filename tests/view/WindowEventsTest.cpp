@@ -8,11 +8,7 @@ namespace quarvel::test {
 namespace {
 
 std::vector<Row> ThreeRows() {
-  std::vector<Row> rows(3);
-  rows[0].SetText(kColName, "A");
-  rows[1].SetText(kColName, "B");
-  rows[2].SetText(kColName, "C");
-  return rows;
+  return {ForgedRow({{kColName, "A"}}), ForgedRow({{kColName, "B"}}), ForgedRow({{kColName, "C"}})};
 }
 
 std::vector<bool> Selection(const Window& window) {

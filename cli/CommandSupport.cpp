@@ -14,8 +14,8 @@
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
-#include "ops/MultiSource.h"
 #include "ops/Messages.h"
+#include "ops/MultiSource.h"
 
 namespace quarvel::cli {
 

@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "core/Row.h"
-#include "view/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit3.h"
+#include "view/MemoryWindow.h"
 
 using quarvel::MemoryWindow;
 using quarvel::test::ArchiveBuilder;

@@ -29,16 +29,19 @@
 #include "ops/Deleting.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "ops/MultiSource.h"
-#include "ops/Sorting.h"
 #include "ops/Streaming.h"
 #include "ops/Verifying.h"
+#include "view/MemoryWindow.h"
+#include "view/Sorting.h"
 
 #if QUARVEL_BENCH_WITH_UI
 #include <QApplication>
 
 #include "ui/GZPMain.h"
+#include "view/DeleteRows.h"
+#include "view/ExtractRows.h"
+#include "view/Opening.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -20,10 +20,11 @@
 #include "core/Format.h"
 #include "core/Row.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "ops/Reading.h"
 #include "ui/HexView.h"
 #include "ui/ViewerWindow.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 namespace fs = std::filesystem;
 using namespace quarvel;

@@ -9,8 +9,8 @@
 #include "cli/ProgressLine.h"
 #include "core/Text.h"
 #include "ops/Adding.h"
+#include "ops/Messages.h"
 #include "ops/Replacing.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 

@@ -15,9 +15,10 @@
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
+#include "ops/Messages.h"
 #include "ops/MultiSource.h"
+#include "ops/Messages.h"
 #include "ops/Replacing.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel::cli {
 
@@ -199,7 +200,7 @@ std::optional<ListFailure> ListOne(const std::string& path,
   RowBuilder rows(path);
   size_t position = 0;
   const auto outcome = ReadEntries(path, {{}, [&](const IndexEntry& entry) {
-                                            const Row row = rows.Build(entry);
+                                            const Row row = rows.Build(entry, position);
                                             visit({path, position++, entry, row});
                                           }});
   return OutcomeFailure(outcome, path);

@@ -4,7 +4,7 @@
 #include "cli/Commands.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 
 namespace quarvel::cli {
 

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "core/Error.h"
 #include "ops/Creating.h"
+#include "ops/Messages.h"
 
 namespace quarvel::cli {
 

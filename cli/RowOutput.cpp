@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <sstream>
 
 #include "cli/ShownText.h"
@@ -164,11 +165,11 @@ const char* MethodName(uint8_t method) {
 }
 
 // The Compression column's number, or "null" where it says "none".
-std::string RatioJson(std::string_view compression) {
-  if (compression == "none") return "null";
-  std::string number(compression.substr(0, compression.find('%')));
+std::string RatioJson(const IndexEntry& entry) {
+  const std::optional<double> ratio = CompressionRatio(entry);
+  if (!ratio) return "null";
+  std::string number = RatioText(*ratio);
   number.erase(0, number.find_first_not_of(' '));
-  number.erase(number.find_last_not_of(' ') + 1);
   return number;
 }
 
@@ -192,9 +193,7 @@ std::string JsonString(std::string_view text) {
 }
 
 void JsonWriter::Add(const Row& row) {
-  IndexEntry entry;
-  entry.name = std::string(row.Name());
-  Add(entry, row);
+  Add(row.Entry(), row);
 }
 
 void JsonWriter::Add(const IndexEntry& entry, const Row& row) {
@@ -202,8 +201,8 @@ void JsonWriter::Add(const IndexEntry& entry, const Row& row) {
        << "  {\"name\": " << JsonString(Utf8FromWindows1252(entry.name))
        << ", \"type\": " << JsonString(Utf8FromWindows1252(row.Text(kColType)))
        << ", \"source\": " << JsonString(row.Source()) << ", \"size\": " << entry.originalSize
-       << ", \"packed_size\": " << entry.packedSize
-       << ", \"ratio\": " << RatioJson(row.Text(kColCompression)) << ", \"method\": ";
+       << ", \"packed_size\": " << entry.packedSize << ", \"ratio\": " << RatioJson(entry)
+       << ", \"method\": ";
   if (const char* name = MethodName(entry.method)) {
     out_ << '"' << name << '"';
   } else {
@@ -244,7 +243,7 @@ void TableWriter::Add(const Row& row) {
   held_.push_back('\0');
   unsigned repeats = 0;
   for (int column = 0; column < kColumns; ++column) {
-    const std::string_view text = row.Text(column);
+    const std::string text = row.Text(column);
     if (rows_ > 0 && text == TextAt(last_[column])) {
       repeats |= 1u << column;
     } else {
@@ -254,8 +253,8 @@ void TableWriter::Add(const Row& row) {
   held_[repeatsAt] = static_cast<char>(repeats);
   ++rows_;
   // Damaged entries may give negative sizes; the sums count what the rows say.
-  sizeSum_ += static_cast<uint64_t>(ReadNumber(row.Text(kColSize)));
-  packedSum_ += static_cast<uint64_t>(ReadNumber(row.Text(kColPackedSize)));
+  sizeSum_ += static_cast<uint64_t>(int64_t{row.Entry().originalSize});
+  packedSum_ += static_cast<uint64_t>(int64_t{row.Entry().packedSize});
 }
 
 std::array<std::string, TableWriter::kColumns> TableWriter::TotalsTexts() const {

@@ -8,7 +8,7 @@
 #include "core/File.h"
 #include "core/Text.h"
 #include "ops/Listing.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 #include "ops/Verifying.h"
 
 namespace quarvel::cli {

@@ -1,10 +1,8 @@
 #include "core/Row.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <stdexcept>
 
 #include "core/Text.h"
 
@@ -46,10 +44,29 @@ std::string RatioText(double r) {
   return text;
 }
 
+namespace {
+
+std::optional<double> RatioOf(uint8_t method, int32_t packedSize, int32_t originalSize) {
+  if (method == kMethodStored || originalSize == 0) return std::nullopt;
+  return static_cast<double>(packedSize) / static_cast<double>(originalSize) * 100.0;
+}
+
+}  // namespace
+
 std::string CompressionText(uint8_t method, int32_t packedSize, int32_t originalSize) {
-  if (method == kMethodStored || originalSize == 0) return "none";
-  const double r = static_cast<double>(packedSize) / static_cast<double>(originalSize) * 100.0;
-  return RatioText(r) + " %";
+  const std::optional<double> r = RatioOf(method, packedSize, originalSize);
+  return r ? RatioText(*r) + " %" : "none";
+}
+
+std::optional<double> CompressionRatio(const IndexEntry& entry) {
+  return RatioOf(entry.method, entry.packedSize, entry.originalSize);
+}
+
+std::optional<uint64_t> WholePercentShown(const IndexEntry& entry) {
+  const std::optional<double> r = CompressionRatio(entry);
+  if (!r) return std::nullopt;
+  // As RatioText: the sizes are 32-bit, so the ratio is finite and far below the clamp.
+  return HundredthsOf(std::fabs(*r)) / 100;
 }
 
 // ---------------------------------------------------------------------------
@@ -139,89 +156,82 @@ std::string IsoDateText(uint32_t fileDate) {
 // Rows
 // ---------------------------------------------------------------------------
 
-namespace {
+ListedArchive::ListedArchive(std::string archivePath)
+    : path(std::move(archivePath)), fileName(FileNameOfPath(path)) {}
 
-[[noreturn]] void ThrowRowTooLong() {
-  throw std::length_error("The texts of a row are longer than 4 GiB");
+Row::Row(IndexEntry entry, ArchiveOfRows archive, size_t position)
+    : entry_(std::move(entry)), archive_(std::move(archive)), position_(position) {}
+
+const ListedArchive& Row::NoArchive() {
+  static const ListedArchive none;
+  return none;
 }
 
-// Decimal text of a 32-bit number in a buffer of its own.
-struct NumberText {
-  explicit NumberText(int32_t value) {
-    length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+void Row::AddAlsoIn(ArchiveOfRows archive) {
+  alsoIn_.push_back(std::move(archive));
+}
+
+std::string Row::Text(int column) const {
+  return RowText(*this, column);
+}
+
+std::string Row::Source() const {
+  std::string text = Archive().fileName;
+  for (const ArchiveOfRows& holder : alsoIn_) {
+    text += ' ';
+    text += holder ? holder->fileName : std::string();
   }
-  std::string_view View() const { return {digits, length}; }
-  char digits[12];
-  size_t length;
-};
-
-Row AssembleRow(const IndexEntry& entry, std::string_view archivePath, std::string_view sourceName,
-                std::string_view date) {
-  const NumberText size(entry.originalSize), packed(entry.packedSize), start(entry.startOffset);
-  const std::string compression =
-      CompressionText(entry.method, entry.packedSize, entry.originalSize);
-  return Row({entry.name, TypeText(entry.name), sourceName, size.View(), packed.View(), compression,
-              date, archivePath, start.View()});
+  return text;
 }
 
-}  // namespace
+std::string Row::Startpos() const {
+  return std::to_string(entry_.startOffset);
+}
 
-Row::Row(const std::array<std::string_view, kColumnCount>& texts) {
-  size_t total = 0;
-  for (std::string_view text : texts) {
-    if (text.size() > kMaxTotalLength - total) ThrowRowTooLong();
-    total += text.size();
+std::string RowText(const Row& row, int column) {
+  const IndexEntry& e = row.Entry();
+  switch (column) {
+    case kColName:
+      return e.name;
+    case kColType:
+      return std::string(TypeText(e.name));
+    case kColSource:
+      return row.Source();
+    case kColSize:
+      return std::to_string(e.originalSize);
+    case kColPackedSize:
+      return std::to_string(e.packedSize);
+    case kColCompression:
+      return CompressionText(e.method, e.packedSize, e.originalSize);
+    case kColDate:
+      return DateText(e.fileDate);
+    case kColFullSourcePath:
+      return row.FullSourcePath();
+    default:
+      return row.Startpos();
   }
-  texts_.reserve(total);
-  for (int column = 0; column < kColumnCount; ++column) {
-    texts_ += texts[static_cast<size_t>(column)];
-    if (column < kColumnCount - 1)
-      ends_[static_cast<size_t>(column)] = static_cast<uint32_t>(texts_.size());
-  }
-}
-
-void Row::ReplaceTail(int column, size_t from, std::string_view text) {
-  const size_t end = End(column);
-  const size_t removed = end - from;
-  if (text.size() > kMaxTotalLength - (texts_.size() - removed)) ThrowRowTooLong();
-  // std::string::replace handles text that lies inside texts_.
-  texts_.replace(from, removed, text.data(), text.size());
-  const size_t newEnd = from + text.size();
-  for (int later = column; later < kColumnCount - 1; ++later) {
-    uint32_t& e = ends_[static_cast<size_t>(later)];
-    e = static_cast<uint32_t>(e - end + newEnd);
-  }
-}
-
-void Row::SetText(int column, std::string_view text) {
-  ReplaceTail(column, Begin(column), text);
-}
-
-void Row::AppendText(int column, std::string_view tail) {
-  ReplaceTail(column, End(column), tail);
 }
 
 std::string_view TypeText(std::string_view name) {
   return name.size() <= 3 ? name : name.substr(name.size() - 3);
 }
 
-Row BuildRow(const IndexEntry& entry, const std::string& archivePath) {
-  const std::string sourceName = FileNameOfPath(archivePath);
-  const std::string date = DateText(entry.fileDate);
-  return AssembleRow(entry, archivePath, sourceName, date);
+Row BuildRow(const IndexEntry& entry, const std::string& archivePath, size_t position) {
+  return RowBuilder(archivePath).Build(entry, position);
 }
+
+RowBuilder::RowBuilder() : archive_(std::make_shared<const ListedArchive>()) {}
 
 RowBuilder::RowBuilder(std::string archivePath) {
   SetArchive(std::move(archivePath));
 }
 
 void RowBuilder::SetArchive(std::string archivePath) {
-  archivePath_ = std::move(archivePath);
-  sourceName_ = FileNameOfPath(archivePath_);
+  archive_ = std::make_shared<const ListedArchive>(std::move(archivePath));
 }
 
-Row RowBuilder::Build(const IndexEntry& entry) {
-  return AssembleRow(entry, archivePath_, sourceName_, DateText(entry.fileDate));
+Row RowBuilder::Build(const IndexEntry& entry, size_t position) const {
+  return Row(entry, archive_, position);
 }
 
 }  // namespace quarvel

@@ -1,12 +1,17 @@
-// A row of the file list: the Name text and eight sub-item texts. The rows are the only
-// in-memory model of what is listed; extraction, deletion and sorting read them back.
+// A row of the file list: one index entry, where it stands in the index and the archive
+// it was read from. The rows are the only in-memory model of what is listed; extraction,
+// deletion and sorting read their entries, and the nine column texts are derived from
+// them where they are shown or written.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/Format.h"
 
@@ -28,73 +33,75 @@ enum Column : int {
 inline constexpr std::array<const char*, kColumnCount> kColumnCaptions = {
     "Name",        "Type", "Source",         "Size",    "Packed Size",
     "Compression", "Date", "FullSourcePath", "Startpos"};
-inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
-// The nine texts of a row, columns 0 to 8, kept one after the other in one buffer: a row
-// costs one allocation, and a list of them is one block of small records. Texts are
-// bytes and may hold any byte, zero included.
+// An archive that rows were listed from, as it was opened. All rows of one listing share
+// one record, which never changes.
+struct ListedArchive {
+  ListedArchive() = default;
+  explicit ListedArchive(std::string archivePath);
+  std::string path;      // the FullSourcePath text
+  std::string fileName;  // the file name of path: the Source text
+};
+using ArchiveOfRows = std::shared_ptr<const ListedArchive>;
+
 class Row {
  public:
-  // The largest total of the nine texts' lengths.
-  static constexpr size_t kMaxTotalLength = UINT32_MAX;
-
-  // Nine empty texts.
+  // An empty entry at position 0 of an archive with an empty path.
   Row() = default;
-  // The texts of columns 0 to 8, copied with one allocation. Throws std::length_error
-  // when together they exceed kMaxTotalLength.
-  explicit Row(const std::array<std::string_view, kColumnCount>& texts);
+  // archive may be null: the archive with an empty path.
+  Row(IndexEntry entry, ArchiveOfRows archive, size_t position);
 
-  // The text of column 0 to 8; any other column is undefined behaviour. The view stays
-  // valid until this row is next changed, moved from or destroyed.
-  std::string_view Text(int column) const {
-    return std::string_view(texts_.data() + Begin(column), End(column) - Begin(column));
-  }
-  std::string_view Name() const { return Text(kColName); }
-  std::string_view Source() const { return Text(kColSource); }
-  std::string_view FullSourcePath() const { return Text(kColFullSourcePath); }
-  std::string_view Startpos() const { return Text(kColStartpos); }
+  const IndexEntry& Entry() const { return entry_; }
+  // The entry's position in its archive's index, from 0.
+  size_t Position() const { return position_; }
+  const ListedArchive& Archive() const { return archive_ ? *archive_ : NoArchive(); }
+  // In a merged view, the later archives that also hold an entry of this row's name, in
+  // the order they were merged; shown after the archive's name in the Source text.
+  const std::vector<ArchiveOfRows>& AlsoIn() const { return alsoIn_; }
+  void AddAlsoIn(ArchiveOfRows archive);
 
-  // Replaces the text of column 0 to 8; the other eight keep their texts. text may be a
-  // view into this row. Throws std::length_error, the row unchanged, when the total
-  // would exceed kMaxTotalLength.
-  void SetText(int column, std::string_view text);
-  // Appends tail to the text of column 0 to 8, with the same guarantees as SetText.
-  void AppendText(int column, std::string_view tail);
+  // The text of column 0 to 8 (RowText). Returns a new string: a view of it lasts only
+  // as long as the caller keeps the string.
+  std::string Text(int column) const;
+  std::string_view Name() const { return entry_.name; }
+  std::string Source() const;
+  const std::string& FullSourcePath() const { return Archive().path; }
+  std::string Startpos() const;
 
  private:
-  size_t Begin(int column) const { return column == 0 ? 0 : ends_[column - 1]; }
-  size_t End(int column) const {
-    return column == kColumnCount - 1 ? texts_.size() : ends_[column];
-  }
-  // Replaces the bytes from `from` to the end of column with text.
-  void ReplaceTail(int column, size_t from, std::string_view text);
+  static const ListedArchive& NoArchive();
 
-  std::string texts_;
-  // Where the texts of columns 0 to 7 end in texts_; column 8 ends with texts_.
-  std::array<uint32_t, kColumnCount - 1> ends_{};
+  IndexEntry entry_;
+  ArchiveOfRows archive_;
+  size_t position_ = 0;
+  std::vector<ArchiveOfRows> alsoIn_;
 };
 
 // A growing vector of rows moves them instead of copying them.
 static_assert(std::is_nothrow_move_constructible_v<Row>);
 
-// The row of one index entry read from the archive at archivePath.
-Row BuildRow(const IndexEntry& entry, const std::string& archivePath);
+// The text of column 0 to 8 of row, as the list shows it; any other column is undefined
+// behaviour. Name and Type are the entry's bytes, which may hold any byte, zero included.
+std::string RowText(const Row& row, int column);
 
-// The rows of one listing or merge. Works out the archive's file name once per archive.
+// The row of the index entry at position in the archive at archivePath.
+Row BuildRow(const IndexEntry& entry, const std::string& archivePath, size_t position = 0);
+
+// The rows of one listing or merge, all sharing one record of their archive.
 class RowBuilder {
  public:
-  RowBuilder() = default;  // no archive yet: an empty path
+  RowBuilder();  // no archive yet: an empty path
   explicit RowBuilder(std::string archivePath);
   // Builds the rows of another archive from now on.
   void SetArchive(std::string archivePath);
-  // The same row as BuildRow(entry, archivePath).
-  Row Build(const IndexEntry& entry);
+  // The row of the entry at position in the archive's index.
+  Row Build(const IndexEntry& entry, size_t position = 0) const;
+  const ArchiveOfRows& Archive() const { return archive_; }
   // The Source text of the archive's rows: the file name of its path.
-  std::string_view SourceName() const { return sourceName_; }
+  std::string_view SourceName() const { return archive_->fileName; }
 
  private:
-  std::string archivePath_;
-  std::string sourceName_;
+  ArchiveOfRows archive_;
 };
 
 // The last three bytes of the name (all of a shorter one); no dot is looked for. The
@@ -104,6 +111,12 @@ std::string_view TypeText(std::string_view name);
 // with two decimals (half rounds up), padded to five characters, then " %".
 // A negative ratio (a damaged entry) is shown the same way with a leading "-".
 std::string CompressionText(uint8_t method, int32_t packedSize, int32_t originalSize);
+// The ratio CompressionText shows, packedSize / originalSize * 100, or nothing where it
+// shows "none".
+std::optional<double> CompressionRatio(const IndexEntry& entry);
+// The whole percent of the ratio's magnitude as CompressionText writes it (two decimals,
+// rounded): what sorting by Compression compares; nothing where the text is "none".
+std::optional<uint64_t> WholePercentShown(const IndexEntry& entry);
 // The number part of CompressionText: r with two decimals, rounded half away from zero on
 // the exact binary value of r (0.125 gives "0.13"), blanks in front up to five characters.
 std::string RatioText(double r);

@@ -28,12 +28,6 @@ constexpr uint64_t UpperAsciiWord(uint64_t word) {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the 0x20 between a and A
 }
 
-// Skips leading blanks, reads an optional sign and then decimal digits up to the first
-// non-digit, and returns the value of those digits. It never fails: no digits give 0. A
-// leading "-" applies only when the digits run to the end of the text. A value beyond the
-// range of int64_t saturates instead of overflowing.
-int64_t ReadNumber(std::string_view text);
-
 // The part of a path after its last folder separator ("/" here; "\" and "/" on
 // Windows), or the whole path when it holds none.
 std::string FileNameOfPath(std::string_view path);

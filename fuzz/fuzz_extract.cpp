@@ -14,7 +14,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
+#include "view/ExtractRows.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 using namespace quarvel;
 using namespace quarvel::fuzz;
@@ -103,7 +105,7 @@ void CheckContents(const Sandbox& box, const Bytes& archive, const MemoryWindow&
     const Row& row = window.RowAt(i);
     if (!Taken(options, i) || passed.count(i) || takenCount[std::string(row.Name())] != 1) continue;
     if (row.Name() == preExisting) continue;
-    const auto expected = ExtractedContent(archive, std::stoll(std::string(row.Startpos())));
+    const auto expected = ExtractedContent(archive, row.Entry().startOffset);
     Check(expected.has_value(), "a run that succeeds had only readable blocks to write");
     Check(ReadWhole(JoinedTarget(box, std::string(row.Name()))) == *expected,
           "an extracted file holds what its block decodes to");

@@ -7,7 +7,8 @@
 #include "fuzz/ArchiveOracle.h"
 #include "fuzz/FuzzSupport.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 using namespace quarvel;
 using namespace quarvel::fuzz;

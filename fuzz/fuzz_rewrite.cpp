@@ -19,8 +19,11 @@
 #include "ops/Adding.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "ops/Rewrite.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 using namespace quarvel;
 using namespace quarvel::fuzz;
@@ -112,10 +115,9 @@ void PrepareDelete(const Params& in, MemoryWindow& window, const std::string& pa
     GZPOpenMain(window, listing, path);
   });
   if (window.RowCount() == 0) {
-    Row row;
-    row.SetText(kColName, "x");
-    row.SetText(kColFullSourcePath, path);
-    window.AppendRows({row});
+    IndexEntry entry;
+    entry.name = "x";
+    window.AppendRows({BuildRow(entry, path)});
   }
   bool any = false;
   for (size_t i = 0; i < window.RowCount(); ++i) {

@@ -14,8 +14,8 @@
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
+#include "ops/Messages.h"
 #include "ops/Rewrite.h"
-#include "ops/StatusTexts.h"
 #include "ops/WorkerPool.h"
 
 namespace quarvel {
@@ -564,21 +564,6 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
   AddRun run(archive, level, progress, jobs);
   run.DropAndAppend(std::move(kept));
   run.Run(files, archive.file.Path());
-}
-
-void GZPAddExecute(Window& window, Session& session,
-                   const std::optional<std::vector<std::string>>& chosen,
-                   const ProgressFn& progress) {
-  if (!chosen) return;
-  const std::string path = session.ArchivePath;
-  const std::vector<std::string> paths = *chosen;
-  const LevelFn level = [&window] { return window.CompressionLevel(); };
-  const AddResult result = AddFiles(path, paths, level, progress);
-  if (result.badSignature) {
-    window.SetStatusText(std::string(status::kInvalidSignature));
-    return;
-  }
-  ShowArchive(window, session, path, result.index);
 }
 
 }  // namespace quarvel

@@ -1,17 +1,14 @@
-// The Add command: appends files to the archive of the single-archive view, then lists
-// the archive again. It rewrites the archive in place, crash-safely: at every moment the
+// Adding files to an archive. It is rewritten in place, crash-safely: at every moment the
 // file on disk is the old archive or the new one.
 #pragma once
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "ops/Progress.h"
 #include "ops/Rewrite.h"
-#include "ops/Window.h"
 
 namespace quarvel {
 
@@ -24,40 +21,12 @@ struct AddResult {
   std::vector<IndexEntry> index;  // the archive's index after the add, read under its lock
 };
 
-// Appends the files to the archive at path, as described for GZPAddExecute below. level
-// is asked for each file, in order, right before the file is handed on to be read. Touches
-// no window.
-//
-// The files are read and compressed on jobs threads (0 means one per core) while this
-// thread writes their blocks in the chosen order, so the archive is byte for byte the one a
-// single thread makes. Files of 4 MiB or more are streamed at their turn: read in chunks of
-// 1 MiB, coded on all jobs threads and written as the stream comes. When compressing such a
-// file does not pay, it is read again and stored over the stream. Smaller files are read
-// whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
-// most 64 MiB of file bytes in flight (each with its stream).
-AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
-                   const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
-
-// For a replace: appends the files after the end of the archive opened for its rewrite,
-// followed by a new index that holds the entries not dropped (one flag per index entry) and
-// then the files. Only the header switch makes them count, so a failure or a crash leaves
-// the old archive or the new one, and a failure puts the old bytes back. The archive stays
-// open and locked; archive is not read again.
-void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
-                         const std::vector<bool>& dropped, const LevelFn& level,
-                         const ProgressFn& progress = {}, size_t jobs = 0);
-
-// After the add dialog: nullopt when the user cancelled (nothing happens). The level is
-// read from window.CompressionLevel() for each file: 0 to 2 compress, and the file is
-// stored when the stream is not shorter; 3 stores without compressing.
-//
-// Writes one block per chosen file where the old index began and the new index after them,
-// then lists the archive as GZPOpenMain does, from the index it wrote. When an old block
-// reaches past the start of the index, the new blocks and index go after the end of the
-// file instead and no old byte moves.
-//
-// Failures: a wrong signature sets "Error: invalid signature in file" and returns. Every
-// other failure throws and leaves the list as it was.
+// Appends the files to the archive at path: one block per file where the old index began
+// and the new index after them; when an old block reaches past the start of the index, the
+// new blocks and index go after the end of the file instead and no old byte moves. level is
+// asked for each file, in order, right before the file is handed on to be read: 0 to 2
+// compress, and the file is stored when the stream is not shorter; 3 stores without
+// compressing. A wrong signature returns badSignature with nothing written. Failures:
 // - The archive is held under the exclusive lock: another program's lock fails with
 //   nothing written.
 // - Every chosen file is named, opened and sized before the first write. A missing or
@@ -77,11 +46,25 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
 //   after it.
 // - A crash at any instant leaves the old archive or the new one.
 // The archive itself, chosen under any of its names, is added as it was before the
-// command. Uses one thread per core, as AddFiles with jobs 0.
-// Memory: the index, the small files in flight with their streams, and for a large file
-// the encoder's rounds (see AddFiles); the archive chosen as a file is read whole.
-void GZPAddExecute(Window& window, Session& session,
-                   const std::optional<std::vector<std::string>>& chosen,
-                   const ProgressFn& progress = {});
+// command.
+//
+// The files are read and compressed on jobs threads (0 means one per core) while this
+// thread writes their blocks in the chosen order, so the archive is byte for byte the one a
+// single thread makes. Files of 4 MiB or more are streamed at their turn: read in chunks of
+// 1 MiB, coded on all jobs threads and written as the stream comes. When compressing such a
+// file does not pay, it is read again and stored over the stream. Smaller files are read
+// whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
+// most 64 MiB of file bytes in flight (each with its stream).
+AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
+                   const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
+
+// For a replace: appends the files after the end of the archive opened for its rewrite,
+// followed by a new index that holds the entries not dropped (one flag per index entry) and
+// then the files. Only the header switch makes them count, so a failure or a crash leaves
+// the old archive or the new one, and a failure puts the old bytes back. The archive stays
+// open and locked; archive is not read again.
+void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
+                         const std::vector<bool>& dropped, const LevelFn& level,
+                         const ProgressFn& progress = {}, size_t jobs = 0);
 
 }  // namespace quarvel

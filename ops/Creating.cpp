@@ -7,13 +7,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -169,31 +170,13 @@ class PendingArchive {
 
 }  // namespace
 
-bool CreateEmptyArchive(const std::string& path, ExistingFile existing) {
+bool CreateEmptyArchive(const std::string& path, ExistingFile existing,
+                        const std::function<void()>& created) {
   std::unique_ptr<PendingArchive> pending = PendingArchive::Start(path, existing);
   if (!pending) return false;
+  if (created) created();
   pending->Finish();
   return true;
-}
-
-void GZPNewExecute(Window& window, Session& session, const std::optional<std::string>& chosen) {
-  if (!chosen) {
-    window.SetStatusText(std::string(status::kNoNewArchiveCreated));
-    return;
-  }
-  window.SetStatusText(std::string(status::kNewArchiveCreated));
-  window.SetAddingEnabled(true);
-  window.ClearRows();
-  session.ArchivePath = *chosen;
-  std::unique_ptr<PendingArchive> pending =
-      PendingArchive::Start(session.ArchivePath, ExistingFile::Replace);
-  if (!pending) {
-    window.SetStatusText(status::UnableToCreate(session.ArchivePath));
-    return;
-  }
-  // The status names the archive before the write, so a failed write leaves it named.
-  window.SetStatusText(status::Opened(session.ArchivePath, false));
-  pending->Finish();
 }
 
 }  // namespace quarvel

@@ -1,10 +1,8 @@
-// The New command: an empty 16-byte archive that becomes the single-archive view.
+// A new archive: the 16-byte empty one.
 #pragma once
 
-#include <optional>
+#include <functional>
 #include <string>
-
-#include "ops/Window.h"
 
 namespace quarvel {
 
@@ -24,15 +22,9 @@ enum class ExistingFile { Keep, Replace };
 // rename) throws IoError and leaves no file this call made: the name is free again, or the
 // old file is there as it was. A file that another program put at the name meanwhile is
 // never removed. Only when the folder fails to sync after the rename is the empty archive
-// left in place. Touches no window.
-bool CreateEmptyArchive(const std::string& path, ExistingFile existing = ExistingFile::Replace);
+// left in place. created, if given, is called once the file is made, before it is written.
+bool CreateEmptyArchive(const std::string& path, ExistingFile existing = ExistingFile::Replace,
+                        const std::function<void()>& created = {});
 
-// After the save dialog: nullopt when the user cancelled ("No new archive created",
-// nothing else changes). Otherwise clears the list, enables adding, sets ArchivePath to
-// the path as given (no extension added) and writes the 16-byte empty archive there, as
-// CreateEmptyArchive with Replace (the dialog has asked); a file that cannot be created
-// ends quietly with "Unable to create archive \"P\"". A failed write throws IoError and
-// leaves what CreateEmptyArchive leaves.
-void GZPNewExecute(Window& window, Session& session, const std::optional<std::string>& chosen);
 
 }  // namespace quarvel

@@ -8,8 +8,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,9 +15,7 @@
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Listing.h"
-#include "ops/MultiSource.h"
 #include "ops/Rewrite.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -500,61 +496,6 @@ class DeleteRun {
   uint64_t total_ = 0;
 };
 
-// ---------------------------------------------------------------------------
-// The window's Delete: the selected rows' own entries, archive by archive
-// ---------------------------------------------------------------------------
-
-// The selected rows of each archive, in the order the archives first appear.
-std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
-    const Window& window) {
-  std::vector<std::pair<std::string, std::vector<size_t>>> groups;
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (!window.IsSelected(i)) continue;
-    const std::string path(window.RowAt(i).FullSourcePath());
-    auto group =
-        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == path; });
-    if (group == groups.end()) group = groups.insert(groups.end(), {path, {}});
-    group->second.push_back(i);
-  }
-  return groups;
-}
-
-// How many rows alike to row r stand above it in the list, among the rows of the same
-// archive at the same Startpos (sameStart, in list order).
-size_t RankAmongAlike(const Window& window, size_t r, const std::vector<size_t>& sameStart) {
-  size_t rank = 0;
-  for (size_t other : sameStart) {
-    if (other >= r) break;
-    rank += RowsAlike(window.RowAt(other), window.RowAt(r)) ? 1 : 0;
-  }
-  return rank;
-}
-
-// The entries the rows of path were listed from, found in the archive's index as just
-// read; a row it no longer holds throws ArchiveChanged. Rows alike in every text name
-// their entries in index order.
-std::vector<ChosenEntry> EntriesOfRows(const Window& window, OpenedArchive& archive,
-                                       const std::string& path, const std::vector<size_t>& rows) {
-  std::unordered_map<std::string_view, std::vector<size_t>> sameStart;
-  for (size_t r : rows) sameStart.try_emplace(window.RowAt(r).Startpos());
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    const Row& row = window.RowAt(i);
-    if (row.FullSourcePath() != path) continue;
-    const auto found = sameStart.find(row.Startpos());
-    if (found != sameStart.end()) found->second.push_back(i);
-  }
-  const CurrentIndex current(archive.file, archive.entries);
-  std::vector<ChosenEntry> chosen;
-  for (size_t r : rows) {
-    const Row& row = window.RowAt(r);
-    const size_t rank = RankAmongAlike(window, r, sameStart.at(row.Startpos()));
-    const size_t position = current.PositionOf(row, rank);
-    const IndexEntry& e = current.Entries()[position];
-    chosen.push_back({position, e.name, e.startOffset, e.packedSize, e.originalSize});
-  }
-  return chosen;
-}
-
 // Removes the chosen entries from the archive opened for the rewrite.
 DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>& chosen,
                           const ProgressFn& progress, bool* changedOnFailure) {
@@ -576,53 +517,6 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
   return result;
 }
 
-// Lists what the list was made from as it now is; rows made otherwise give the
-// single-archive listing of path.
-void ListViewAgain(Window& window, Session& session, const std::string& path) {
-  if (session.ListedSources.empty()) {
-    GZPOpenMain(window, session, path);
-  } else {
-    ListAgain(window, session);
-  }
-}
-
-// After a failure that may have changed an archive, rows listed before hold positions that
-// may no longer be right, and extracting through them would write wrong bytes; the list
-// shows the archives as they now are. The failure that ended the command is what the
-// user is told of, not one of this listing.
-void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
-  try {
-    ListViewAgain(window, session, path);
-  } catch (...) {
-  }
-}
-
-// Deletes the rows of one archive and returns its index after the delete, or nullopt when
-// its signature is wrong. listStale is set when the archive turns out to have changed under
-// the list, or when a failure leaves it changed.
-std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
-                                                           const std::string& path,
-                                                           const std::vector<size_t>& rows,
-                                                           const ProgressFn& progress,
-                                                           bool& listStale) {
-  std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) return std::nullopt;
-  std::vector<ChosenEntry> chosen;
-  try {
-    chosen = EntriesOfRows(window, *archive, path, rows);
-  } catch (const ArchiveChanged&) {
-    listStale = true;
-    throw;
-  }
-  bool changed = false;
-  try {
-    return DeleteChosen(*archive, chosen, progress, &changed).index;
-  } catch (...) {
-    listStale = listStale || changed;
-    throw;
-  }
-}
-
 }  // namespace
 
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
@@ -638,35 +532,13 @@ void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
   DeleteRun(archive, archive.entries, progress).Run();
 }
 
-void Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
-  const auto groups = SelectedRowsByArchive(window);
-  if (groups.empty()) return;
-  // Set once an archive under the list has changed: its rows are stale after a failure.
-  bool listStale = false;
-  std::vector<IndexEntry> index;
-  for (const auto& [path, rows] : groups) {
-    try {
-      std::optional<std::vector<IndexEntry>> after =
-          DeleteRowsOfArchive(window, path, rows, progress, listStale);
-      if (!after) {
-        if (listStale) ListAgainAfterFailure(window, session, path);
-        window.SetStatusText(std::string(status::kInvalidSignature));
-        return;
-      }
-      index = std::move(*after);
-    } catch (...) {
-      // The archive is closed by now, so the listing does not meet its own lock.
-      if (listStale) ListAgainAfterFailure(window, session, path);
-      throw;
-    }
-    listStale = true;
-  }
-  // One archive's rows: the list is made from the index the delete read under its lock.
-  if (!session.ListedMerged && groups.size() == 1) {
-    ShowArchive(window, session, groups.back().first, index);
-  } else {
-    ListViewAgain(window, session, groups.back().first);
-  }
+DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
+                                   const ProgressFn& progress, bool* changedOnFailure) {
+  if (changedOnFailure) *changedOnFailure = false;
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return DeleteResult{true, 0, {}};
+  const std::vector<ChosenEntry> chosen = choose(CurrentIndex(archive->file, archive->entries));
+  return DeleteChosen(*archive, chosen, progress, changedOnFailure);
 }
 
 }  // namespace quarvel

@@ -1,17 +1,16 @@
-// The Delete command: removes the entries of the selected rows from their archives, which
-// are compacted in place and listed again. Crash-safe: at every moment each file on disk is
-// its old archive or its new one.
+// Deleting entries from an archive, which is compacted in place. Crash-safe: at every
+// moment the file on disk is its old archive or its new one. doc/rewrite.md says how.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ops/ListedRows.h"
 #include "ops/Progress.h"
 #include "ops/Rewrite.h"
-#include "ops/Window.h"
 
 namespace quarvel {
 
@@ -25,35 +24,15 @@ struct DeleteResult {
 // under its exclusive lock; every other entry stays, same-named ones included. Throws
 // ArchiveChanged, with nothing written, when a chosen position is not in the index or
 // its entry differs from what was seen (name, startOffset, packedSize, originalSize).
-// The rewrite, its failures and its limits are those described for Delete1Click below.
-// changedOnFailure, if given, is set when a failure leaves the archive other than byte
-// for byte as it was (entries already removed). Touches no window.
-DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
-                           const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
-
-// Compacts the archive opened for its rewrite as Delete1Click compacts, with the same crash
-// safety, failures and limits; the archive stays open. A caller that changed the archive
-// must read it again first (RereadArchive). Every entry stays, in index order. The blocks
-// move together from offset 8 in ascending order of their positions, the index after them.
-void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
-
-// With no row selected, returns without opening anything. Otherwise removes from each
-// archive that selected rows come from (FullSourcePath) exactly the entries those rows were
-// listed from, found by Startpos, Name, Size, Packed Size and Compression in the index as
-// it is now. Each archive gets one crash-safe rewrite, in the order the archives first
-// appear in the list; same-named entries that were not selected stay. Then lists again what
-// the list was made from (Session::ListedSources): the same single archive, or the same
-// archives merged anew; a list made otherwise gives the single-archive listing of the last
-// archive. Each rewrite moves the kept blocks together from offset 8 in ascending order of
-// their old positions, writes the index after them and cuts the file there. Entries that
-// share or overlap bytes get a whole copy each.
+// A wrong signature returns badSignature with nothing written. changedOnFailure, if given,
+// is set when a failure leaves the archive other than byte for byte as it was (entries
+// already removed).
 //
-// A failure ends the command at that archive; the archives rewritten before it keep their
-// change, and the list is read again. A wrong signature ends it quietly: it sets the status
-// "Error: invalid signature in file" and returns. These fail before anything is written:
+// The rewrite moves the kept blocks together from offset 8 in ascending order of their old
+// positions, writes the index after them and cuts the file there. Entries that share or
+// overlap bytes get a whole copy each. These fail before anything is written:
 // - another program's lock on the archive ("P is in use by another program");
-// - a selected row of this archive that its index does not hold at the row's Startpos with
-//   the row's sizes (ArchiveChanged, after which the archive is listed again);
+// - a chosen entry that the index does not hold (ArchiveChanged);
 // - a stop request (Interrupted, ops/Interrupt.h). It is not looked at again once blocks
 //   move, so a delete that has begun finishes;
 // - a kept entry whose block does not lie wholly inside the file (naming the entry);
@@ -68,15 +47,31 @@ void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 // leave unused bytes after the index):
 // - Until a byte of the old file past its 8-byte header has been overwritten, the header
 //   goes back to the old index and the file back to its old length: the archive is byte
-//   for byte as it was, the list as it was, and the failure's message unchanged.
-// - After that the chosen entries stay removed, the file is cut behind what the index
-//   in use names, and the archive is listed again, so that no row keeps the position of
-//   a block that has moved. The message is the failure's, then what is left: "The chosen
-//   entries were removed; the archive is whole but not yet compacted and N bytes longer
-//   than needed", or "... whole and compacted" when only the last steps failed.
+//   for byte as it was, and the failure's message unchanged.
+// - After that the chosen entries stay removed and the file is cut behind what the index
+//   in use names. The message is the failure's, then what is left: "The chosen entries
+//   were removed; the archive is whole but not yet compacted and N bytes longer than
+//   needed", or "... whole and compacted" when only the last steps failed.
 // - If putting the old archive back fails in turn, the message says what is known.
 // An IoError stays an IoError of the same code.
 // Memory: the index and one chunk of a block (RewriteTuning::chunkBytes).
-void Delete1Click(Window& window, Session& session, const ProgressFn& progress = {});
+DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
+                           const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
+
+// Picks the entries to delete from the index as read under the rewrite's lock.
+using ChooseEntries = std::function<std::vector<ChosenEntry>(const CurrentIndex& index)>;
+
+// DeleteEntries of the entries that choose picks, once the archive is held under its
+// exclusive lock and its index read; whatever choose throws ends the delete with nothing
+// written.
+DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
+                                   const ProgressFn& progress = {},
+                                   bool* changedOnFailure = nullptr);
+
+// Compacts the archive opened for its rewrite as DeleteEntries compacts, with the same crash
+// safety, failures and limits; the archive stays open. A caller that changed the archive
+// must read it again first (RereadArchive). Every entry stays, in index order. The blocks
+// move together from offset 8 in ascending order of their positions, the index after them.
+void CompactArchive(OpenedArchive& archive, const ProgressFn& progress = {});
 
 }  // namespace quarvel

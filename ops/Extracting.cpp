@@ -19,7 +19,6 @@
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
-#include "ops/StatusTexts.h"
 #include "ops/Streaming.h"
 
 namespace quarvel {
@@ -409,33 +408,21 @@ class ExtractRun {
 };
 
 // The entries of the taken rows, in list order, each found in its archive's index as it
-// is now, the archives staying open in `archives`; rowOf gets each one's row.
-std::vector<EntryToExtract> EntriesOfTakenRows(const Window& window, const ExtractOptions& options,
-                                               ArchiveReader& archives,
-                                               std::vector<size_t>& rowOf) {
+// is now, the archives staying open in `archives`.
+std::vector<EntryToExtract> EntriesOfTakenRows(const std::vector<const Row*>& rows,
+                                               ArchiveReader& archives) {
   std::vector<EntryToExtract> entries;
-  for (size_t i = 0; i < window.RowCount(); ++i) {
-    if (!options.allFiles && !window.IsSelected(i)) continue;
-    const Row& row = window.RowAt(i);
-    std::string path(row.FullSourcePath());
-    // Rows alike in every text share one block, so any of their entries gives its bytes.
+  for (const Row* row : rows) {
+    std::string path(row->FullSourcePath());
     const CurrentIndex& index = archives.For(path).index;
-    const size_t position = index.PositionOf(row, 0);
+    const size_t position = index.PositionOf(*row);
     entries.push_back({std::move(path), ChosenOf(index.Entries()[position], position)});
-    rowOf.push_back(i);
   }
   return entries;
 }
 
 uint64_t SizeOf(const ChosenEntry& entry) {
   return entry.originalSize > 0 ? static_cast<uint64_t>(entry.originalSize) : 0;
-}
-
-// The archives that rows of the list are read from, taken or not: none may be replaced.
-std::set<std::string> ArchivesOfRows(const Window& window) {
-  std::set<std::string> paths;
-  for (size_t i = 0; i < window.RowCount(); ++i) paths.emplace(window.RowAt(i).FullSourcePath());
-  return paths;
 }
 
 // Extracts the entries in order, reading through the archives open in `archives` and
@@ -458,27 +445,19 @@ void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions
 
 }  // namespace
 
-ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
-                          const ProgressFn& progress) {
-  ExtractReport report;
-  ExtractRows(window, options, report, progress);
-  return report;
-}
-
-void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
+void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
-  std::vector<size_t> rowOf;
   ArchiveReader archives;
-  const std::vector<EntryToExtract> entries = EntriesOfTakenRows(window, options, archives, rowOf);
+  const std::vector<EntryToExtract> entries = EntriesOfTakenRows(taken.rows, archives);
   const size_t before = report.passedOver.size();
   // The run reports entries by their place among the taken ones; the caller knows rows.
   const auto byRow = [&] {
     for (size_t k = before; k < report.passedOver.size(); ++k)
-      report.passedOver[k].row = rowOf[report.passedOver[k].row];
+      report.passedOver[k].row = taken.numbers[report.passedOver[k].row];
   };
   try {
-    RunEntries(entries, options, ArchivesOfRows(window), std::move(archives), report, progress);
+    RunEntries(entries, options, taken.listedArchives, std::move(archives), report, progress);
   } catch (...) {
     byRow();
     throw;
@@ -492,32 +471,6 @@ void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOpt
   std::set<std::string> archives;
   for (const EntryToExtract& e : entries) archives.insert(e.archive);
   RunEntries(entries, options, archives, ArchiveReader(), report, progress);
-}
-
-std::string ExtractedText(const ExtractReport& report, const std::string& folder) {
-  std::string text = status::Files(report.written) + " extracted to \"" + folder + '"';
-  if (report.passedOver.empty()) return text;
-  struct Reason {
-    PassedOver::Reason reason;
-    const char* one;
-    const char* many;
-  };
-  static constexpr Reason kReasons[] = {
-      {PassedOver::Reason::FileExists, "existing file", "existing files"},
-      {PassedOver::Reason::UnsafeName, "unsafe name", "unsafe names"},
-      {PassedOver::Reason::IsAnArchive, "name of a listed archive", "names of listed archives"},
-      {PassedOver::Reason::NotAFile, "folder or special file", "folders or special files"}};
-  text += "; " + std::to_string(report.passedOver.size()) + " passed over:";
-  const char* separator = " ";
-  for (const Reason& reason : kReasons) {
-    const auto count = static_cast<size_t>(
-        std::count_if(report.passedOver.begin(), report.passedOver.end(),
-                      [&](const PassedOver& p) { return p.reason == reason.reason; }));
-    if (count == 0) continue;
-    text += separator + std::to_string(count) + ' ' + (count == 1 ? reason.one : reason.many);
-    separator = ", ";
-  }
-  return text;
 }
 
 }  // namespace quarvel

@@ -1,19 +1,20 @@
-// Extraction: the rows of the list written to loose files in a folder.
+// Extraction: entries written to loose files in a folder.
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/Row.h"
 #include "ops/ListedRows.h"
 #include "ops/Progress.h"
-#include "ops/Window.h"
 
 namespace quarvel {
 
 struct ExtractOptions {
   std::string folder;     // used as typed
-  bool allFiles = false;  // otherwise the selected rows only
+  bool allFiles = false;  // the window's choice: all rows, otherwise the selected ones
   bool overwrite = false;
 };
 
@@ -29,9 +30,18 @@ struct ExtractReport {
   std::vector<PassedOver> passedOver;
 };
 
-// Visits the rows in list order and writes each taken one into the folder, reading its
-// block from the row's FullSourcePath at its Startpos; each archive is opened once and
-// stays open, with its index, until the run ends.
+// The rows taken from a list, in list order, with their positions in the list, and the
+// archives that the list's rows come from, taken or not.
+struct TakenRows {
+  std::vector<const Row*> rows;
+  std::vector<size_t> numbers;
+  std::set<std::string> listedArchives;
+};
+
+// Writes each taken row's file into the folder, in list order, reading its block from the
+// row's archive at its entry's startOffset; each archive is opened once and stays open, with its
+// index, until the run ends. options.allFiles is not consulted; PassedOver::row is the
+// row's number in the list.
 // Guarantees:
 // - Reads an archive only under its shared lock: one that another program holds
 //   exclusively (a rewrite) throws Error "P is in use by another program" at once.
@@ -64,7 +74,7 @@ struct ExtractReport {
 //   file of the entry's name is as it was. A file that replaces another is synced before
 //   the rename, so after a crash the name holds the old contents or the new; a new name
 //   is not synced.
-// - Never replaces an archive that a row of the list is read from, whatever the overwrite
+// - Never replaces an archive of the list (listedArchives), whatever the overwrite
 //   flag (Reason::IsAnArchive): an entry named like its own archive would otherwise
 //   destroy it. A name is such an archive when it is the same file (a hard link too), or
 //   the very link by which the list's path reaches the archive; any other link leading to
@@ -85,17 +95,10 @@ struct ExtractReport {
 // time: a block is read, decoded and written in parts.
 // progress, if given, is called after each taken row with the Size texts of the taken
 // rows handled so far and of all taken rows.
-ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
-                          const ProgressFn& progress = {});
-
-// As above, but adds to report as the run goes, so that when a failure ends the run the
-// caller still knows which rows were written and which were passed over before it.
-void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
+// Adds to report as the run goes, so that when a failure ends the run the caller still knows
+// which rows were written and which were passed over before it.
+void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractReport& report,
                  const ProgressFn& progress = {});
-
-// What an extraction did, for the status bar: "3 files extracted to "F"", followed where
-// some were passed over by "; 2 passed over: 1 existing file, 1 unsafe name".
-std::string ExtractedText(const ExtractReport& report, const std::string& folder);
 
 // One entry to extract: the archive (its path as given) and the entry chosen in it.
 struct EntryToExtract {
@@ -105,9 +108,9 @@ struct EntryToExtract {
 
 // The same run without a window: the entries in the order given, each checked against
 // its archive's index as it is now (ArchiveChanged unless the index holds the entry at
-// its position), with every guarantee above; options.allFiles is not consulted, and
-// PassedOver::row is the position in entries. Adds to report as the run goes; progress
-// counts originalSize.
+// its position), with every guarantee above, the archives of entries being the list;
+// options.allFiles is not consulted, and PassedOver::row is the position in entries. Adds to report
+// as the run goes; progress counts originalSize.
 void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
                     ExtractReport& report, const ProgressFn& progress = {});
 

@@ -10,24 +10,10 @@
 #include "core/Format.h"
 #include "core/Row.h"
 #include "core/Text.h"
-#include "ops/Listing.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
 namespace {
-
-// Keeps the list from redrawing while it is rebuilt, and lets it redraw on every way out.
-class UpdateBracket {
- public:
-  explicit UpdateBracket(Window& window) : window_(window) { window_.BeginUpdate(); }
-  ~UpdateBracket() { window_.EndUpdate(); }
-  UpdateBracket(const UpdateBracket&) = delete;
-  UpdateBracket& operator=(const UpdateBracket&) = delete;
-
- private:
-  Window& window_;
-};
 
 bool EqualFolded(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -121,13 +107,6 @@ bool MergeArchive(const std::string& path, MergedListing& into, Merger& merger,
   return true;
 }
 
-// What a merge that ended, well or not, leaves in the window and the session.
-void ShowMerge(Window& window, Session& session, const MergedListing& merged) {
-  if (!merged.archives.empty()) session.ArchivePath = merged.archives.back();
-  if (merged.badSignature) window.SetStatusText(std::string(status::kInvalidSignature));
-  window.AppendRows(RowsOfMerge(merged));
-}
-
 }  // namespace
 
 constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull;
@@ -149,12 +128,8 @@ std::vector<Row> RowsOfMerge(const MergedListing& merged) {
   std::vector<Row> rows;
   rows.reserve(merged.entries.size());
   for (const MergedEntry& e : merged.entries) {
-    Row row = builders[e.archive].Build(e.entry);
-    for (size_t holder : e.alsoIn) {
-      std::string suffix(" ");
-      suffix += builders[holder].SourceName();
-      row.AppendText(kColSource, suffix);
-    }
+    Row row = builders[e.archive].Build(e.entry, e.position);
+    for (size_t holder : e.alsoIn) row.AddAlsoIn(builders[holder].Archive());
     rows.push_back(std::move(row));
   }
   return rows;
@@ -170,45 +145,6 @@ void MergeArchives(const std::vector<std::string>& ordered, MergedListing& into,
       return;
     }
   }
-}
-
-void ListAgain(Window& window, Session& session) {
-  const std::vector<std::string> sources = session.ListedSources;
-  if (session.ListedMerged) {
-    GZPMultiSourceExecute(window, session, sources);
-  } else if (!sources.empty()) {
-    GZPOpenMain(window, session, sources.front());
-  }
-}
-
-ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
-                                  const std::optional<std::vector<std::string>>& chosen) {
-  if (!chosen) {
-    window.SetStatusText(std::string(status::kNoMultipleSourcesSelected));
-    return ListOutcome::Cancelled;
-  }
-  window.SetStatusText(std::string(status::kMultipleSourcesSelected));
-  window.SetAddingEnabled(false);
-  window.ClearRows();
-  session.ListedSources = *chosen;
-  session.ListedMerged = true;
-  std::vector<std::string> paths = *chosen;
-  std::stable_sort(paths.begin(), paths.end(),
-                   [&window](const std::string& a, const std::string& b) {
-                     return window.ComparePaths(a, b) < 0;
-                   });
-
-  UpdateBracket bracket(window);
-  MergedListing merged;
-  try {
-    MergeArchives(paths, merged,
-                  [&window](const std::string& path) { window.SetStatusText(path); });
-  } catch (...) {
-    ShowMerge(window, session, merged);
-    throw;
-  }
-  ShowMerge(window, session, merged);
-  return merged.badSignature ? ListOutcome::BadSignature : ListOutcome::Listed;
 }
 
 }  // namespace quarvel

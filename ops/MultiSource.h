@@ -1,4 +1,4 @@
-// The multi-source view: several archives merged into one list, adding switched off.
+// Several archives merged into one listing: a name held by more than one is listed once.
 #pragma once
 
 #include <cstddef>
@@ -11,27 +11,8 @@
 
 #include "core/Format.h"
 #include "core/Row.h"
-#include "ops/Listing.h"
-#include "ops/Window.h"
 
 namespace quarvel {
-
-// After the multiple-file dialog: nullopt when the user cancelled ("No multiple sources
-// selected", nothing else changes). Otherwise disables adding, clears the list and reads
-// the archives in the order of window.ComparePaths (ties keep the chosen order), one row
-// per name with names equal up to the case of a to z merged: the first archive's entry
-// wins and every later holder's file name is appended to its Source text. A wrong
-// signature ends the merge quietly with its status text; a file that cannot be opened or
-// read throws IoError. Either way the rows merged so far are in the list and the update
-// bracket is closed when it returns or throws. The merge itself is MergeArchives.
-// Returns Listed, Cancelled or BadSignature (ops/Listing.h), as the status text says.
-ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
-                                  const std::optional<std::vector<std::string>>& chosen);
-
-// Lists again what the list was last made from (Session::ListedSources), as it is on disk
-// now; used after another program changed an archive under the list. Does nothing when
-// nothing has been listed yet.
-void ListAgain(Window& window, Session& session);
 
 // Several archives merged without a window: one entry per name, names equal up to the
 // case of a to z counting as one, the first archive's entry winning.

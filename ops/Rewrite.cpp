@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/Error.h"
-#include "ops/StatusTexts.h"
 
 namespace quarvel {
 
@@ -35,12 +34,6 @@ std::function<void(const RewriteStep&)>& RewriteObserver() {
 RewriteTuning& Tuning() {
   static RewriteTuning tuning;
   return tuning;
-}
-
-std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path) {
-  std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) window.SetStatusText(std::string(status::kInvalidSignature));
-  return archive;
 }
 
 std::optional<OpenedArchive> OpenForRewrite(const std::string& path) {

@@ -15,7 +15,6 @@
 
 #include "core/File.h"
 #include "core/Format.h"
-#include "ops/Window.h"
 
 namespace quarvel {
 
@@ -62,11 +61,8 @@ struct OpenedArchive {
 
 // Opens path for reading and writing (an open failure throws IoError), takes the exclusive
 // lock (another program's lock throws Error "P is in use by another program") and reads the
-// archive header and the whole index. A wrong signature sets the status text
-// "Error: invalid signature in file", closes the file and gives nullopt. A negative
-// entryCount throws "Range check error". Nothing is written.
-std::optional<OpenedArchive> OpenForRewrite(Window& window, const std::string& path);
-// The same without a window: a wrong signature gives nullopt and sets no text.
+// archive header and the whole index. A wrong signature closes the file and gives nullopt.
+// A negative entryCount throws "Range check error". Nothing is written.
 std::optional<OpenedArchive> OpenForRewrite(const std::string& path);
 
 // Reads the header, the index and the size of archive.file again, after a rewrite of it

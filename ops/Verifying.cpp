@@ -7,7 +7,7 @@
 
 #include "core/Format.h"
 #include "core/Lzss.h"
-#include "ops/StatusTexts.h"
+#include "ops/Messages.h"
 #include "ops/Streaming.h"
 
 namespace quarvel {

@@ -211,11 +211,6 @@ void WindowCopy::AppendRows(std::vector<Row> rows) {
   rowsChanged_ = true;
 }
 
-void WindowCopy::SetRowText(size_t index, int column, std::string text) {
-  MemoryWindow::SetRowText(index, column, std::move(text));
-  rowsChanged_ = true;
-}
-
 void WindowCopy::SortRows(RowCompare compare, int32_t code) {
   MemoryWindow::SortRows(compare, code);
   rowsChanged_ = true;

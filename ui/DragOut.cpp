@@ -12,10 +12,11 @@
 
 #include "core/Error.h"
 #include "ops/Extracting.h"
-#include "ops/Window.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListModel.h"
 #include "ui/UiSeams.h"
+#include "view/ExtractRows.h"
+#include "view/Window.h"
 
 namespace quarvel::ui {
 

@@ -5,8 +5,8 @@
 #include <numeric>
 #include <utility>
 
-#include "ops/Sorting.h"
 #include "ui/DisplayText.h"
+#include "view/Sorting.h"
 
 namespace quarvel::ui {
 
@@ -41,8 +41,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   if (role == Qt::TextAlignmentRole) return AlignmentOf(index.column());
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const std::string_view text =
-      rows_[shown_[static_cast<size_t>(index.row())]].Text(index.column());
+  const std::string text = rows_[shown_[static_cast<size_t>(index.row())]].Text(index.column());
   return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
 }
 
@@ -97,12 +96,6 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
   shown_.resize(rows_.size());
   std::iota(shown_.begin() + first, shown_.end(), static_cast<uint32_t>(first));
   endInsertRows();
-}
-
-void FileListModel::SetRowText(size_t index, int column, std::string text) {
-  rows_[shown_.at(index)].SetText(column, text);
-  const QModelIndex cell = this->index(static_cast<int>(index), column);
-  emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Row.h"
-#include "ops/Sorting.h"
-#include "ops/Window.h"
+#include "view/Sorting.h"
+#include "view/Window.h"
 
 namespace quarvel::ui {
 
@@ -46,9 +46,6 @@ class FileListModel : public QAbstractTableModel {
   void ClearRows();
   // Appends the whole batch at the end with one row insertion. An empty batch signals nothing.
   void AppendRows(std::vector<Row> rows);
-  // Replaces the text of column 0 to 8 of one row and signals that one cell. Throws
-  // std::out_of_range for an index past the end; column must be 0 to 8.
-  void SetRowText(size_t index, int column, std::string text);
   // Sorts the rows stably by compare, handing code to every call, as one layout change. Persistent
   // indexes, among them the view's selection and current row, move with their rows.
   void SortRows(RowCompare compare, int32_t code);

@@ -43,8 +43,6 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
-#include "ops/Sorting.h"
-#include "ops/WindowEvents.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
@@ -54,6 +52,12 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/ViewerWindow.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/ListEvents.h"
+#include "view/NewArchive.h"
+#include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::ui {
 
@@ -599,7 +603,12 @@ void TGZPMainWindow::SetMinimumClientSize() {
 // ---------------------------------------------------------------------------------------
 
 void TGZPMainWindow::SetStatusText(const std::string& text) {
+  statusBytes_ = text;
   StatusText->setText(DisplayPath(text));
+}
+
+std::string TGZPMainWindow::ShownStatusText() const {
+  return statusBytes_;
 }
 
 void TGZPMainWindow::ClearRows() {
@@ -618,10 +627,6 @@ size_t TGZPMainWindow::RowCount() const {
 
 const Row& TGZPMainWindow::RowAt(size_t index) const {
   return model_->RowAt(index);
-}
-
-void TGZPMainWindow::SetRowText(size_t index, int column, std::string text) {
-  model_->SetRowText(index, column, std::move(text));
 }
 
 void TGZPMainWindow::RebuildSelectionCache() const {

@@ -6,13 +6,18 @@
 #include <QCollator>
 #include <QMainWindow>
 #include <QStringList>
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ops/Window.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/NewArchive.h"
+#include "view/Opening.h"
+#include "view/Window.h"
 
 class QAction;
 class QFileDialog;
@@ -29,6 +34,9 @@ class QToolButton;
 
 namespace quarvel::ui {
 
+// The file list's column widths in pixels, columns 0 to 8; the last two are hidden.
+inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
+
 class FileListModel;
 class WindowCopy;
 struct BackgroundJob;
@@ -43,11 +51,11 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
 
   // ---- quarvel::Window ----
   void SetStatusText(const std::string& text) override;
+  std::string ShownStatusText() const override;
   void ClearRows() override;
   void AppendRows(std::vector<Row> rows) override;
   size_t RowCount() const override;
   const Row& RowAt(size_t index) const override;
-  void SetRowText(size_t index, int column, std::string text) override;
   // The first call after a change of the selection or the rows builds a cache; the
   // calls after it take constant time.
   bool IsSelected(size_t index) const override;
@@ -156,7 +164,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void DeleteInBackground();
   // Runs job, then gives the window and the session what the command changed, also when it throws.
   // Returns false when the user cancelled it.
-  bool RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
+  void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
   void EndLong(const WindowCopy& copy, const quarvel::Session& session);
 
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }
@@ -172,6 +180,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::deque<QStringList> fileAnswers_;
   std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
   bool busy_ = false;                // true while a long command runs
+  std::string statusBytes_;          // the status text as set, byte for byte
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;

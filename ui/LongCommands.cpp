@@ -3,15 +3,12 @@
 #include <QFileInfo>
 #include <numeric>
 
-#include "ops/Adding.h"
-#include "ops/Deleting.h"
-#include "ops/Interrupt.h"
-#include "ops/Listing.h"
-#include "ops/MultiSource.h"
-#include "ops/StatusTexts.h"
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"
 
 namespace quarvel::ui {
 
@@ -22,7 +19,7 @@ QString Quoted(const std::string& path) {
 }
 
 QString FilesText(size_t count) {
-  return QString::fromStdString(quarvel::status::Files(count));
+  return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
 }
 
 // The file at hand once `done` bytes are done, for files of these sizes handled in order.
@@ -44,24 +41,17 @@ uint64_t SizeOfFile(const std::string& path) {
 
 }  // namespace
 
-bool TGZPMainWindow::RunLong(const BackgroundJob& job, WindowCopy& copy,
+// The command's own handling of a Cancel is in view/; what reaches here is a failure.
+void TGZPMainWindow::RunLong(const BackgroundJob& job, WindowCopy& copy,
                              quarvel::Session& session) {
   busy_ = true;
-  bool cancelled = false;
   try {
     RunInBackground(this, job);
-  } catch (const quarvel::Interrupted& stop) {
-    cancelled = stop.Signal() == quarvel::kCancelRequest;
-    if (!cancelled) {
-      EndLong(copy, session);
-      throw;
-    }
   } catch (...) {
     EndLong(copy, session);
     throw;
   }
   EndLong(copy, session);
-  return !cancelled;
 }
 
 void TGZPMainWindow::EndLong(const WindowCopy& copy, const quarvel::Session& session) {
@@ -96,8 +86,6 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   const std::string path = session.ArchivePath;
-  // One level for the whole command; the slider cannot move while it runs.
-  const int level = copy.CompressionLevel();
   std::vector<QString> names;
   std::vector<uint64_t> sizes;
   for (const std::string& file : files) {
@@ -110,17 +98,9 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   job.total = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
   job.fileAt = FileAtHand(std::move(names), std::move(sizes));
   job.work = [&](const quarvel::ProgressFn& progress) {
-    const quarvel::AddResult result = quarvel::AddFiles(
-        path, files, [level] { return level; }, progress);
-    if (result.badSignature) {
-      copy.SetStatusText(std::string(quarvel::status::kInvalidSignature));
-      return;
-    }
-    quarvel::ShowArchive(copy, session, path, result.index);
-    copy.SetStatusText(
-        quarvel::status::WithChange(copy.StatusText(), quarvel::status::FilesAdded(result.added)));
+    quarvel::AddCommand(copy, session, files, progress);
   };
-  if (!RunLong(job, copy, session)) SetStatusText(std::string(quarvel::status::kAddCancelled));
+  RunLong(job, copy, session);
 }
 
 void TGZPMainWindow::DeleteInBackground() {
@@ -141,15 +121,9 @@ void TGZPMainWindow::DeleteInBackground() {
   job.cancellable = true;
   job.fileAt = [archives](uint64_t) { return archives.size() == 1 ? archives.front() : QString(); };
   job.work = [&](const quarvel::ProgressFn& progress) {
-    quarvel::Delete1Click(copy, session, progress);
-    if (copy.StatusText() == quarvel::status::kInvalidSignature) return;
-    std::string text =
-        quarvel::status::WithChange(copy.StatusText(), quarvel::status::FilesDeleted(chosen));
-    if (quarvel::InterruptSignal() == quarvel::kCancelRequest)
-      text += quarvel::status::kTooLateToCancel;
-    copy.SetStatusText(text);
+    quarvel::DeleteCommand(copy, session, progress);
   };
-  if (!RunLong(job, copy, session)) SetStatusText(std::string(quarvel::status::kDeleteCancelled));
+  RunLong(job, copy, session);
 }
 
 }  // namespace quarvel::ui

@@ -18,11 +18,11 @@
 #include "core/Row.h"
 #include "ops/Extracting.h"
 #include "ops/Interrupt.h"
-#include "ops/StatusTexts.h"
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
+#include "view/ExtractRows.h"
 
 namespace quarvel::ui {
 
@@ -194,12 +194,16 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
     if (!options.allFiles && !copy.IsSelected(i)) continue;
     const Row& row = copy.RowAt(i);
     names.push_back(DisplayName(row.Name()));
-    sizes.push_back(QString::fromStdString(std::string(row.Text(kColSize))).toULongLong());
+    // A damaged entry's negative size counts as nothing, as the text read as a number did.
+    sizes.push_back(row.Entry().originalSize > 0 ? static_cast<uint64_t>(row.Entry().originalSize)
+                                                 : 0);
   }
   const size_t taken = names.size();
   BackgroundJob job;
-  job.doing = QStringLiteral("Extracting %1 to \"%2\"")
-                  .arg(QString::fromStdString(status::Files(taken)), Edit1->text());
+  job.doing =
+      QStringLiteral("Extracting %1 to \"%2\"")
+          .arg(taken == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(taken),
+               Edit1->text());
   job.cancellable = true;
   for (const uint64_t size : sizes) job.total += size;
   job.fileAt = [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {
@@ -210,22 +214,18 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
     }
     return QString();
   };
-  ExtractReport report;
-  job.work = [&](const ProgressFn& progress) { ExtractRows(copy, options, report, progress); };
-  const auto say = [&](const std::string& before) {
-    list_.SetStatusText(before + ExtractedText(report, options.folder));
+  job.work = [&](const ProgressFn& progress) { ExtractCommand(copy, options, progress); };
+  // The status text the command ends with reaches the list, also after a failure.
+  const auto showStatus = [&] {
+    if (!copy.StatusHistory().empty()) list_.SetStatusText(copy.ShownStatusText());
   };
   try {
     RunInBackground(this, job);
-  } catch (const Interrupted& stop) {
-    say(stop.Signal() == kCancelRequest ? std::string(status::kExtractCancelled) : std::string());
-    if (stop.Signal() != kCancelRequest) throw;
-    return;
   } catch (...) {
-    if (report.written > 0 || !report.passedOver.empty()) say({});
+    showStatus();
     throw;
   }
-  say({});
+  showStatus();
 }
 
 void TExtractForm::CancelClick() {

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "core/Error.h"
-#include "ops/Window.h"
 #include "ui/DisplayText.h"
 #include "ui/HexView.h"
 #include "ui/PictureView.h"
 #include "ui/SoundView.h"
 #include "ui/UiSeams.h"
+#include "view/Window.h"
 
 namespace quarvel::ui {
 

@@ -21,9 +21,12 @@
 #include "ops/Adding.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "ops/Rewrite.h"
 #include "tests/support/PlainRewrite.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 namespace fs = std::filesystem;
 using namespace quarvel;

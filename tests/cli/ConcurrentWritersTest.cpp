@@ -17,9 +17,10 @@
 
 #include "core/Error.h"
 #include "ops/Adding.h"
-#include "ops/MemoryWindow.h"
 #include "ops/Verifying.h"
 #include "tests/cli/GzpProcess.h"
+#include "view/AddToArchive.h"
+#include "view/MemoryWindow.h"
 
 namespace quarvel::test {
 namespace {

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <sstream>
 
 #include "cli/RowOutput.h"
+#include "tests/support/ForgedRow.h"
 #include "tests/support/Seed.h"
 
 namespace quarvel::cli {
@@ -17,7 +19,7 @@ namespace {
 constexpr int kShown = kColDate + 1;
 
 Row MakeRow(const std::array<std::string_view, kColumnCount>& texts) {
-  return Row(texts);
+  return quarvel::test::ForgedRow(texts);
 }
 
 // The table laid out from whole rows, the plain way: every cell escaped, the widths
@@ -63,15 +65,25 @@ std::vector<Row> RandomRows(std::mt19937& rng, size_t count) {
   const std::vector<std::string> pool = {
       "",      "a",   "\xC3\xA9t\xC3\xA9", "tab\there", "\x1b", longText, "12345", "none", "7",
       "x.tga", "\xE9"};
+  const std::vector<int32_t> numbers = {0, 7, 12345, -16, INT32_MAX};
+  const std::vector<uint32_t> dates = {0, 0x3E7B6C00};
   std::vector<Row> rows;
-  std::array<size_t, kColumnCount> picked{};
+  std::array<size_t, 8> picked{};  // name, source, path, size, packed, start, method, date
   for (size_t i = 0; i < count; ++i) {
-    std::array<std::string_view, kColumnCount> texts{};
-    for (int c = 0; c < kColumnCount; ++c) {
-      if (rng() % 2 == 0) picked[c] = rng() % pool.size();  // else as in the row above
-      texts[c] = pool[picked[c]];
+    for (size_t& p : picked) {
+      if (rng() % 2 == 0) p = rng();  // else as in the row above
     }
-    rows.push_back(MakeRow(texts));
+    IndexEntry e;
+    e.name = pool[picked[0] % pool.size()];
+    e.originalSize = numbers[picked[3] % numbers.size()];
+    e.packedSize = numbers[picked[4] % numbers.size()];
+    e.startOffset = numbers[picked[5] % numbers.size()];
+    e.method = picked[6] % 2 == 0 ? kMethodStored : kMethodCompressed;
+    e.fileDate = dates[picked[7] % dates.size()];
+    auto archive = std::make_shared<ListedArchive>();
+    archive->fileName = pool[picked[1] % pool.size()];
+    archive->path = pool[picked[2] % pool.size()];
+    rows.emplace_back(e, archive, i);
   }
   return rows;
 }
@@ -132,11 +144,11 @@ TEST(TsvWriter, WritesEachRowAsItComes) {
   TsvWriter writer(out);
   writer.Add(MakeRow({"a\tb", "a\tb", "s.gzp", "1", "17", "none", "unknown", "s.gzp", "8"}));
   EXPECT_EQ(out.str(), "a\\tb\ta\\tb\ts.gzp\t1\t17\tnone\tunknown\ts.gzp\t8\n");
-  writer.Add(MakeRow({"", "", "", "", "", "", "", "", ""}));
+  writer.Add(Row());  // an empty entry of no archive
   writer.Finish();
   EXPECT_EQ(out.str(),
             "a\\tb\ta\\tb\ts.gzp\t1\t17\tnone\tunknown\ts.gzp\t8\n"
-            "\t\t\t\t\t\t\t\t\n");
+            "\t\t\t0\t0\tnone\tunknown\t\t0\n");
   EXPECT_EQ(writer.RowCount(), 2u);
 }
 

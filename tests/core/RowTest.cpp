@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <array>
 #include <clocale>
 #include <cstdio>
@@ -251,119 +253,73 @@ TEST(RowBuild, NegativeNumbersAndOddNameBytesStayAsTheyAre) {
 }
 
 // ---------------------------------------------------------------------------
-// The texts of one row in one buffer
+// Typed rows: the entry, its position and the archive, the texts derived
 // ---------------------------------------------------------------------------
 
-using Texts = std::array<std::string, kColumnCount>;
-
-// Nine texts of different lengths, two of them empty, one holding a zero byte.
-Texts DistinctTexts() {
-  return {"name.tga", "", "src.gzp",           "12345",
-          "6",        "", "03/14/05 13:45:10", std::string("/p\0q/src.gzp", 12),
-          "99"};
-}
-
-Row RowOf(const Texts& texts) {
-  std::array<std::string_view, kColumnCount> views;
-  for (size_t c = 0; c < texts.size(); ++c) views[c] = texts[c];
-  return Row(views);
-}
-
-void ExpectTexts(const Row& row, const Texts& expected, const std::string& what) {
-  for (int c = 0; c < kColumnCount; ++c)
-    EXPECT_EQ(row.Text(c), expected[static_cast<size_t>(c)]) << what << ", column " << c;
-}
-
-TEST(RowTexts, ANewRowHoldsNineEmptyTexts) {
+TEST(RowFields, ANewRowIsAnEmptyEntryOfNoArchive) {
   const Row row;
-  ExpectTexts(row, Texts{}, "default");
+  EXPECT_EQ(row.Entry(), IndexEntry{});
+  EXPECT_EQ(row.Position(), 0u);
+  EXPECT_EQ(row.FullSourcePath(), "");
+  EXPECT_EQ(row.Source(), "");
+  EXPECT_TRUE(row.AlsoIn().empty());
+  EXPECT_EQ(row.Text(kColCompression), "none");
+  EXPECT_EQ(row.Text(kColDate), "unknown");
 }
 
-TEST(RowTexts, HoldsTheTextsItWasBuiltFrom) {
-  const Texts texts = DistinctTexts();
-  const Row row = RowOf(texts);
-  ExpectTexts(row, texts, "built");
-  EXPECT_EQ(row.Name(), texts[kColName]);
-  EXPECT_EQ(row.Source(), texts[kColSource]);
-  EXPECT_EQ(row.FullSourcePath(), texts[kColFullSourcePath]);
-  EXPECT_EQ(row.Startpos(), texts[kColStartpos]);
+TEST(RowFields, HoldsTheEntryItsPositionAndItsArchive) {
+  const IndexEntry e = CompressedEntry("DATA.GB2", 50, 100, 1234);
+  const Row row = BuildRow(e, "/p/Maps.gzp", 7);
+  EXPECT_EQ(row.Entry(), e);
+  EXPECT_EQ(row.Position(), 7u);
+  EXPECT_EQ(row.Archive().path, "/p/Maps.gzp");
+  EXPECT_EQ(row.Archive().fileName, "Maps.gzp");
+  for (int c = 0; c < kColumnCount; ++c) EXPECT_EQ(RowText(row, c), row.Text(c)) << c;
 }
 
-// Replacement texts for every column: empty, one byte, and longer than all the others
-// together (the buffer must grow, and every later text must move).
-const std::string kLong = [] {
-  std::string text(70000, ' ');
-  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
-  return text;
-}();
-const std::string kReplacements[] = {"", "x", std::string("\0", 1), kLong};
-
-TEST(RowTexts, SetTextChangesOneColumnAndKeepsTheOthers) {
-  for (int c = 0; c < kColumnCount; ++c) {
-    for (const std::string& text : kReplacements) {
-      Texts expected = DistinctTexts();
-      Row row = RowOf(expected);
-      row.SetText(c, text);
-      expected[static_cast<size_t>(c)] = text;
-      ExpectTexts(row, expected, "set " + std::to_string(text.size()) + " bytes");
-    }
-  }
+TEST(RowFields, RowsOfOneBuilderShareOneArchiveRecord) {
+  RowBuilder builder("/p/Maps.gzp");
+  const Row a = builder.Build(CompressedEntry("A", 1, 2, 3), 0);
+  const Row b = builder.Build(CompressedEntry("B", 1, 2, 3), 1);
+  EXPECT_EQ(&a.Archive(), &b.Archive());
+  EXPECT_EQ(b.Position(), 1u);
+  builder.SetArchive("Other.gzp");
+  const Row c = builder.Build(CompressedEntry("C", 1, 2, 3));
+  EXPECT_NE(&c.Archive(), &a.Archive());
+  EXPECT_EQ(a.FullSourcePath(), "/p/Maps.gzp");  // the earlier rows keep their archive
 }
 
-TEST(RowTexts, AppendTextExtendsOneColumnAndKeepsTheOthers) {
-  for (int c = 0; c < kColumnCount; ++c) {
-    for (const std::string& text : kReplacements) {
-      Texts expected = DistinctTexts();
-      Row row = RowOf(expected);
-      row.AppendText(c, text);
-      row.AppendText(c, " b");
-      expected[static_cast<size_t>(c)] += text + " b";
-      ExpectTexts(row, expected, "append " + std::to_string(text.size()) + " bytes");
-    }
-  }
+TEST(RowFields, SourceNamesTheLaterHoldersAfterTheArchive) {
+  Row row = BuildRow(CompressedEntry("A", 1, 2, 3), "/p/a.gzp");
+  const RowBuilder b("/q/b.gzp"), c("c.gzp");
+  row.AddAlsoIn(b.Archive());
+  row.AddAlsoIn(c.Archive());
+  EXPECT_EQ(row.Source(), "a.gzp b.gzp c.gzp");
+  EXPECT_EQ(row.Text(kColSource), "a.gzp b.gzp c.gzp");
+  EXPECT_EQ(row.FullSourcePath(), "/p/a.gzp");
+  ASSERT_EQ(row.AlsoIn().size(), 2u);
+  EXPECT_EQ(row.AlsoIn()[0]->path, "/q/b.gzp");
 }
 
-// A view into the row itself as the new text: from the same column, from one before
-// and from one after it, whose bytes move while the text is replaced.
-TEST(RowTexts, TakesTextsFromItself) {
-  for (int c = 0; c < kColumnCount; ++c) {
-    for (int from : {c, (c + 1) % kColumnCount, (c + kColumnCount - 1) % kColumnCount}) {
-      Texts expected = DistinctTexts();
-      expected[static_cast<size_t>(from)] = kLong.substr(0, 40);
-      Row row = RowOf(expected);
-      row.SetText(c, row.Text(from));
-      expected[static_cast<size_t>(c)] = expected[static_cast<size_t>(from)];
-      ExpectTexts(row, expected, "set from " + std::to_string(from));
-      row.AppendText(c, row.Text(from));
-      expected[static_cast<size_t>(c)] += expected[static_cast<size_t>(from)];
-      ExpectTexts(row, expected, "append from " + std::to_string(from));
-    }
-  }
-}
-
-TEST(RowTexts, RandomEditsAgreeWithNineSeparateStrings) {
-  const unsigned seed = quarvel::test::TestSeed();
-  SCOPED_TRACE("seed " + std::to_string(seed));
-  std::mt19937 random(seed);
-  Texts expected;
-  Row row;
-  for (int step = 0; step < 3000; ++step) {
-    const int c = static_cast<int>(random() % kColumnCount);
-    const std::string text(random() % 4 == 0 ? 0 : random() % 40, static_cast<char>(random()));
-    if (random() % 2 == 0) {
-      row.SetText(c, text);
-      expected[static_cast<size_t>(c)] = text;
-    } else {
-      row.AppendText(c, text);
-      expected[static_cast<size_t>(c)] += text;
-    }
-    if (random() % 3 == 0) {  // copies and moves keep the texts
-      Row copy = row;
-      row = Row();
-      row = std::move(copy);
-    }
-    ExpectTexts(row, expected, "step " + std::to_string(step));
-    if (::testing::Test::HasFailure()) return;
+// The whole percent that sorting compares is what the Compression text reads up to its
+// point, without its sign; "none" has none.
+TEST(RowCompression, WholePercentIsTheTextsWholeNumber) {
+  struct Case {
+    uint8_t method;
+    int32_t packed, original;
+    std::optional<uint64_t> percent;
+  };
+  const Case cases[] = {
+      {kMethodCompressed, 50, 100, 50},       {kMethodCompressed, 9999, 10000, 99},
+      {kMethodCompressed, 99994, 100000, 99}, {kMethodCompressed, 999999, 1000000, 100},
+      {kMethodCompressed, -1234, 10000, 12},  {kMethodCompressed, 5, 0, std::nullopt},
+      {kMethodStored, 5, 10, std::nullopt},   {kMethodCompressed, INT32_MIN, 1, 214748364800},
+  };
+  for (const Case& c : cases) {
+    IndexEntry e = CompressedEntry("x", c.packed, c.original, 0);
+    e.method = c.method;
+    EXPECT_EQ(WholePercentShown(e), c.percent) << CompressionText(c.method, c.packed, c.original);
+    EXPECT_EQ(CompressionRatio(e).has_value(), c.percent.has_value());
   }
 }
 

@@ -16,48 +16,6 @@ TEST(UpperAscii, ChangesOnlyAToZ) {
   EXPECT_EQ(UpperAscii(""), "");
 }
 
-// Reading a number: blanks, a sign, digits; the minus only when the digits end the text.
-struct NumberCase {
-  const char* text;
-  int64_t value;
-};
-// clang-format off
-constexpr NumberCase kNumberCases[] = {
-    // text                     value
-    {"",                        0},
-    {"abc",                     0},
-    {"0",                       0},
-    {"1234",                    1234},
-    {"  42",                    42},     // leading blanks skipped
-    {"\t42",                    0},      // a tab is no blank
-    {"+7",                      7},
-    {"-7",                      -7},
-    {"  -2147483648",           -2147483648LL},
-    {"-",                       0},
-    {"+",                       0},
-    {"- 5",                     0},      // the sign must touch the digits
-    {"12abc",                   12},
-    {"-12abc",                  12},     // stopped early: the minus is not applied
-    {"-12 ",                    12},
-    {" 5.00 %",                 5},      // a compression text
-    {"66.67 %",                 66},
-    {"--3",                     0},
-    {"007",                     7},
-    {"9223372036854775807",     INT64_MAX},
-    {"9223372036854775808",     INT64_MAX},  // saturates
-    {"99999999999999999999999", INT64_MAX},
-    {"-9223372036854775808",    INT64_MIN},
-    {"-99999999999999999999999", INT64_MIN},
-    {"-9223372036854775807",    -INT64_MAX},
-};
-// clang-format on
-
-TEST(ReadNumber, FollowsTheRules) {
-  for (const NumberCase& c : kNumberCases) {
-    EXPECT_EQ(ReadNumber(c.text), c.value) << "\"" << c.text << "\"";
-  }
-}
-
 // The file name of a path: after the last "/" on this system.
 struct PathCase {
   const char* path;

@@ -15,10 +15,10 @@
 #include <memory>
 
 #include "core/Row.h"
-#include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit3.h"
+#include "view/MemoryWindow.h"
 
 using quarvel::MemoryWindow;
 using quarvel::test::ArchiveBuilder;
@@ -43,7 +43,7 @@ struct Fixture {
     builder.WriteTo(archive);
     std::vector<quarvel::Row> rows;
     for (const quarvel::IndexEntry& entry : builder.Entries())
-      rows.push_back(quarvel::BuildRow(entry, archive));
+      rows.push_back(quarvel::BuildRow(entry, archive, rows.size()));
     list.AppendRows(std::move(rows));
     fs::create_directory(target);
   }

@@ -14,6 +14,8 @@
 #include "ops/Creating.h"
 #include "ops/Listing.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/NewArchive.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

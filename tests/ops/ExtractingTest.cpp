@@ -21,8 +21,10 @@
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Reading.h"
-#include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/ExtractRows.h"
+#include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {
@@ -506,8 +508,11 @@ TEST_P(ExtractDamageTest, FailsAtTheDamagedRow) {
                        .Stored("LAST", "last"));
   if (c.indexAgrees) SetIndexPackedSize(path, 1, header.packedSize);
   GZPOpenMain(window, session, path);
-  if (c.startpos) window.SetRowText(1, kColStartpos, c.startpos);
-  if (c.archive) window.SetRowText(1, kColFullSourcePath, dir.File(c.archive));
+  std::vector<Row> rows = window.Rows();
+  if (c.startpos) rows[1] = WithText(rows[1], kColStartpos, c.startpos);
+  if (c.archive) rows[1] = WithText(rows[1], kColFullSourcePath, dir.File(c.archive));
+  window.ClearRows();
+  window.AppendRows(rows);
   WriteFileText(Out() / "DAMAGED", "kept");
   try {
     Extract(true, true);

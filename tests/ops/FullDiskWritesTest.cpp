@@ -17,6 +17,9 @@
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/AddToArchive.h"
+#include "view/ExtractRows.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

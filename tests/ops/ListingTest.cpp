@@ -9,8 +9,9 @@
 
 #include "core/Error.h"
 #include "ops/Listing.h"
-#include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {

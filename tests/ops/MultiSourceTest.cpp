@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 
 #include "core/Error.h"
@@ -12,6 +13,7 @@
 #include "ops/MultiSource.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/Seed.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {
@@ -246,7 +248,7 @@ std::vector<Row> ReferenceMerge(const std::vector<std::pair<std::string, Archive
       if (same == rows.end()) {
         rows.push_back(BuildRow(e, path));
       } else {
-        same->AppendText(kColSource, " " + FileNameOfPath(path));
+        same->AddAlsoIn(std::make_shared<ListedArchive>(path));
       }
     }
   }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "tests/support/ForgedRow.h"
+#include "view/MemoryWindow.h"
 
 // Set in an AddressSanitizer build, where capping the address space does not work.
 #if defined(__SANITIZE_ADDRESS__)

@@ -8,6 +8,7 @@
 #include "ops/Listing.h"
 #include "ops/Reading.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {
@@ -135,8 +136,8 @@ TEST_P(ReadBadTest, GivesTheFailureAndNoBytes) {
                        .Stored("FIRST", "first")
                        .Block("E", header, c.payload, static_cast<uint8_t>(c.method)));
   Row row = RowOf(path, "E");
-  if (c.startpos) row.SetText(kColStartpos, c.startpos);
-  if (c.archive) row.SetText(kColFullSourcePath, dir.File(c.archive));
+  if (c.startpos) row = WithText(row, kColStartpos, c.startpos);
+  if (c.archive) row = WithText(row, kColFullSourcePath, dir.File(c.archive));
   const EntryContent content = ReadEntry(row);
   EXPECT_EQ(content.failure, c.failure);
   EXPECT_EQ(content.message, (c.afterArchive ? path : "") + c.message);

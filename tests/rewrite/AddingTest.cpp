@@ -13,6 +13,7 @@
 #include "ops/Interrupt.h"
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/ReferenceLzss.h"
+#include "view/AddToArchive.h"
 
 namespace quarvel::test {
 namespace {
@@ -412,7 +413,7 @@ TEST_F(AddRules, AFileThatReportsNoSizeIsAddedWithItsContents) {
   Add({"/proc/self/status"});
   List();
   ASSERT_EQ(RowNames(), std::vector<std::string>{"status"});
-  EXPECT_GT(ReadNumber(window.RowAt(0).Text(kColSize)), 20);
+  EXPECT_GT(window.RowAt(0).Entry().originalSize, 20);
   const Bytes bytes = ArchiveBytes();
   EXPECT_EQ(std::string(bytes.begin() + 8 + 16, bytes.begin() + 8 + 16 + 5), "Name:");
 }

@@ -5,8 +5,9 @@
 
 #include "core/Lzss.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 

@@ -9,9 +9,11 @@
 #include "core/Error.h"
 #include "ops/ListedRows.h"
 #include "ops/MultiSource.h"
-#include "ops/Sorting.h"
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/Seed.h"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {

@@ -13,6 +13,9 @@
 #include "ops/Verifying.h"
 #include "tests/rewrite/RewriteFixture.h"
 #include "tests/support/Seed.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 namespace {

@@ -7,6 +7,8 @@
 #include <random>
 
 #include "core/Error.h"
+#include "view/AddToArchive.h"
+#include "view/DeleteRows.h"
 
 namespace quarvel::test {
 
@@ -118,11 +120,10 @@ void RewriteTest::DeleteNames(const std::set<std::string>& names) {
 }
 
 void RewriteTest::SelectOnlyRowNamed(const std::string& name) {
-  Row row;
-  row.SetText(kColName, name);
-  row.SetText(kColFullSourcePath, archive);
+  IndexEntry entry;
+  entry.name = name;
   window.ClearRows();
-  window.AppendRows({row});
+  window.AppendRows({BuildRow(entry, archive)});
   window.SetSelected(0, true);
 }
 

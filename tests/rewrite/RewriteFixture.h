@@ -15,10 +15,11 @@
 #include "ops/Adding.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "ops/Rewrite.h"
 #include "tests/rewrite/ArchiveCheck.h"
 #include "tests/support/ArchiveBuilder.h"
+#include "view/MemoryWindow.h"
+#include "view/Opening.h"
 
 namespace quarvel::test {
 

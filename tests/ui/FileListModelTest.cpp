@@ -14,21 +14,20 @@
 
 #include "core/Row.h"
 #include "core/Text.h"
-#include "ops/Sorting.h"
+#include "tests/support/ForgedRow.h"
 #include "tests/support/Seed.h"
 #include "ui/FileListModel.h"
+#include "view/Sorting.h"
 
 using quarvel::Row;
 using quarvel::ui::FileListModel;
 
 namespace {
 
-Row MakeRow(const std::string& name, const std::string& size = "0") {
-  Row row;
-  row.SetText(quarvel::kColName, name);
-  row.SetText(quarvel::kColSize, size);
-  row.SetText(quarvel::kColSource, "pack.gzp");
-  return row;
+Row MakeRow(const std::string& name, const std::string& size = "0",
+            const std::string& source = "pack.gzp") {
+  return quarvel::test::ForgedRow(
+      {{quarvel::kColName, name}, {quarvel::kColSize, size}, {quarvel::kColSource, source}});
 }
 
 std::vector<Row> MakeRows(int count, const std::string& prefix = "file") {
@@ -64,7 +63,6 @@ class FileListModelTest : public QObject {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.AppendRows(MakeRows(3));
     model.AppendRows({MakeRow("late", "5"), MakeRow("early", "1")});
-    model.SetRowText(1, quarvel::kColType, "XYZ");
     model.SortRows(&BySize, 8);
     model.ClearRows();
     model.AppendRows(MakeRows(2));
@@ -140,18 +138,6 @@ class FileListModelTest : public QObject {
     QCOMPARE(inserts.size(), 0);
   }
 
-  void changingATextSignalsThatCell() {
-    FileListModel model;
-    model.AppendRows(MakeRows(3));
-    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
-    model.SetRowText(2, quarvel::kColSource, "a.gzp b.gzp");
-    QCOMPARE(changes.size(), 1);
-    const QModelIndex cell = model.index(2, quarvel::kColSource);
-    QCOMPARE(changes[0][0].toModelIndex(), cell);
-    QCOMPARE(changes[0][1].toModelIndex(), cell);
-    QCOMPARE(cell.data().toString(), QStringLiteral("a.gzp b.gzp"));
-  }
-
   void sortIsStableHandsTheCodeAndMovesPersistentIndexes() {
     FileListModel model;
     model.AppendRows(
@@ -183,8 +169,8 @@ class FileListModelTest : public QObject {
     std::vector<Row> rows;
     std::vector<std::string> folded;  // the a-z upper-case names, the order's reference
     for (int i = 0; i < count; ++i) {
-      Row row = MakeRow(pool[rng() % pool.size()]);
-      row.SetText(quarvel::kColStartpos, std::to_string(i));
+      const Row row = quarvel::test::WithText(MakeRow(pool[rng() % pool.size()]),
+                                              quarvel::kColStartpos, std::to_string(i));
       folded.push_back(quarvel::UpperAscii(row.Name()));
       rows.push_back(std::move(row));
     }
@@ -205,7 +191,7 @@ class FileListModelTest : public QObject {
                      [&](int a, int b) { return folded[size_t(a)] > folded[size_t(b)]; });
     QCOMPARE(layouts.size(), 1);
     for (int row = 0; row < count; ++row) {
-      const int old = std::stoi(std::string(model.RowAt(size_t(row)).Startpos()));
+      const int old = model.RowAt(size_t(row)).Entry().startOffset;
       QCOMPARE(old, expected[size_t(row)]);
       QCOMPARE(selection.isRowSelected(row), old % 7 == 0);
       if (old == 5) QCOMPARE(fifth.row(), row);
@@ -214,8 +200,8 @@ class FileListModelTest : public QObject {
   }
 
   // The model keeps its rows where they came and sorts only the order it shows them in:
-  // a second sort starts from the first one's order, a text set after a sort lands in the
-  // row shown at that place, and rows appended after a sort come below the sorted ones.
+  // a second sort starts from the first one's order, and rows appended after a sort come
+  // below the sorted ones.
   void sortsBuildOnTheOrderShown() {
     FileListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -225,14 +211,11 @@ class FileListModelTest : public QObject {
     QCOMPARE(Names(model), QStringList({"d", "a", "c", "b"}));
     QCOMPARE(model.RowAt(1).Name(), "a");
 
-    model.SetRowText(0, quarvel::kColName, "e");
-    QCOMPARE(Names(model), QStringList({"e", "a", "c", "b"}));
-    QCOMPARE(model.RowAt(0).Name(), "e");
-
     model.AppendRows({MakeRow("f", "0")});
-    QCOMPARE(Names(model), QStringList({"e", "a", "c", "b", "f"}));
+    QCOMPARE(Names(model), QStringList({"d", "a", "c", "b", "f"}));
+    QCOMPARE(model.RowAt(0).Name(), "d");
     model.SortRows(&quarvel::CompareRows, 2 * quarvel::kColName + 2);
-    QCOMPARE(Names(model), QStringList({"a", "b", "c", "e", "f"}));
+    QCOMPARE(Names(model), QStringList({"a", "b", "c", "d", "f"}));
     model.ClearRows();
     model.AppendRows({MakeRow("g")});
     QCOMPARE(Names(model), QStringList({"g"}));
@@ -241,12 +224,11 @@ class FileListModelTest : public QObject {
 
   void textsAreDecodedForDisplayOnly() {
     FileListModel model;
-    Row row = MakeRow("\xE9t\xE9\x80.txt");
-    row.SetText(quarvel::kColType, "\x80.t");
-    row.SetText(quarvel::kColSource, "caf\xC3\xA9.gzp");  // a file system name in UTF-8
+    // The Type is the name's last three bytes; the Source a file system name in UTF-8.
+    const Row row = MakeRow("\xE9t\xE9\x80.t", "0", "caf\xC3\xA9.gzp");
     model.AppendRows({row});
     QCOMPARE(model.index(0, quarvel::kColName).data().toString(),
-             QString::fromUtf8("\xC3\xA9t\xC3\xA9\xE2\x82\xAC.txt"));
+             QString::fromUtf8("\xC3\xA9t\xC3\xA9\xE2\x82\xAC.t"));
     QCOMPARE(model.index(0, quarvel::kColType).data().toString(),
              QString::fromUtf8("\xE2\x82\xAC.t"));
     QCOMPARE(model.index(0, quarvel::kColSource).data().toString(),

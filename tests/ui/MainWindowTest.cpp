@@ -30,10 +30,10 @@
 #include "ops/Deleting.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
-#include "ops/MemoryWindow.h"
 #include "tests/support/ArchiveBuilder.h"
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
+#include "view/MemoryWindow.h"
 
 using quarvel::test::ArchiveBuilder;
 using quarvel::test::Bytes;
@@ -174,7 +174,7 @@ class MainWindowTest : public QObject {
     for (int c = 0; c < 9; ++c) {
       QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(),
                QString::fromLatin1(quarvel::kColumnCaptions[c]));
-      QCOMPARE(header->sectionSize(c), quarvel::kColumnWidths[c]);
+      QCOMPARE(header->sectionSize(c), quarvel::ui::kColumnWidths[c]);
       QVERIFY(!header->isSectionHidden(c));
     }
     QCOMPARE(header->minimumSectionSize(), 0);
@@ -568,7 +568,7 @@ class MainWindowTest : public QObject {
       const QString caption = QString::fromLatin1(quarvel::kColumnCaptions[size_t(column)]);
       QCOMPARE(header->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString(),
                caption);
-      if (quarvel::kColumnWidths[size_t(column)] >= 75)
+      if (quarvel::ui::kColumnWidths[size_t(column)] >= 75)
         QVERIFY2(metrics.horizontalAdvance(caption) + 2 * margin <= header->sectionSize(column),
                  qPrintable(caption));
     }
@@ -1003,3 +1003,5 @@ class MainWindowTest : public QObject {
 
 QTEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"
+#include "view/DeleteRows.h"
+#include "view/Opening.h"

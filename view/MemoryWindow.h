@@ -1,22 +1,22 @@
-// A window without a screen: rows in a vector, the status text in a string. The
-// command-line tool runs the operations against it; so do the operation tests.
+// A window without a screen: rows in a vector, the status text in a string. The window's
+// commands run against it on a worker thread (ui/BackgroundCommand.h), and so do their tests.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "ops/Window.h"
+#include "view/Window.h"
 
 namespace quarvel {
 
 class MemoryWindow : public Window {
  public:
   void SetStatusText(const std::string& text) override;
+  std::string ShownStatusText() const override { return status_; }
   void ClearRows() override;
   void AppendRows(std::vector<Row> rows) override;
   size_t RowCount() const override { return rows_.size(); }
   const Row& RowAt(size_t index) const override { return rows_.at(index); }
-  void SetRowText(size_t index, int column, std::string text) override;
   bool IsSelected(size_t index) const override { return selected_.at(index); }
   void SetSelected(size_t index, bool selected) override { selected_.at(index) = selected; }
   void SetAllSelected(bool selected) override;

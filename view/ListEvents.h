@@ -1,7 +1,7 @@
 // The main window's own small commands: selection, the slider and list clicks.
 #pragma once
 
-#include "ops/Window.h"
+#include "view/Window.h"
 
 namespace quarvel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ops/Window.h"
+#include "view/Window.h"
 
 namespace quarvel {
 
@@ -13,7 +13,8 @@ namespace quarvel {
 // column is code / 2 - 1 and an odd code reverses the order; a column outside 0 to 8 makes
 // all rows equal. Text columns compare their a-z upper-case forms as unsigned bytes. Size,
 // Packed Size and Startpos compare their numbers. Compression puts "none" first and then
-// compares the whole percent. Never allocates and never throws.
+// compares the whole percent of the ratio shown. Only Source and Date build their texts to
+// compare them, and only that may throw (std::bad_alloc).
 int CompareRows(const Row& a, const Row& b, int32_t code);
 
 // The stable order of rows by compare with code: element k is the old position of the
@@ -22,7 +23,7 @@ int CompareRows(const Row& a, const Row& b, int32_t code);
 std::vector<size_t> SortedOrder(const std::vector<Row>& rows, RowCompare compare, int32_t code);
 
 // Exactly SortedOrder(rows, CompareRows, code), with each row's key read once (its text
-// folded to upper case, or its number read) instead of in every comparison.
+// folded to upper case, or its number) instead of in every comparison.
 std::vector<size_t> SortedOrderByCode(const std::vector<Row>& rows, int32_t code);
 
 // The same two for rows shown in another order than they are stored: position i of the

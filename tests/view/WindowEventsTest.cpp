@@ -1,18 +1,14 @@
 // The window's own small events: selection, the slider and list clicks.
 #include <gtest/gtest.h>
 
-#include "ops/WindowEvents.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "view/ListEvents.h"
 
 namespace quarvel::test {
 namespace {
 
 std::vector<Row> ThreeRows() {
-  std::vector<Row> rows(3);
-  rows[0].SetText(kColName, "A");
-  rows[1].SetText(kColName, "B");
-  rows[2].SetText(kColName, "C");
-  return rows;
+  return {ForgedRow({{kColName, "A"}}), ForgedRow({{kColName, "B"}}), ForgedRow({{kColName, "C"}})};
 }
 
 std::vector<bool> Selection(const Window& window) {

@@ -1,8 +1,8 @@
-#include "ops/WindowEvents.h"
+#include "view/ListEvents.h"
 
 #include <string>
 
-#include "ops/StatusTexts.h"
+#include "view/StatusTexts.h"
 
 namespace quarvel {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -14,17 +15,17 @@
 
 #include "core/Text.h"
 #include "ops/Listing.h"
-#include "ops/Sorting.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/ForgedRow.h"
 #include "tests/support/Seed.h"
+#include "view/Opening.h"
+#include "view/Sorting.h"
 
 namespace quarvel::test {
 namespace {
 
 Row RowWith(int column, const std::string& text) {
-  Row row;
-  row.SetText(column, text);
-  return row;
+  return ForgedRow({{column, text}});
 }
 
 // One comparison of two texts in one column. expected is the ascending result, for row a
@@ -63,10 +64,8 @@ const CompareCase kNumber[] = {
     {kColSize,       "10",         "100",         -1},
     {kColSize,       "100",        "100",         0},
     {kColSize,       "-5",         "3",           -1},
-    {kColSize,       "",           "0",           0},
     {kColSize,       "2147483647", "-2147483648", 1},
     {kColPackedSize, "16",         "9",           1},
-    {kColPackedSize, "7x",         "7",           0},
     {kColStartpos,   "9",          "10",          -1},
     {kColStartpos,   "1000",       "999",         1},
 };
@@ -80,8 +79,7 @@ const CompareCase kPercentage[] = {
     {kColCompression, "130.00 %", "66.67 %",  1},
     {kColCompression, "none",     "none",     0},
     {kColCompression, "none",     " 0.50 %",  -1},
-    {kColCompression, "None",     "none",     1},   // only the exact text is "none"
-    {kColCompression, "%",        " 1.00 %",  -1},  // too short to hold " %": reads as 0
+    {kColCompression, "-5.00 %",  " 1.00 %",  1},   // the magnitude counts, as the text reads
 };
 // clang-format on
 
@@ -104,12 +102,32 @@ INSTANTIATE_TEST_SUITE_P(Text, CompareRowsTest, ::testing::ValuesIn(kText));
 INSTANTIATE_TEST_SUITE_P(Number, CompareRowsTest, ::testing::ValuesIn(kNumber));
 INSTANTIATE_TEST_SUITE_P(Percentage, CompareRowsTest, ::testing::ValuesIn(kPercentage));
 
-TEST(CompareRows, CodesOutsideTheColumnsCompareEqual) {
-  Row a, b;
+// A row showing in every column a value below (low) or above that of the other kind,
+// except in column `except`, where it shows the other kind's.
+Row Extreme(bool low, int except) {
+  std::vector<std::pair<int, std::string>> texts;
   for (int c = 0; c < kColumnCount; ++c) {
-    a.SetText(c, "1");
-    b.SetText(c, "2");
+    const bool l = (c == except) != low;
+    static const char* const kLow[kColumnCount] = {"1999", "",         "1", "1", "1",
+                                                   "none", "01/01/81", "1", "1"};
+    static const char* const kHigh[kColumnCount] = {"2000", "",         "9", "9", "9",
+                                                    "",     "01/01/99", "9", "9"};
+    if (c == kColType) continue;         // from the name, set below
+    if (c == kColCompression) continue;  // from the method, set below
+    texts.emplace_back(c, l ? kLow[c] : kHigh[c]);
   }
+  const bool lowName = (except == kColName) != low;
+  const bool lowType = (except == kColType) != low;
+  // Name and Type opposite where one of them is the exception: 2001 ends in "001".
+  texts[0].second = lowName ? (lowType ? "1000" : "1999") : (lowType ? "2000" : "2999");
+  Row row = ForgedRow(texts);
+  IndexEntry e = row.Entry();
+  e.method = (except == kColCompression) != low ? kMethodStored : kMethodCompressed;
+  return Row(e, std::make_shared<ListedArchive>(row.Archive()), row.Position());
+}
+
+TEST(CompareRows, CodesOutsideTheColumnsCompareEqual) {
+  const Row a = Extreme(true, -1), b = Extreme(false, -1);
   for (int32_t code : {0, 1, -1, -2, -3, 20, 21, 1000, INT32_MIN, INT32_MAX})
     EXPECT_EQ(CompareRows(a, b, code), 0) << "code " << code;
   EXPECT_EQ(CompareRows(a, b, 19), 1);  // column 8 descending still counts
@@ -117,11 +135,7 @@ TEST(CompareRows, CodesOutsideTheColumnsCompareEqual) {
 
 TEST(CompareRows, LooksOnlyAtItsOwnColumn) {
   for (int column = 0; column < kColumnCount; ++column) {
-    Row a, b;
-    for (int c = 0; c < kColumnCount; ++c) {
-      a.SetText(c, c == column ? "1 %" : "9 %");
-      b.SetText(c, c == column ? "2 %" : "0 %");
-    }
+    const Row a = Extreme(false, column), b = Extreme(true, column);
     EXPECT_EQ(CompareRows(a, b, 2 * column + 2), -1) << "column " << column;
   }
 }
@@ -183,44 +197,46 @@ Row RandomRow(std::mt19937& rng, Shape shape) {
       "abc",       "AB\0"s,     "\xe9t",       "\xc9T",     "",
       "z",         "Z_",        "9",           "10",        "abcdefgh",
       "ABCDEFGH1", "abcdefgh2", "ABCDEFGH\0"s, "abcdefgh_", "ABCDEFGHIJKLMNOPQ"};
-  static const std::vector<std::string> kNumbers = {"0",
-                                                    "9",
-                                                    "10",
-                                                    "100",
-                                                    "-5",
-                                                    "-5x",
-                                                    " 7",
-                                                    "x",
-                                                    "007",
-                                                    "-0",
-                                                    "+12",
-                                                    "  -3",
-                                                    "-3 ",
-                                                    "",
-                                                    "2147483647",
-                                                    "-2147483648",
-                                                    "9223372036854775807",
-                                                    "9223372036854775808",
-                                                    "-9223372036854775808",
-                                                    "99999999999999999999",
-                                                    "-99999999999999999999"};
-  static const std::vector<std::string> kPercents = {
-      "none", " 5.00 %", "45.12 %", "45.99 %", "99.99 %", "100.00 %", "none ",
-      "None", "%",       "",        " 0.50 %", "-5.00 %", "130.00 %", "99999999999999999999.00 %"};
-  Row row;
-  for (int column = 0; column < kColumnCount; ++column) {
-    const bool number = column == kColSize || column == kColPackedSize || column == kColStartpos;
-    const std::vector<std::string>& pool = column == kColCompression ? kPercents
-                                           : number                  ? kNumbers
-                                                                     : kTexts;
-    if (shape == Shape::Same) {
-      row.SetText(column, pool[static_cast<size_t>(column) % pool.size()]);
-    } else if (shape != Shape::Pools && !number && column != kColCompression) {
-      row.SetText(column, shape == Shape::Paths ? PathText(rng) : PrefixedText(rng));
-    } else {
-      row.SetText(column, Pick(rng, pool));
-    }
+  static const std::vector<int32_t> kNumbers = {0, 9,  10,        100,       -5,
+                                                7, -3, INT32_MAX, INT32_MIN, INT32_MIN + 1};
+  // method, packed, original: "none" twice, ratios that tie in their whole percent, a
+  // negative one and the largest.
+  static const std::vector<std::array<int32_t, 3>> kRatios = {
+      {kMethodStored, 5, 10},           {kMethodCompressed, 5, 0},
+      {kMethodCompressed, 500, 10000},  {kMethodCompressed, 4512, 10000},
+      {kMethodCompressed, 4599, 10000}, {kMethodCompressed, 9999, 10000},
+      {kMethodCompressed, 1, 1},        {kMethodCompressed, 50, 10000},
+      {kMethodCompressed, -500, 10000}, {kMethodCompressed, 13, 10},
+      {kMethodCompressed, INT32_MAX, 1}};
+  static const std::vector<uint32_t> kDates = {0,          0x21A06000, 0x21A00000,
+                                               0x3E7B0000, 0x3E7B6C00, 0xFFFFFFFF};
+  const auto text = [&](size_t index) {
+    if (shape == Shape::Same) return kTexts[index % kTexts.size()];
+    if (shape == Shape::Pools) return Pick(rng, kTexts);
+    return shape == Shape::Paths ? PathText(rng) : PrefixedText(rng);
+  };
+  const auto pick = [&](const auto& pool, size_t index) {
+    return shape == Shape::Same ? pool[index % pool.size()] : pool[rng() % pool.size()];
+  };
+  IndexEntry e;
+  e.name = text(kColName);
+  e.originalSize = pick(kNumbers, kColSize);
+  e.packedSize = pick(kNumbers, kColPackedSize);
+  e.startOffset = pick(kNumbers, kColStartpos);
+  e.fileDate = pick(kDates, kColDate);
+  if (rng() % 2 != 0 || shape == Shape::Same) {  // else the ratio of the sizes drawn
+    const std::array<int32_t, 3> ratio = pick(kRatios, kColCompression);
+    e.method = static_cast<uint8_t>(ratio[0]);
+    e.packedSize = ratio[1];
+    e.originalSize = ratio[2];
+  } else {
+    e.method = rng() % 4 == 0 ? kMethodStored : kMethodCompressed;
   }
+  auto archive = std::make_shared<ListedArchive>();
+  archive->fileName = text(kColSource);
+  archive->path = text(kColFullSourcePath);
+  Row row(e, archive, 0);
+  if (rng() % 3 == 0) row.AddAlsoIn(std::make_shared<ListedArchive>("/x/" + text(kColSource)));
   return row;
 }
 
@@ -290,9 +306,8 @@ std::vector<OrderCase> OrderCases() {
       {kColName,        {"ABCDEFGHI", "abcdefgh", "ABCDEFGH"},        {1, 2, 0},       {0, 1, 2}},
       {kColName,        {"_a", "Za", "\xe9", "za"},                   {1, 3, 0, 2},    {2, 0, 1, 3}},
       {kColType,        {"TGA", "wav", "tga", "WAV", "gb2"},          {4, 0, 2, 1, 3}, {1, 3, 0, 2, 4}},
-      {kColSize,        {"10", "9", "-5x", "007", "-0"},              {4, 2, 3, 1, 0}, {0, 1, 3, 2, 4}},
-      {kColStartpos,    {"99999999999999999999", "9223372036854775807",
-                         "-9223372036854775808", "-99999999999999999999"}, {2, 3, 0, 1}, {0, 1, 2, 3}},
+      {kColSize,        {"10", "9", "-5", "7", "0"},                  {2, 4, 3, 1, 0}, {0, 1, 3, 4, 2}},
+      {kColStartpos,    {"2147483647", "-2147483648", "0", "-1"},    {1, 3, 2, 0},    {0, 2, 3, 1}},
       {kColName,        {"a", "B", "b", "c"},                        {0, 1, 2, 3},    {3, 1, 2, 0}},
       {kColName,        {"a", "b", "c", "A"},                        {0, 3, 1, 2},    {2, 1, 0, 3}},
       {kColSource,      {"x.gzp", "X.GZP", "x.gzp"},                 {0, 1, 2},       {0, 1, 2}},
@@ -308,8 +323,8 @@ std::vector<OrderCase> OrderCases() {
 
 TEST(SortedOrder, TiesKeepTheirOrderInBothDirections) {
   for (const OrderCase& c : OrderCases()) {
-    std::vector<Row> rows(c.texts.size());
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].SetText(c.column, c.texts[i]);
+    std::vector<Row> rows;
+    for (const std::string& text : c.texts) rows.push_back(ForgedRow({{c.column, text}}));
     const int32_t ascending = 2 * c.column + 2;
     EXPECT_EQ(SortedOrder(rows, CompareRows, ascending), c.ascending) << "column " << c.column;
     EXPECT_EQ(SortedOrder(rows, CompareRows, ascending + 1), c.descending) << "column " << c.column;
@@ -320,8 +335,8 @@ TEST(SortedOrder, TiesKeepTheirOrderInBothDirections) {
 
 // Rows whose Name is their old position, so that where each one went can be read back.
 std::vector<Row> NumberedRows(size_t count) {
-  std::vector<Row> rows(count);
-  for (size_t i = 0; i < count; ++i) rows[i].SetText(kColName, std::to_string(i));
+  std::vector<Row> rows;
+  for (size_t i = 0; i < count; ++i) rows.push_back(ForgedRow({{kColName, std::to_string(i)}}));
   return rows;
 }
 
@@ -347,8 +362,10 @@ TEST(ApplyOrder, MovesEveryRowToItsPlace) {
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(order.size()) + " rows");
     std::vector<Row> rows = NumberedRows(order.size());
     // A long text in every row, so that moving one means handing over its buffer.
-    for (Row& row : rows)
-      row.SetText(kColFullSourcePath, std::string(100, 'p') + std::string(row.Name()));
+    for (Row& row : rows) {
+      row = ForgedRow({{kColName, std::string(row.Name())},
+                       {kColFullSourcePath, std::string(100, 'p') + std::string(row.Name())}});
+    }
     std::vector<std::string> expected;
     for (size_t from : order) expected.push_back(std::to_string(from));
     ApplyOrder(rows, order);
@@ -379,13 +396,11 @@ class ColumnClickTest : public ::testing::Test {
  protected:
   // Rows B/9, C/100, A/10, in that order.
   void SetUp() override {
-    std::vector<Row> rows(3);
+    std::vector<Row> rows;
     const char* names[] = {"B", "C", "A"};
     const char* sizes[] = {"9", "100", "10"};
-    for (size_t i = 0; i < rows.size(); ++i) {
-      rows[i].SetText(kColName, names[i]);
-      rows[i].SetText(kColSize, sizes[i]);
-    }
+    for (size_t i = 0; i < 3; ++i)
+      rows.push_back(ForgedRow({{kColName, names[i]}, {kColSize, sizes[i]}}));
     window.AppendRows(rows);
   }
   MemoryWindow window;
@@ -451,13 +466,11 @@ TEST(ColumnClick, SortCodeSurvivesANewListing) {
 TEST(ColumnClick, HiddenColumnsSortByTheirKind) {
   MemoryWindow window;
   Session session;
-  std::vector<Row> rows(3);
+  std::vector<Row> rows;
   const char* paths[] = {"b.gzp", "A.gzp", "c.gzp"};
   const char* starts[] = {"100", "9", "10"};
-  for (size_t i = 0; i < rows.size(); ++i) {
-    rows[i].SetText(kColFullSourcePath, paths[i]);
-    rows[i].SetText(kColStartpos, starts[i]);
-  }
+  for (size_t i = 0; i < 3; ++i)
+    rows.push_back(ForgedRow({{kColFullSourcePath, paths[i]}, {kColStartpos, starts[i]}}));
   window.AppendRows(rows);
   FilelistColumnClick(window, session, kColFullSourcePath);
   EXPECT_EQ(ColumnTexts(window, kColFullSourcePath),

@@ -1,5 +1,5 @@
-// Every text the status bar shows, in one place: the operations set them, the window
-// shows them, gzp prints some of them, and tests compare against them.
+// Every text the status bar shows, in one place: the window's commands set them, the window
+// shows them, and tests compare against them. Those that gzp prints too are in ops/Messages.h.
 #pragma once
 
 #include <array>
@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "ops/Messages.h"
+
 namespace quarvel::status {
 
-inline constexpr std::string_view kInvalidSignature = "Error: invalid signature in file";
 inline constexpr std::string_view kNewArchiveCreated = "New archive created";
 inline constexpr std::string_view kNoNewArchiveCreated = "No new archive created";
 inline constexpr std::string_view kMultipleSourcesSelected = "Multiple Sources selected";
@@ -22,16 +23,6 @@ inline constexpr std::array<std::string_view, 4> kCompressionLevels = {
 // The archive listed: its path in double quotes, or followed by " (read only)".
 inline std::string Opened(const std::string& path, bool readOnly) {
   return readOnly ? path + " (read only)" : '"' + path + '"';
-}
-inline std::string UnableToOpen(const std::string& path) {
-  return "Unable to open archive \"" + path + '"';
-}
-inline std::string UnableToCreate(const std::string& path) {
-  return "Unable to create archive \"" + path + '"';
-}
-// "1 file", "3 files".
-inline std::string Files(size_t count) {
-  return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 // What a command changed, after the text of the listing that followed it.
 inline std::string WithChange(const std::string& listed, const std::string& change) {

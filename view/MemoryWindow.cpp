@@ -1,9 +1,9 @@
-#include "ops/MemoryWindow.h"
+#include "view/MemoryWindow.h"
 
 #include <algorithm>
 
 #include "core/Text.h"
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 
 namespace quarvel {
 
@@ -21,10 +21,6 @@ void MemoryWindow::AppendRows(std::vector<Row> rows) {
   rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
                std::make_move_iterator(rows.end()));
   selected_.resize(rows_.size(), false);
-}
-
-void MemoryWindow::SetRowText(size_t index, int column, std::string text) {
-  rows_.at(index).SetText(column, text);
 }
 
 void MemoryWindow::SetAllSelected(bool selected) {

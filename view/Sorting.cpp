@@ -1,15 +1,17 @@
-#include "ops/Sorting.h"
+#include "view/Sorting.h"
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "core/Row.h"
 #include "core/Text.h"
-#include "ops/StatusTexts.h"
+#include "view/StatusTexts.h"
 
 namespace quarvel {
 
@@ -41,32 +43,65 @@ int CompareText(std::string_view a, std::string_view b) {
   return Sign(static_cast<int64_t>(a.size()), static_cast<int64_t>(b.size()));
 }
 
-// The whole percent of a Compression text: its " %" ending dropped, then read as a number.
-int64_t WholePercent(std::string_view text) {
-  return ReadNumber(text.substr(0, text.size() >= 2 ? text.size() - 2 : 0));
+// The text a text column compares: a view into the row where it holds the text, else the
+// text derived. Not copyable, as the view may point into itself.
+class ColumnText {
+ public:
+  ColumnText(const Row& row, int column) {
+    switch (column) {
+      case kColName:
+        view_ = row.Name();
+        break;
+      case kColType:
+        view_ = TypeText(row.Name());
+        break;
+      case kColFullSourcePath:
+        view_ = row.FullSourcePath();
+        break;
+      default:
+        owned_ = row.Text(column);
+        view_ = owned_;
+    }
+  }
+  ColumnText(const ColumnText&) = delete;
+  ColumnText& operator=(const ColumnText&) = delete;
+  std::string_view View() const { return view_; }
+
+ private:
+  std::string owned_;
+  std::string_view view_;
+};
+
+// The number of a number column, as its text reads.
+int64_t NumberOf(const Row& row, int column) {
+  const IndexEntry& e = row.Entry();
+  switch (column) {
+    case kColSize:
+      return e.originalSize;
+    case kColPackedSize:
+      return e.packedSize;
+    default:
+      return e.startOffset;
+  }
 }
 
-bool IsNone(std::string_view text) {
-  return text == "none";
-}
-
-int ComparePercentage(std::string_view a, std::string_view b) {
-  const bool noneA = IsNone(a), noneB = IsNone(b);
-  if (noneA) return noneB ? 0 : -1;
-  if (noneB) return 1;
-  return Sign(WholePercent(a), WholePercent(b));
+// Compression orders "none" (rank 0) before the ratios (rank 1), these by whole percent.
+std::pair<int, int64_t> PercentageKey(const Row& row) {
+  const std::optional<uint64_t> percent = WholePercentShown(row.Entry());
+  return percent ? std::pair<int, int64_t>(1, static_cast<int64_t>(*percent))
+                 : std::pair<int, int64_t>(0, 0);
 }
 
 int CompareColumn(const Row& a, const Row& b, int column) {
-  const std::string_view ta = a.Text(column);
-  const std::string_view tb = b.Text(column);
   switch (kKinds[column]) {
     case Kind::Text:
-      return CompareText(ta, tb);
+      return CompareText(ColumnText(a, column).View(), ColumnText(b, column).View());
     case Kind::Number:
-      return Sign(ReadNumber(ta), ReadNumber(tb));
-    case Kind::Percentage:
-      return ComparePercentage(ta, tb);
+      return Sign(NumberOf(a, column), NumberOf(b, column));
+    case Kind::Percentage: {
+      const auto ka = PercentageKey(a), kb = PercentageKey(b);
+      return ka < kb ? -1 : (ka == kb ? 0 : 1);
+    }
   }
   return 0;
 }
@@ -115,7 +150,7 @@ class SortKeys {
  public:
   SortKeys(const ShownRows& rows, int column) : kind_(kKinds[column]) {
     keys_.resize(rows.Size());
-    for (size_t i = 0; i < rows.Size(); ++i) keys_[i] = KeyOf(rows[i].Text(column));
+    for (size_t i = 0; i < rows.Size(); ++i) keys_[i] = KeyOf(rows[i], column);
   }
 
   bool Less(size_t a, size_t b) const {
@@ -126,22 +161,23 @@ class SortKeys {
   }
 
  private:
-  SortKey KeyOf(std::string_view text) {
+  SortKey KeyOf(const Row& row, int column) {
     SortKey key;
     switch (kind_) {
-      case Kind::Text:
+      case Kind::Text: {
+        const ColumnText text(row, column);
         key.textBegin = folded_.size();
-        key.textLength = text.size();
-        for (const char c : text) {
+        key.textLength = text.View().size();
+        for (const char c : text.View()) {
           folded_ += static_cast<char>(UpperAsciiByte(static_cast<unsigned char>(c)));
         }
         break;
+      }
       case Kind::Number:
-        key.number = ReadNumber(text);
+        key.number = NumberOf(row, column);
         break;
       case Kind::Percentage:
-        key.rank = IsNone(text) ? 0 : 1;
-        key.number = IsNone(text) ? 0 : WholePercent(text);
+        std::tie(key.rank, key.number) = PercentageKey(row);
         break;
     }
     return key;

@@ -1,5 +1,6 @@
-// What an archive operation may do to the window that started it. The Qt main window
-// and the command-line tool each implement it; MemoryWindow is the plain version.
+// What the window's commands may do to the window: the Qt main window implements it, and
+// MemoryWindow is the plain version that the behaviour tests and the background commands
+// run against.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,14 @@ class Window {
 
   // Replaces the whole status bar text with one line.
   virtual void SetStatusText(const std::string& text) = 0;
+  // The status bar's text as last set, byte for byte.
+  virtual std::string ShownStatusText() const = 0;
 
   // The file list. Rows are addressed by their current position from the top.
   virtual void ClearRows() = 0;
   virtual void AppendRows(std::vector<Row> rows) = 0;  // at the end, unselected
   virtual size_t RowCount() const = 0;
   virtual const Row& RowAt(size_t index) const = 0;
-  virtual void SetRowText(size_t index, int column, std::string text) = 0;
   virtual bool IsSelected(size_t index) const = 0;
   virtual void SetSelected(size_t index, bool selected) = 0;
   virtual void SetAllSelected(bool selected) = 0;

@@ -1,0 +1,32 @@
+// The Add command: files appended to the archive of the single-archive view, which is then
+// listed again.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/Progress.h"
+#include "view/Window.h"
+
+namespace quarvel {
+
+// After the add dialog: nullopt when the user cancelled (nothing happens). Otherwise adds
+// the files to ArchivePath as AddFiles does (ops/Adding.h, whose failures it throws, leaving
+// the list as it was), the level read from window.CompressionLevel() for each file, and lists
+// the archive as GZPOpenMain does, from the index the add wrote. A wrong signature sets
+// "Error: invalid signature in file" and returns nullopt, as a cancelled dialog does.
+// Returns the number of files added.
+std::optional<size_t> GZPAddExecute(Window& window, Session& session,
+                                    const std::optional<std::vector<std::string>>& chosen,
+                                    const ProgressFn& progress = {});
+
+// The window's Add, from its dialog's files: GZPAddExecute, and then the status text says
+// what changed after the listing's text ("\"P\": 2 files added"). A Cancel (ops/Interrupt.h)
+// leaves the archive and the list as they were and the status "Add cancelled: the archive is
+// as it was"; every other failure throws as GZPAddExecute's.
+void AddCommand(Window& window, Session& session, const std::vector<std::string>& files,
+                const ProgressFn& progress = {});
+
+}  // namespace quarvel

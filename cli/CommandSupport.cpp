@@ -161,10 +161,6 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
   }
 }
 
-bool Verbose(const Arguments& args) {
-  return args.Has("-v") || args.Has("--verbose");
-}
-
 bool IsPattern(std::string_view name) {
   return name.find_first_of("*?[") != std::string_view::npos;
 }

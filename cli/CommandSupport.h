@@ -66,9 +66,6 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 // The status::UnableToOpen text for path, followed by the reason when opening the file gives one.
 std::string UnableToOpenText(const std::string& path);
 
-// True when -v or --verbose was given.
-bool Verbose(const Arguments& args);
-
 // True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
 bool IsPattern(std::string_view name);
 

@@ -8,27 +8,26 @@ namespace quarvel::cli {
 
 namespace {
 
-std::unique_ptr<RowWriter> WriterFor(const Arguments& args, std::ostream& out) {
-  const int forms =
-      args.Has("--tsv") + args.Has("--json") + (args.Has("-1") || args.Has("--names"));
+std::unique_ptr<RowWriter> WriterFor(const ListArguments& args, std::ostream& out) {
+  const int forms = args.tsv + args.json + args.names;
   if (forms > 1) throw UsageError("--tsv, --json and --names exclude each other");
-  if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out);
-  if (args.Has("--json")) return std::make_unique<JsonWriter>(out);
-  if (args.Has("-1") || args.Has("--names")) return std::make_unique<NamesWriter>(out);
+  if (args.tsv) return std::make_unique<TsvWriter>(out);
+  if (args.json) return std::make_unique<JsonWriter>(out);
+  if (args.names) return std::make_unique<NamesWriter>(out);
   return std::make_unique<TableWriter>(out);
 }
 
 }  // namespace
 
-int RunList(const Arguments& args, Console& console) {
-  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
+int RunList(const ListArguments& args, Console& console) {
+  if (args.archives.empty()) throw UsageError("missing ARCHIVE");
   const std::unique_ptr<RowWriter> writer = WriterFor(args, console.out);
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
   const auto failure =
-      ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
+      ListArchives(args.archives, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
   // The rows read before a failure are written all the same, but a header without rows is
   // not. JSON output is always one whole array.
-  if (!failure || writer->RowCount() > 0 || args.Has("--json")) writer->Finish();
+  if (!failure || writer->RowCount() > 0 || args.json) writer->Finish();
   console.out.flush();
   if (!failure) return 0;
   Tell(console, {"list", {}, {}}, failure->archive, failure->text);

@@ -21,13 +21,13 @@ bool SomethingButAFolderAt(const std::string& path) {
 
 }  // namespace
 
-int RunNew(const Arguments& args, Console& console) {
-  if (args.operands.size() != 1) {
-    throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
+int RunNew(const NewArguments& args, Console& console) {
+  if (args.archives.size() != 1) {
+    throw UsageError(args.archives.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
   }
-  const std::string& path = args.operands[0];
+  const std::string& path = args.archives[0];
   const Reporting reporting{"new", path, {}};
-  if (!args.Has("--force") && SomethingButAFolderAt(path)) {
+  if (!args.force && SomethingButAFolderAt(path)) {
     Tell(console, reporting, path, "exists; give --force to replace it with an empty archive");
     return 1;
   }

@@ -39,11 +39,9 @@ size_t JobsFromText(const std::string& text) {
   return jobs;
 }
 
-// The number of threads from -j or --jobs; -j wins when both are given. The
-// default, 0, means one thread per core.
-size_t JobsOf(const Arguments& args) {
-  const std::string text = args.Value("-j", args.Value("--jobs", ""));
-  return text.empty() ? 0 : JobsFromText(text);
+// The number of threads; the default, 0, means one thread per core.
+size_t JobsOf(const AddArguments& args) {
+  return args.jobs.empty() ? 0 : JobsFromText(args.jobs);
 }
 
 // Tells one line per file added. The added entries are the last ones of the
@@ -95,8 +93,8 @@ void WarnOfSameNamesGiven(Console& console, const Reporting& reporting,
 
 }  // namespace
 
-int RunAdd(const Arguments& args, Console& console) {
-  const int level = LevelFromText(args.Value("--level", "best"));
+int RunAdd(const AddArguments& args, Console& console) {
+  const int level = LevelFromText(args.level);
   const size_t jobs = JobsOf(args);
   if (args.operands.size() < 2) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");
@@ -106,7 +104,7 @@ int RunAdd(const Arguments& args, Console& console) {
   const Reporting reporting{"add", archive, [&archive](const std::string& missing) {
                               return missing == archive ? "create it with gzp new" : "";
                             }};
-  const bool replace = args.Has("--replace");
+  const bool replace = args.replace;
   if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
@@ -123,7 +121,7 @@ int RunAdd(const Arguments& args, Console& console) {
       WarnOfSameNamesGiven(console, reporting, files);
       WarnOfNamesHeld(console, reporting, files.size(), result.index);
     }
-    if (Verbose(args)) {
+    if (args.verbose) {
       if (result.replaced > 0) {
         Tell(console, reporting, archive,
              "replaced " + std::to_string(result.replaced) +

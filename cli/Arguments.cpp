@@ -2,77 +2,89 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <set>
 
 namespace quarvel::cli {
 
-std::string UnknownOption(const std::string& arg, const KnownOptions& known);
-
 namespace {
+
+// The spellings of the options a command declares: flags, and options that take a value.
+struct Spellings {
+  std::set<std::string> flags;   // e.g. "--tsv", "-v"
+  std::set<std::string> valued;  // e.g. "--level", "-C"
+};
+
+Spellings SpellingsOf(const CLI::App& app) {
+  Spellings spellings;
+  for (const CLI::Option* option : app.get_options()) {
+    if (option == app.get_help_ptr()) continue;  // suggested after every other option
+    std::set<std::string>& names =
+        option->get_expected_max() == 0 ? spellings.flags : spellings.valued;
+    for (const std::string& name : option->get_snames()) names.insert("-" + name);
+    for (const std::string& name : option->get_lnames()) names.insert("--" + name);
+  }
+  return spellings;
+}
+
+// "unknown option X", with the nearest known option when there is one.
+std::string UnknownOption(const std::string& arg, const Spellings& known) {
+  std::vector<std::string> options(known.flags.begin(), known.flags.end());
+  options.insert(options.end(), known.valued.begin(), known.valued.end());
+  options.push_back("--help");
+  const std::string name = arg.substr(0, arg.find('='));
+  const std::string nearest = Nearest(name, options);
+  return "unknown option " + arg + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
+}
 
 bool LooksLikeOption(const std::string& arg) {
   return arg.size() > 1 && arg[0] == '-';
 }
 
-// CLI11 does not treat "--" as gzp does: after it come names of entries, never options. So the
-// command line is cut at the first "--", and only the part before it goes to CLI11.
-struct SplitAtDashes {
-  std::vector<std::string> before;
-  std::vector<std::string> after;
-  bool dashes = false;
+// The words before the first "--", in the terms CLI11 reads them, and the words after it.
+struct WordsForCli11 {
+  std::vector<std::string> reversed;  // as CLI::App::parse takes them
+  std::vector<std::string> afterDashes;
 };
 
-SplitAtDashes SplitFirstDashes(const std::vector<std::string>& args) {
-  SplitAtDashes split;
-  const auto dashes = std::find(args.begin(), args.end(), "--");
-  split.before.assign(args.begin(), dashes);
-  split.dashes = dashes != args.end();
-  if (split.dashes) split.after.assign(dashes + 1, args.end());
-  return split;
-}
-
-// CLI11 reads two forms differently from gzp. It takes "--flag=value" as a flag set to a value,
-// where gzp refuses it as an unknown option. And for "--name=" with nothing after the "=", it takes
-// the value from the next word, where gzp takes the empty text.
-std::vector<std::string> KeepGzpForms(const std::vector<std::string>& before,
-                                      const KnownOptions& known) {
+// What gzp reads otherwise than CLI11, before CLI11 reads it. After "--" come only names, never
+// options, so CLI11 gets the words before it alone. CLI11 takes "--flag=value" as a flag set to a
+// value, where gzp refuses it as an unknown option; and for "--name=" it takes the value from the
+// next word, where gzp takes the empty text.
+WordsForCli11 InCli11Terms(const std::vector<std::string>& words, const Spellings& known) {
+  WordsForCli11 terms;
+  const auto dashes = std::find(words.begin(), words.end(), "--");
+  if (dashes != words.end()) terms.afterDashes.assign(dashes + 1, words.end());
   std::vector<std::string> kept;
-  for (const std::string& arg : before) {
-    const size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
-    const std::string name = eq == std::string::npos ? "" : arg.substr(0, eq);
-    if (known.flags.count(name) != 0 || name == "--help")
-      throw UsageError(UnknownOption(arg, known));
-    if (known.valued.count(name) != 0 && eq + 1 == arg.size()) {
+  for (auto word = words.begin(); word != dashes; ++word) {
+    const size_t eq = word->rfind("--", 0) == 0 ? word->find('=') : std::string::npos;
+    const std::string name = eq == std::string::npos ? "" : word->substr(0, eq);
+    if (known.flags.count(name) != 0 || name == "--help") {
+      throw UsageError(UnknownOption(*word, known));
+    }
+    if (known.valued.count(name) != 0 && eq + 1 == word->size()) {
       kept.insert(kept.end(), {name, ""});
     } else {
-      kept.push_back(arg);
+      kept.push_back(*word);
     }
   }
-  return kept;
+  terms.reversed.assign(kept.rbegin(), kept.rend());
+  return terms;
 }
 
-// The options for CLI11 to parse. Each spelling is an option of its own, because the
-// commands need to know which spelling was given.
-struct CommandParser {
-  CLI::App app;
-  std::map<std::string, CLI::Option*> flags;
-  std::map<std::string, CLI::Option*> valued;
-  std::vector<std::string> operands;
-
-  explicit CommandParser(const KnownOptions& known) {
-    // CLI11 only detects the help flag; the caller prints the command's own help text.
-    app.set_help_flag("-h,--help");
-    app.allow_extras();  // unknown options are reported with the nearest known one
-    for (const std::string& name : known.flags) flags[name] = app.add_flag(name);
-    for (const std::string& name : known.valued) {
-      valued[name] = app.add_option(name)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    }
-    app.add_option("operands", operands);
+// What CLI11 accepts and gzp refuses, after CLI11 has read it: the options it does not know, which
+// it keeps aside, and a word such as "-3", which it takes for an operand.
+void RefuseUnknownOptions(const CLI::App& app, const std::vector<std::string>& operands,
+                          const Spellings& known) {
+  const std::vector<std::string> unknown = app.remaining();
+  if (!unknown.empty()) throw UsageError(UnknownOption(unknown.front(), known));
+  for (const std::string& operand : operands) {
+    if (LooksLikeOption(operand)) throw UsageError(UnknownOption(operand, known));
   }
-};
+}
 
 // CLI11 reports an option that comes last without its value as "NAME: 1 required ...".
 // This gives gzp's own message for it instead.
-std::string MissingValueReason(const std::string& message, const KnownOptions& known) {
+std::string MissingValueReason(const std::string& message, const Spellings& known) {
   const std::string name = message.substr(0, message.find(':'));
   if (known.valued.count(name) != 0) return "option " + name + " needs a value";
   return message;
@@ -104,55 +116,28 @@ std::string Nearest(const std::string& word, const std::vector<std::string>& can
   return best;
 }
 
-// "unknown option X", with the nearest known option when there is one.
-std::string UnknownOption(const std::string& arg, const KnownOptions& known) {
-  std::vector<std::string> options(known.flags.begin(), known.flags.end());
-  options.insert(options.end(), known.valued.begin(), known.valued.end());
-  options.push_back("--help");
-  const std::string name = arg.substr(0, arg.find('='));
-  const std::string nearest = Nearest(name, options);
-  return "unknown option " + arg + (nearest.empty() ? "" : "; did you mean " + nearest + "?");
-}
-
-std::string Arguments::Value(const std::string& option, const std::string& fallback) const {
-  const auto it = values.find(option);
-  return it == values.end() ? fallback : it->second;
-}
-
-Arguments ParseArguments(const std::vector<std::string>& args, const KnownOptions& known) {
-  const SplitAtDashes split = SplitFirstDashes(args);
-  CommandParser parser(known);
-  const std::vector<std::string> before = KeepGzpForms(split.before, known);
-  std::vector<std::string> reversed(before.rbegin(), before.rend());
+bool ParseCommandLine(CLI::App& app, const std::vector<std::string>& words,
+                      std::vector<std::string>& operands,
+                      std::vector<std::string>* namesAfterDashes) {
+  const Spellings known = SpellingsOf(app);
+  // CLI11 only detects the help flag; the caller prints the command's own help text.
+  app.set_help_flag("-h,--help");
+  app.allow_extras();  // unknown options are reported with the nearest known one
+  app.add_option("operands", operands);
+  WordsForCli11 terms = InCli11Terms(words, known);
   try {
-    parser.app.parse(reversed);
+    app.parse(terms.reversed);
   } catch (const CLI::CallForHelp&) {
-    Arguments help;
-    help.help = true;
-    return help;
+    return false;
   } catch (const CLI::ArgumentMismatch& error) {
     throw UsageError(MissingValueReason(error.what(), known));
   } catch (const CLI::ParseError& error) {
     throw UsageError(error.what());
   }
-  const std::vector<std::string> unknown = parser.app.remaining();
-  if (!unknown.empty()) throw UsageError(UnknownOption(unknown.front(), known));
-  Arguments parsed;
-  for (const auto& [name, option] : parser.flags) {
-    if (option->count() != 0) parsed.flags.insert(name);
-  }
-  for (const auto& [name, option] : parser.valued) {
-    if (option->count() != 0) parsed.values[name] = option->results().back();
-  }
-  // CLI11 takes a word such as "-3" for an operand; gzp refuses it as an unknown option.
-  for (const std::string& operand : parser.operands) {
-    if (LooksLikeOption(operand)) throw UsageError(UnknownOption(operand, known));
-  }
-  parsed.operands = parser.operands;
-  parsed.dashes = split.dashes;
-  std::vector<std::string>& rest = known.dashesStartNames ? parsed.afterDashes : parsed.operands;
-  rest.insert(rest.end(), split.after.begin(), split.after.end());
-  return parsed;
+  RefuseUnknownOptions(app, operands, known);
+  std::vector<std::string>& names = namesAfterDashes != nullptr ? *namesAfterDashes : operands;
+  names.insert(names.end(), terms.afterDashes.begin(), terms.afterDashes.end());
+  return true;
 }
 
 }  // namespace quarvel::cli

@@ -17,7 +17,6 @@
 #include "ops/Listing.h"
 #include "ops/Messages.h"
 #include "ops/MultiSource.h"
-#include "ops/Messages.h"
 #include "ops/Replacing.h"
 
 namespace quarvel::cli {
@@ -243,10 +242,6 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
   } catch (const std::exception& failure) {
     return Explained(failure, paths.size() == 1 ? paths[0] : std::string());
   }
-}
-
-bool Verbose(const Arguments& args) {
-  return args.Has("-v") || args.Has("--verbose");
 }
 
 bool IsPattern(std::string_view name) {

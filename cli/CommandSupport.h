@@ -85,9 +85,6 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 // Why the archive at path cannot be opened, as Explained tells the failure of opening it.
 Told CannotOpen(const std::string& path);
 
-// True when -v or --verbose was given.
-bool Verbose(const Arguments& args);
-
 // True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
 bool IsPattern(std::string_view name);
 

@@ -1,5 +1,8 @@
 #include "cli/Commands.h"
 
+#include <CLI/CLI.hpp>
+#include <memory>
+
 namespace quarvel::cli {
 
 namespace {
@@ -100,35 +103,82 @@ take the first; not a problem), then a line with the count of entries and
 problems. The exit status is 1 when a problem is found.
 )";
 
+template <typename Arguments>
+ParsedCommand Bound(bool parsed, std::shared_ptr<const Arguments> args,
+                    int (*run)(const Arguments&, Console&)) {
+  if (!parsed) return {};
+  return [args, run](Console& console) { return run(*args, console); };
+}
+
+CLI::Option* LastValueWins(CLI::Option* option) {
+  return option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+ParsedCommand ParseList(const std::vector<std::string>& words) {
+  auto args = std::make_shared<ListArguments>();
+  CLI::App app;
+  app.add_flag("--tsv", args->tsv);
+  app.add_flag("--json", args->json);
+  app.add_flag("-1,--names", args->names);
+  return Bound<ListArguments>(ParseCommandLine(app, words, args->archives), args, RunList);
+}
+
+ParsedCommand ParseNew(const std::vector<std::string>& words) {
+  auto args = std::make_shared<NewArguments>();
+  CLI::App app;
+  app.add_flag("--force", args->force);
+  return Bound<NewArguments>(ParseCommandLine(app, words, args->archives), args, RunNew);
+}
+
+ParsedCommand ParseAdd(const std::vector<std::string>& words) {
+  auto args = std::make_shared<AddArguments>();
+  CLI::App app;
+  app.add_flag("-v,--verbose", args->verbose);
+  app.add_flag("--replace", args->replace);
+  LastValueWins(app.add_option("--level", args->level));
+  // CLI11 fills the options in the order they are declared, so -j, declared last, wins.
+  LastValueWins(app.add_option("--jobs", args->jobs));
+  LastValueWins(app.add_option("-j", args->jobs));
+  return Bound<AddArguments>(ParseCommandLine(app, words, args->operands), args, RunAdd);
+}
+
+ParsedCommand ParseDelete(const std::vector<std::string>& words) {
+  auto args = std::make_shared<DeleteArguments>();
+  CLI::App app;
+  app.add_flag("-v,--verbose", args->verbose);
+  return Bound<DeleteArguments>(ParseCommandLine(app, words, args->operands), args, RunDelete);
+}
+
+ParsedCommand ParseExtract(const std::vector<std::string>& words) {
+  auto args = std::make_shared<ExtractArguments>();
+  CLI::App app;
+  app.add_flag("-v,--verbose", args->verbose);
+  app.add_flag("--overwrite", args->overwrite);
+  app.add_flag("-O,--stdout", args->toStdout);
+  LastValueWins(app.add_option("-C", args->folder));
+  const bool parsed = ParseCommandLine(app, words, args->archives, &args->names);
+  return Bound<ExtractArguments>(parsed, args, RunExtract);
+}
+
+ParsedCommand ParseVerify(const std::vector<std::string>& words) {
+  auto args = std::make_shared<VerifyArguments>();
+  CLI::App app;
+  return Bound<VerifyArguments>(ParseCommandLine(app, words, args->archives), args, RunVerify);
+}
+
 }  // namespace
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> kCommands = {
-      {"list",
-       "gzp list [--tsv | --json | -1] ARCHIVE...",
-       kListHelp,
-       {{"--tsv", "--json", "-1", "--names"}, {}},
-       RunList},
-      {"new", "gzp new [--force] ARCHIVE", kNewHelp, {{"--force"}, {}}, RunNew},
+      {"list", "gzp list [--tsv | --json | -1] ARCHIVE...", kListHelp, ParseList},
+      {"new", "gzp new [--force] ARCHIVE", kNewHelp, ParseNew},
       {"add",
        "gzp add [-v] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
-       kAddHelp,
-       {{"-v", "--verbose", "--replace"}, {"--level", "--jobs", "-j"}},
-       RunAdd,
-       true},
-      {"delete",
-       "gzp delete [-v] ARCHIVE [--] NAME...",
-       kDeleteHelp,
-       {{"-v", "--verbose"}, {}},
-       RunDelete,
-       true},
-      {"extract",
-       "gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
-       kExtractHelp,
-       {{"--overwrite", "-v", "--verbose", "-O", "--stdout"}, {"-C"}, true},
-       RunExtract,
-       true},
-      {"verify", "gzp verify ARCHIVE...", kVerifyHelp, {{}, {}}, RunVerify},
+       kAddHelp, ParseAdd, true},
+      {"delete", "gzp delete [-v] ARCHIVE [--] NAME...", kDeleteHelp, ParseDelete, true},
+      {"extract", "gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
+       kExtractHelp, ParseExtract, true},
+      {"verify", "gzp verify ARCHIVE...", kVerifyHelp, ParseVerify},
   };
   return kCommands;
 }

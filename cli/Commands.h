@@ -3,6 +3,9 @@
 // thrown as UsageError (exit status 2).
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,23 +14,66 @@
 
 namespace quarvel::cli {
 
+// The arguments of each command as CLI11 reads them: its options, and its operands in order.
+struct ListArguments {
+  bool tsv = false;    // --tsv
+  bool json = false;   // --json
+  bool names = false;  // -1, --names
+  std::vector<std::string> archives;
+};
+
+struct NewArguments {
+  bool force = false;                 // --force
+  std::vector<std::string> archives;  // one on a right command line
+};
+
+struct AddArguments {
+  bool verbose = false;               // -v, --verbose
+  bool replace = false;               // --replace
+  std::string level = "best";         // --level, as given
+  std::string jobs;                   // -j or --jobs as given, -j when both are; "": one per core
+  std::vector<std::string> operands;  // ARCHIVE, then each FILE
+};
+
+struct DeleteArguments {
+  bool verbose = false;               // -v, --verbose
+  std::vector<std::string> operands;  // ARCHIVE, then each NAME
+};
+
+struct ExtractArguments {
+  bool verbose = false;               // -v, --verbose
+  bool overwrite = false;             // --overwrite
+  bool toStdout = false;              // -O, --stdout
+  std::optional<std::string> folder;  // -C
+  std::vector<std::string> archives;
+  std::vector<std::string> names;  // after "--"
+};
+
+struct VerifyArguments {
+  std::vector<std::string> archives;
+};
+
+// A command bound to the arguments read from its command line, ready to run.
+using ParsedCommand = std::function<int(Console& console)>;
+
 struct Command {
   std::string_view name;
   std::string_view synopsis;  // the usage line, without "usage: "
   std::string_view help;      // what "gzp NAME --help" prints after the usage line
-  KnownOptions options;
-  int (*run)(const Arguments& args, Console& console);
+  // Reads the words after the command's name. Returns the command bound to its arguments, or an
+  // empty function when they ask for help. Throws UsageError.
+  ParsedCommand (*parse)(const std::vector<std::string>& words);
   bool changesFiles = false;  // add, delete and extract stop at a safe point on SIGINT or SIGTERM
 };
 
 // Every command, in the order the help lists them.
 const std::vector<Command>& AllCommands();
 
-int RunList(const Arguments& args, Console& console);
-int RunNew(const Arguments& args, Console& console);
-int RunAdd(const Arguments& args, Console& console);
-int RunDelete(const Arguments& args, Console& console);
-int RunExtract(const Arguments& args, Console& console);
-int RunVerify(const Arguments& args, Console& console);
+int RunList(const ListArguments& args, Console& console);
+int RunNew(const NewArguments& args, Console& console);
+int RunAdd(const AddArguments& args, Console& console);
+int RunDelete(const DeleteArguments& args, Console& console);
+int RunExtract(const ExtractArguments& args, Console& console);
+int RunVerify(const VerifyArguments& args, Console& console);
 
 }  // namespace quarvel::cli

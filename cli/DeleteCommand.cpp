@@ -39,7 +39,7 @@ std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Con
 
 }  // namespace
 
-int RunDelete(const Arguments& args, Console& console) {
+int RunDelete(const DeleteArguments& args, Console& console) {
   if (args.operands.empty()) throw UsageError("missing ARCHIVE");
   const std::vector<std::string> names(args.operands.begin() + 1, args.operands.end());
   if (names.empty()) throw UsageError("missing NAME");
@@ -58,7 +58,7 @@ int RunDelete(const Arguments& args, Console& console) {
       Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }
-    if (Verbose(args)) {
+    if (args.verbose) {
       for (const ChosenEntry& e : chosen) TellOfEntry(console, reporting, e.name, "deleted");
     }
     return missing.empty() ? 0 : 1;

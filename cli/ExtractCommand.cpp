@@ -94,21 +94,21 @@ Reporting ExtractReporting(const std::vector<std::string>& archives) {
 
 }  // namespace
 
-int RunExtract(const Arguments& args, Console& console) {
-  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
-  const std::string folder = args.Value("-C", ".");
+int RunExtract(const ExtractArguments& args, Console& console) {
+  if (args.archives.empty()) throw UsageError("missing ARCHIVE");
+  const std::string folder = args.folder.value_or(".");
   if (folder.empty()) throw UsageError("option -C needs a folder");
-  const bool toStdout = args.Has("-O") || args.Has("--stdout");
-  if (toStdout && (args.values.count("-C") != 0 || args.Has("--overwrite"))) {
+  const bool toStdout = args.toStdout;
+  if (toStdout && (args.folder || args.overwrite)) {
     throw UsageError("-O writes to standard output; -C and --overwrite do not go with it");
   }
-  const std::vector<std::string>& names = args.afterDashes;
-  const Reporting reporting = ExtractReporting(args.operands);
-  if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
+  const std::vector<std::string>& names = args.names;
+  const Reporting reporting = ExtractReporting(args.archives);
+  if (RefuseEmptyPaths(console, reporting, args.archives)) return 1;
   return RunReportingFailures(console, reporting, [&] {
     std::vector<EntryToExtract> chosen;
     NameChoice choice(names);
-    const auto failure = ListArchives(args.operands, [&](const ListedEntry& e) {
+    const auto failure = ListArchives(args.archives, [&](const ListedEntry& e) {
       if (!choice.Empty() && !choice.Takes(e.entry.name)) return;
       chosen.push_back({e.archive, ChosenOf(e.entry, e.position)});
     });
@@ -119,13 +119,13 @@ int RunExtract(const Arguments& args, Console& console) {
     const std::vector<std::string> missing = choice.Unmatched();
     for (const std::string& name : missing) Tell(console, reporting, NoEntryText(name));
     if (toStdout) {
-      const int status = WriteToStandardOutput(chosen, Verbose(args), console, reporting);
+      const int status = WriteToStandardOutput(chosen, args.verbose, console, reporting);
       return status != 0 || !missing.empty() ? 1 : 0;
     }
     if (!MakeFolder(folder, console, reporting)) return 1;
     ExtractOptions options;
     options.folder = folder;
-    options.overwrite = args.Has("--overwrite");
+    options.overwrite = args.overwrite;
     ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
     ExtractReport report;
     try {
@@ -133,12 +133,12 @@ int RunExtract(const Arguments& args, Console& console) {
     } catch (...) {
       // The rows passed over before the failure are told first, the failure after them.
       progress.Finish();
-      if (Verbose(args)) TellWritten(console, reporting, chosen, report);
+      if (args.verbose) TellWritten(console, reporting, chosen, report);
       ReportPassedOver(console, reporting, report);
       throw;
     }
     progress.Finish();
-    if (Verbose(args)) TellWritten(console, reporting, chosen, report);
+    if (args.verbose) TellWritten(console, reporting, chosen, report);
     ReportPassedOver(console, reporting, report);
     return missing.empty() ? 0 : 1;
   });

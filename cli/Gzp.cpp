@@ -48,21 +48,21 @@ const Command* FindCommand(const std::string& name) {
 int RunCommand(const Command& command, const std::vector<std::string>& rest, Console& console) {
   const std::string prefix = "gzp: " + std::string(command.name) + ": ";
   try {
-    const Arguments args = ParseArguments(rest, command.options);
-    if (args.help) {
+    const ParsedCommand run = command.parse(rest);
+    if (!run) {
       console.out << "usage: " << command.synopsis << "\n\n" << command.help;
       return 0;
     }
     if (!command.changesFiles) {
       DefaultInterruptActions();
       StopIfInterrupted();  // a signal caught before the command began
-      return command.run(args, console);
+      return run(console);
     }
     // The default action of a signal would stop a rewrite half-way and leave its new blocks behind,
     // or leave a partial file of an extraction. So these commands stop at a safe point instead.
     const InterruptScope interruptible;
     StopIfInterrupted();
-    const int status = command.run(args, console);
+    const int status = run(console);
     const int signal = InterruptSignal();
     if (signal == 0 || status != 0) return status;
     // The signal came after the last safe point, so the work is whole, and the message says so.

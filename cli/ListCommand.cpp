@@ -8,31 +8,29 @@ namespace quarvel::cli {
 
 namespace {
 
-std::unique_ptr<RowWriter> WriterFor(const Arguments& args, const Console& console) {
+std::unique_ptr<RowWriter> WriterFor(const ListArguments& args, const Console& console) {
   std::ostream& out = console.out;
-  const int forms =
-      args.Has("--tsv") + args.Has("--json") + (args.Has("-1") || args.Has("--names"));
+  const int forms = args.tsv + args.json + args.names;
   if (forms > 1) throw UsageError("--tsv, --json and --names exclude each other");
-  if (args.Has("--tsv")) return std::make_unique<TsvWriter>(out, console.outIsTerminal);
-  if (args.Has("--json")) return std::make_unique<JsonWriter>(out);
-  if (args.Has("-1") || args.Has("--names"))
-    return std::make_unique<NamesWriter>(out, console.outIsTerminal);
+  if (args.tsv) return std::make_unique<TsvWriter>(out, console.outIsTerminal);
+  if (args.json) return std::make_unique<JsonWriter>(out);
+  if (args.names) return std::make_unique<NamesWriter>(out, console.outIsTerminal);
   return std::make_unique<TableWriter>(out);
 }
 
 }  // namespace
 
-int RunList(const Arguments& args, Console& console) {
-  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
+int RunList(const ListArguments& args, Console& console) {
+  if (args.archives.empty()) throw UsageError("missing ARCHIVE");
   const std::unique_ptr<RowWriter> writer = WriterFor(args, console);
   const Reporting reporting{"list", {}, {}};
-  if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
+  if (RefuseEmptyPaths(console, reporting, args.archives)) return 1;
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
   const auto failure =
-      ListArchives(args.operands, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
+      ListArchives(args.archives, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
   // The rows read before a failure are written all the same, but a header without rows is
   // not. JSON output is always one whole array.
-  if (!failure || writer->RowCount() > 0 || args.Has("--json")) writer->Finish();
+  if (!failure || writer->RowCount() > 0 || args.json) writer->Finish();
   console.out.flush();
   if (!failure) return 0;
   Tell(console, reporting, *failure);

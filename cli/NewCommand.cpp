@@ -42,20 +42,19 @@ std::string CannotCreateText(const std::string& path) {
 
 }  // namespace
 
-int RunNew(const Arguments& args, Console& console) {
-  if (args.operands.size() != 1) {
-    throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
+int RunNew(const NewArguments& args, Console& console) {
+  if (args.archives.size() != 1) {
+    throw UsageError(args.archives.empty() ? "missing ARCHIVE" : "one ARCHIVE only");
   }
-  const std::string& path = args.operands[0];
+  const std::string& path = args.archives[0];
   const Reporting reporting{"new", path, {}};
   if (RefuseEmptyPaths(console, reporting, {path})) return 1;
-  if (!args.Has("--force") && SomethingButAFolderAt(path)) {
+  if (!args.force && SomethingButAFolderAt(path)) {
     Tell(console, reporting, path, "exists; give --force to replace it with an empty archive");
     return 1;
   }
   return RunReportingFailures(console, reporting, [&] {
-    if (CreateEmptyArchive(path,
-                           args.Has("--force") ? ExistingFile::Replace : ExistingFile::Keep)) {
+    if (CreateEmptyArchive(path, args.force ? ExistingFile::Replace : ExistingFile::Keep)) {
       return 0;
     }
     Tell(console, reporting, path, CannotCreateText(path));

@@ -89,11 +89,11 @@ int VerifyOne(const std::string& path, Console& console) {
 
 }  // namespace
 
-int RunVerify(const Arguments& args, Console& console) {
-  if (args.operands.empty()) throw UsageError("missing ARCHIVE");
-  if (RefuseEmptyPaths(console, {"verify", {}, {}}, args.operands)) return 1;
+int RunVerify(const VerifyArguments& args, Console& console) {
+  if (args.archives.empty()) throw UsageError("missing ARCHIVE");
+  if (RefuseEmptyPaths(console, {"verify", {}, {}}, args.archives)) return 1;
   int status = 0;
-  for (const std::string& path : args.operands) {
+  for (const std::string& path : args.archives) {
     status = std::max(status, VerifyOne(path, console));
     console.out.flush();
   }

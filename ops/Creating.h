@@ -26,5 +26,4 @@ enum class ExistingFile { Keep, Replace };
 bool CreateEmptyArchive(const std::string& path, ExistingFile existing = ExistingFile::Replace,
                         const std::function<void()>& created = {});
 
-
 }  // namespace quarvel

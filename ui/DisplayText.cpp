@@ -1,20 +1,15 @@
 #include "ui/DisplayText.h"
 
 #include <QFile>
-#include <array>
+
+#include "core/Text.h"
 
 namespace quarvel::ui {
 
 namespace {
 
-constexpr char16_t kUndefined = u'\uFFFD';
-
-// 0x80 to 0x9F, the only range where Windows-1252 differs from Latin-1.
-constexpr std::array<char16_t, 32> kHighControls = {
-    u'\u20AC',  kUndefined, u'\u201A', u'\u0192', u'\u201E', u'\u2026',  u'\u2020', u'\u2021',
-    u'\u02C6',  u'\u2030',  u'\u0160', u'\u2039', u'\u0152', kUndefined, u'\u017D', kUndefined,
-    kUndefined, u'\u2018',  u'\u2019', u'\u201C', u'\u201D', u'\u2022',  u'\u2013', u'\u2014',
-    u'\u02DC',  u'\u2122',  u'\u0161', u'\u203A', u'\u0153', kUndefined, u'\u017E', u'\u0178'};
+// A zero byte has no character of its own in a name or a text file.
+constexpr char16_t kZeroByte = u'\uFFFD';
 
 // Control characters become their symbols from U+2400 on. Shown raw, a line break would hide the
 // rest of a name in its one-line cell, and a tab would shift it.
@@ -24,16 +19,27 @@ char16_t Visible(char16_t c) {
   return c;
 }
 
-char16_t Windows1252(unsigned char byte) {
-  if (byte == 0) return kUndefined;
-  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
-  return Visible(byte);
+// The five bytes that Windows-1252 leaves undefined decode to these, so that a round trip is exact.
+bool IsC1Control(char32_t c) {
+  return c >= 0x80 && c < 0xA0;
 }
 
-char16_t TextCharacter(unsigned char byte) {
-  if (byte == 0) return kUndefined;
-  if (byte >= 0x80 && byte <= 0x9F) return kHighControls[byte - 0x80];
-  return byte;
+// Appends the character of one byte as core decodes Windows-1252, passed through shown. A C1
+// control has no symbol as the C0 ones have, and raw it is invisible, so it shows as "\xHH", the
+// escape gzp writes for it.
+void AppendWindows1252(QString& text, unsigned char byte, char16_t (*shown)(char16_t)) {
+  const char32_t c = CodePointOf1252(byte);
+  if (byte == 0) {
+    text += QChar(kZeroByte);
+  } else if (IsC1Control(c)) {
+    text += QString::asprintf("\\x%02X", byte);
+  } else {
+    text += QChar(shown(static_cast<char16_t>(c)));
+  }
+}
+
+char16_t Unchanged(char16_t c) {
+  return c;
 }
 
 }  // namespace
@@ -48,21 +54,21 @@ QString DecodeText(std::string_view bytes) {
       text += QLatin1Char('\n');
       continue;
     }
-    text += QChar(TextCharacter(byte));
+    AppendWindows1252(text, byte, Unchanged);
   }
   return text;
 }
 
 QChar HexCharacter(unsigned char byte) {
-  const char16_t c = TextCharacter(byte);
-  if (c < 0x20 || c == 0x7F || c == kUndefined) return QLatin1Char('.');
-  return QChar(c);
+  const char32_t c = CodePointOf1252(byte);
+  if (c < 0x20 || c == 0x7F || IsC1Control(c)) return QLatin1Char('.');
+  return QChar(static_cast<char16_t>(c));
 }
 
 QString DisplayName(std::string_view bytes) {
-  QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (char c : bytes) *out++ = QChar(Windows1252(static_cast<unsigned char>(c)));
+  QString text;
+  text.reserve(static_cast<qsizetype>(bytes.size()));
+  for (char c : bytes) AppendWindows1252(text, static_cast<unsigned char>(c), Visible);
   return text;
 }
 

@@ -8,19 +8,20 @@
 
 namespace quarvel::ui {
 
-// Shows an entry name as the game wrote it, in Windows-1252 bytes. Every byte maps to one
-// character. The five bytes that the code page leaves undefined show as U+FFFD, and so does a zero
-// byte. The other control characters show as their symbols (U+2401 to U+241F, U+2421), so that
-// every name stays on one line. Never fails.
+// Shows an entry name as the game wrote it, in Windows-1252 bytes, decoded as core decodes them
+// (Utf8FromWindows1252). Every byte maps to one character, but for the five bytes that the code
+// page leaves undefined, which core decodes to C1 control characters: they show as "\x81",
+// "\x8D", "\x8F", "\x90" and "\x9D". A zero byte shows as U+FFFD. The other control characters
+// show as their symbols (U+2401 to U+241F, U+2421), so that every name stays on one line. Never
+// fails.
 QString DisplayName(std::string_view bytes);
 
-// Decodes a text file of the game, in Windows-1252 bytes, for a text view. Every byte maps to one
-// character, and line breaks and tabs are kept. A zero byte and the five undefined bytes show as
-// U+FFFD. A CR LF pair and a lone CR each end one line, as "\n".
+// Decodes a text file of the game, in Windows-1252 bytes, for a text view, as DisplayName does,
+// but line breaks and tabs are kept. A CR LF pair and a lone CR each end one line, as "\n".
 QString DecodeText(std::string_view bytes);
 
 // One byte in the character column of a hex view: its Windows-1252 character, or "."
-// for a control character and a byte that code page leaves undefined.
+// for a control character, C1 ones included, which the five undefined bytes decode to.
 QChar HexCharacter(unsigned char byte);
 
 // Shows a path, or a text made of paths (status texts, Source, FullSourcePath, dates). The bytes

@@ -172,8 +172,7 @@ TEST(StdoutLock, ARewriteWhileItWritesIsRefused) {
   ASSERT_TRUE(extract.WaitUntilHeldUp());
   const GzpResult replace = RunGzp({"add", "--replace", "a.gzp", "b.tga"}, dir.Path());
   EXPECT_EQ(replace.status, 1);
-  EXPECT_NE(replace.err.find("a.gzp: in use by another program"), std::string::npos)
-      << replace.err;
+  EXPECT_NE(replace.err.find("a.gzp: in use by another program"), std::string::npos) << replace.err;
   int status = -1;
   const std::string out = extract.ReadToEnd(status);
   EXPECT_EQ(status, 0);

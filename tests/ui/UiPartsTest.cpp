@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "core/Error.h"
+#include "core/Text.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
 #include "ui/UiSeams.h"
@@ -96,7 +97,11 @@ class UiPartsTest : public QObject {
                             << QString::fromUtf8("\xE2\x80\x9Cx\xE2\x80\x9D");
     QTest::newRow("latin-1 range")
         << QByteArray("\xE9\xFF") << QString::fromUtf8("\xC3\xA9\xC3\xBF");
-    QTest::newRow("undefined byte") << QByteArray("a\x81") << QString::fromUtf8("a\xEF\xBF\xBD");
+    // The five bytes the code page leaves undefined decode to C1 controls, shown escaped.
+    QTest::newRow("undefined bytes")
+        << QByteArray("a\x81\x8D\x8F\x90\x9D") << QStringLiteral("a\\x81\\x8D\\x8F\\x90\\x9D");
+    QTest::newRow("undefined byte between defined ones")
+        << QByteArray("\x80\x81\x82") << QStringLiteral("\u20AC\\x81\u201A");
     QTest::newRow("zero byte") << QByteArray("a\0b", 3)
                                << QString::fromUtf8(
                                       "a\xEF\xBF\xBD"
@@ -114,6 +119,21 @@ class UiPartsTest : public QObject {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
     QCOMPARE(DisplayName(std::string_view(bytes.constData(), size_t(bytes.size()))), shown);
+  }
+
+  // The window decodes each printable byte as core does, and the five undefined ones as escapes of
+  // the C1 controls that core decodes them to.
+  void namesShowCoresWindows1252() {
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+      if (byte == 0x7F) continue;
+      const std::string name(1, static_cast<char>(byte));
+      const std::string decoded = quarvel::Utf8FromWindows1252(name);
+      const char32_t c = quarvel::CodePointOf1252(static_cast<unsigned char>(byte));
+      const QString expected = c >= 0x80 && c < 0xA0 ? QString::asprintf("\\x%02X", byte)
+                                                     : QString::fromStdString(decoded);
+      QCOMPARE(DisplayName(name), expected);
+      QCOMPARE(DecodeText(name), expected);
+    }
   }
 
   // A line break or tab in a path would split the one-line status bar or shift a cell.

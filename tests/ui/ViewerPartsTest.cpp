@@ -398,7 +398,7 @@ class ViewerPartsTest : public QObject {
   void textIsWindows1252WithItsLineEnds() {
     const std::string bytes = "caf\xe9 \x80 5\r\nline\ttwo\rthree\n\x81\x9f\x00!";
     QCOMPARE(DecodeText(std::string_view(bytes.data(), bytes.size() + 0)),
-             QStringLiteral("caf\u00e9 \u20ac 5\nline\ttwo\nthree\n\ufffd\u0178"));
+             QStringLiteral("caf\u00e9 \u20ac 5\nline\ttwo\nthree\n\\x81\u0178"));
     const std::string withZero("a\0b", 3);
     QCOMPARE(DecodeText(withZero), QStringLiteral("a\ufffdb"));
   }

@@ -84,7 +84,7 @@ void AddAtBest(benchmark::State& state, size_t jobs) {
     CreateEmptyArchive(archive);
     const auto start = std::chrono::steady_clock::now();
     AddFiles(
-        archive, files, [] { return 0; }, {}, jobs);
+        archive, files, [] { return 0; }, NoStop(), {}, jobs);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }

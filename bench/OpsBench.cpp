@@ -282,7 +282,7 @@ void Extract(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    state.SetIterationTime(Timed([&] { ExtractRows(TheWindow(), options); }));
+    state.SetIterationTime(Timed([&] { ExtractRows(TheWindow(), options, NoStop()); }));
   }
   fs::remove_all(folder);
 }
@@ -303,7 +303,7 @@ void StreamAll(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     bytes = 0;
     state.SetIterationTime(Timed([&] {
-      if (!StreamEntries(entries, sink).Ok()) state.SkipWithError("streaming failed");
+      if (!StreamEntries(entries, sink, NoStop()).Ok()) state.SkipWithError("streaming failed");
     }));
   }
   if (bytes != expected) state.SkipWithError("streaming gave a wrong byte count");
@@ -325,7 +325,7 @@ void DeleteFirst(benchmark::State& state, const std::string& pristine) {
     fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
     GZPOpenMain(TheWindow(), session, work);
     TheWindow().SetSelected(0, true);
-    state.SetIterationTime(Timed([&] { Delete1Click(TheWindow(), session); }));
+    state.SetIterationTime(Timed([&] { Delete1Click(TheWindow(), session, NoStop()); }));
   }
   fs::remove(work);
 }
@@ -338,7 +338,7 @@ void DeleteFirstEntry(benchmark::State& state, const std::string& pristine) {
     const IndexEntry first = ListEntries(work).entries.at(0);
     const ChosenEntry chosen{0, first.name, first.startOffset, first.packedSize,
                              first.originalSize};
-    state.SetIterationTime(Timed([&] { DeleteEntries(work, {chosen}); }));
+    state.SetIterationTime(Timed([&] { DeleteEntries(work, {chosen}, NoStop()); }));
   }
   fs::remove(work);
 }

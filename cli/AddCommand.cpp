@@ -110,8 +110,9 @@ int RunAdd(const AddArguments& args, Console& console) {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const LevelFn levelFn = [level] { return level; };
     const ReplaceResult result =
-        replace ? ReplaceFiles(archive, files, levelFn, progress.Callback(), jobs)
-                : AsReplaceResult(AddFiles(archive, files, levelFn, progress.Callback(), jobs));
+        replace ? ReplaceFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs)
+                : AsReplaceResult(
+                      AddFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs));
     progress.Finish();
     if (result.badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);

@@ -54,7 +54,7 @@ int RunDelete(const DeleteArguments& args, Console& console) {
     const std::vector<std::string> missing = choice.Unmatched();
     for (const std::string& name : missing) Tell(console, reporting, archive, NoEntryText(name));
     if (chosen.empty()) return 1;  // nothing to remove: the file stays as it is
-    if (DeleteEntries(archive, chosen).badSignature) {
+    if (DeleteEntries(archive, chosen, SignalStop()).badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);
       return 1;
     }

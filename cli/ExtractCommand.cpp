@@ -72,7 +72,7 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
   sink.ended = [&](size_t k) {
     if (verbose) TellOfEntry(console, reporting, chosen[k].entry.name, "extracted");
   };
-  const StreamFailure failure = StreamEntries(chosen, sink);
+  const StreamFailure failure = StreamEntries(chosen, sink, SignalStop());
   if (!failure.Ok()) {
     Tell(console, reporting, chosen[failure.entry].archive, WithFullStop(failure.message));
     return 1;
@@ -129,7 +129,7 @@ int RunExtract(const ExtractArguments& args, Console& console) {
     ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
     ExtractReport report;
     try {
-      ExtractEntries(chosen, options, report, progress.Callback());
+      ExtractEntries(chosen, options, report, SignalStop(), progress.Callback());
     } catch (...) {
       // The rows passed over before the failure are told first, the failure after them.
       progress.Finish();

@@ -55,15 +55,15 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Con
     }
     if (!command.changesFiles) {
       DefaultInterruptActions();
-      StopIfInterrupted();  // a signal caught before the command began
+      SignalStop().AtSafePoint();  // a signal caught before the command began
       return run(console);
     }
     // The default action of a signal would stop a rewrite half-way and leave its new blocks behind,
     // or leave a partial file of an extraction. So these commands stop at a safe point instead.
     const InterruptScope interruptible;
-    StopIfInterrupted();
+    SignalStop().AtSafePoint();
     const int status = run(console);
-    const int signal = InterruptSignal();
+    const int signal = SignalStop().Signal();
     if (signal == 0 || status != 0) return status;
     // The signal came after the last safe point, so the work is whole, and the message says so.
     console.err << prefix << "stopped by a signal after the work was done\n";

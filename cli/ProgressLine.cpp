@@ -37,7 +37,7 @@ void ProgressLine::Finish() {
 }
 
 ProgressFn ProgressLine::Callback() {
-  return [this](uint64_t done, uint64_t total) { Update(done, total); };
+  return [this](const JobProgress& p) { Update(p.done, p.total); };
 }
 
 }  // namespace quarvel::cli

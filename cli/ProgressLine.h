@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "ops/Progress.h"
+#include "ops/Job.h"
 
 namespace quarvel::cli {
 

@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // cannot replace a file of the machine.
   ExtractOptions opts{box.target.string(), (options & 1) != 0, (options & 2) && far.empty()};
   ExtractReport report;
-  const bool ran = Guarded([&] { report = ExtractRows(window, opts); });
+  const bool ran = Guarded([&] { report = ExtractRows(window, opts, NoStop()); });
 
   std::set<std::string> names;
   for (const Row& row : window.Rows()) names.insert(std::string(row.Name()));

@@ -283,9 +283,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fault.any) faults::Set(fault.plan);
   const bool ran = Guarded([&] {
     if (isDelete)
-      Delete1Click(window, session);
+      Delete1Click(window, session, NoStop());
     else
-      GZPAddExecute(window, session, chosen);
+      GZPAddExecute(window, session, chosen, NoStop());
   });
   const bool hit = fault.Hit();
   faults::Clear();

@@ -12,7 +12,7 @@
 #include "core/Error.h"
 #include "core/Lzss.h"
 #include "core/Text.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "ops/Listing.h"
 #include "ops/Messages.h"
 #include "ops/Rewrite.h"
@@ -324,10 +324,12 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
 
 class AddRun {
  public:
-  AddRun(OpenedArchive& archive, const LevelFn& level, const ProgressFn& progress, size_t jobs)
+  AddRun(OpenedArchive& archive, const LevelFn& level, const StopRequest& stop,
+         const ProgressFn& progress, size_t jobs)
       : archive_(archive),
         base_(archive.entries),
         level_(level),
+        stop_(stop),
         progress_(progress),
         jobs_(jobs == 0 ? AllCores() : jobs),
         writer_(archive.file) {}
@@ -408,8 +410,9 @@ class AddRun {
     uint64_t total = 0;
     for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
     BlocksAhead ahead(files_, level_, jobs_);
-    for (ChosenFile& f : files_) {
-      StopIfInterrupted();
+    for (size_t k = 0; k < files_.size(); ++k) {
+      ChosenFile& f = files_[k];
+      stop_.AtSafePoint();
       IndexEntry entry;
       if (f.isArchive) {
         const int level = ahead.LevelHere();
@@ -426,9 +429,11 @@ class AddRun {
       position += entry.packedSize;
       entries.push_back(std::move(entry));
       done += static_cast<uint64_t>(f.size);
-      if (progress_) progress_(done, total);
+      const std::string_view next =
+          k + 1 < files_.size() ? std::string_view(files_[k + 1].path) : std::string_view();
+      if (progress_) progress_({done, total, next});
     }
-    StopIfInterrupted();
+    stop_.AtSafePoint();
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
     writer_.WriteAt(position, index);
     return Written{position, position + static_cast<int64_t>(index.size())};
@@ -534,6 +539,7 @@ class AddRun {
   std::vector<IndexEntry> base_;  // the entries the new index starts with
   bool mustAppend_ = false;
   const LevelFn& level_;
+  const StopRequest& stop_;
   const ProgressFn& progress_;
   size_t jobs_;
   ArchiveWriter writer_;
@@ -545,10 +551,11 @@ class AddRun {
 }  // namespace
 
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
-                   const LevelFn& level, const ProgressFn& progress, size_t jobs) {
+                   const LevelFn& level, const StopRequest& stop, const ProgressFn& progress,
+                   size_t jobs) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return AddResult{true, 0, {}};
-  AddRun(*archive, level, progress, jobs).Run(files, path);
+  AddRun(*archive, level, stop, progress, jobs).Run(files, path);
   AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;
@@ -556,12 +563,12 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 
 void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
                          const std::vector<bool>& dropped, const LevelFn& level,
-                         const ProgressFn& progress, size_t jobs) {
+                         const StopRequest& stop, const ProgressFn& progress, size_t jobs) {
   std::vector<IndexEntry> kept;
   for (size_t i = 0; i < archive.entries.size(); ++i) {
     if (!dropped[i]) kept.push_back(archive.entries[i]);
   }
-  AddRun run(archive, level, progress, jobs);
+  AddRun run(archive, level, stop, progress, jobs);
   run.DropAndAppend(std::move(kept));
   run.Run(files, archive.file.Path());
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/Progress.h"
+#include "ops/Job.h"
 #include "ops/Rewrite.h"
 
 namespace quarvel {
@@ -37,8 +37,8 @@ struct AddResult {
 //   sizing and the end of its last read fails ("P changed while it was being added", P the
 //   path as given): its size, modification or change time (fstat) differs, or another
 //   file has its name by then, also when it keeps its size.
-// - A request to stop (ops/Interrupt.h) is honoured before each file and before the index:
-//   the old archive is put back and Interrupted is thrown.
+// - stop is honoured before each file and before the index: the old archive is put back
+//   and Interrupted is thrown.
 // - A later read or write failure, up to the switch to the new index, puts the old bytes
 //   back, so the archive is byte for byte as before. Should the disk fail the undo too, the
 //   archive still has the old content.
@@ -56,7 +56,8 @@ struct AddResult {
 // whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
 // most 64 MiB of file bytes in flight (each with its stream).
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
-                   const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
+                   const LevelFn& level, const StopRequest& stop, const ProgressFn& progress = {},
+                   size_t jobs = 0);
 
 // For a replace: appends the files after the end of the archive opened for its rewrite,
 // followed by a new index that holds the entries not dropped (one flag per index entry) and
@@ -65,6 +66,6 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 // open and locked; archive is not read again.
 void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
                          const std::vector<bool>& dropped, const LevelFn& level,
-                         const ProgressFn& progress = {}, size_t jobs = 0);
+                         const StopRequest& stop, const ProgressFn& progress = {}, size_t jobs = 0);
 
 }  // namespace quarvel

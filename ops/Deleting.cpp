@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
 #include "ops/Listing.h"
 #include "ops/Rewrite.h"
@@ -478,7 +478,7 @@ class DeleteRun {
 
   void ReportProgress(const Batch& batch) {
     done_ += static_cast<uint64_t>(batch.bytes);
-    if (progress_) progress_(done_, total_);
+    if (progress_) progress_({done_, total_, archive_.file.Path()});
   }
 
   OpenedArchive& archive_;
@@ -498,10 +498,12 @@ class DeleteRun {
 
 // Removes the chosen entries from the archive opened for the rewrite.
 DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>& chosen,
-                          const ProgressFn& progress, bool* changedOnFailure) {
+                          const StopRequest& stop, const ProgressFn& progress,
+                          bool* changedOnFailure) {
   if (changedOnFailure) *changedOnFailure = false;
   const std::vector<bool> gone = MarkChosen(archive.entries, chosen, archive.file.Path());
-  StopIfInterrupted();
+  // The last safe point: once blocks move, the delete goes on to its end.
+  stop.AtSafePoint();
   std::vector<IndexEntry> remaining = RemainingEntries(archive.entries, gone);
   const size_t removed = archive.entries.size() - remaining.size();
   CheckBlocksInsideFile(remaining, archive.size);
@@ -520,11 +522,12 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
 }  // namespace
 
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
-                           const ProgressFn& progress, bool* changedOnFailure) {
+                           const StopRequest& stop, const ProgressFn& progress,
+                           bool* changedOnFailure) {
   if (changedOnFailure) *changedOnFailure = false;
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return DeleteResult{true, 0, {}};
-  return DeleteChosen(*archive, chosen, progress, changedOnFailure);
+  return DeleteChosen(*archive, chosen, stop, progress, changedOnFailure);
 }
 
 void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
@@ -533,12 +536,13 @@ void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
 }
 
 DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
-                                   const ProgressFn& progress, bool* changedOnFailure) {
+                                   const StopRequest& stop, const ProgressFn& progress,
+                                   bool* changedOnFailure) {
   if (changedOnFailure) *changedOnFailure = false;
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return DeleteResult{true, 0, {}};
   const std::vector<ChosenEntry> chosen = choose(CurrentIndex(archive->file, archive->entries));
-  return DeleteChosen(*archive, chosen, progress, changedOnFailure);
+  return DeleteChosen(*archive, chosen, stop, progress, changedOnFailure);
 }
 
 }  // namespace quarvel

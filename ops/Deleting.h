@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
-#include "ops/Progress.h"
 #include "ops/Rewrite.h"
 
 namespace quarvel {
@@ -33,8 +33,8 @@ struct DeleteResult {
 // overlap bytes get a whole copy each. These fail before anything is written:
 // - another program's lock on the archive ("P is in use by another program");
 // - a chosen entry that the index does not hold (ArchiveChanged);
-// - a stop request (Interrupted, ops/Interrupt.h). It is not looked at again once blocks
-//   move, so a delete that has begun finishes;
+// - stop, asked (Interrupted). It is not looked at again once blocks move, so a delete that
+//   has begun finishes;
 // - a kept entry whose block does not lie wholly inside the file (naming the entry);
 // - an archive that would remain 2 GiB or larger;
 // - an archive too close to 2 GiB for the two copies of its index written behind its end;
@@ -56,7 +56,8 @@ struct DeleteResult {
 // An IoError stays an IoError of the same code.
 // Memory: the index and one chunk of a block (RewriteTuning::chunkBytes).
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
-                           const ProgressFn& progress = {}, bool* changedOnFailure = nullptr);
+                           const StopRequest& stop, const ProgressFn& progress = {},
+                           bool* changedOnFailure = nullptr);
 
 // Picks the entries to delete from the index as read under the rewrite's lock.
 using ChooseEntries = std::function<std::vector<ChosenEntry>(const CurrentIndex& index)>;
@@ -65,7 +66,7 @@ using ChooseEntries = std::function<std::vector<ChosenEntry>(const CurrentIndex&
 // exclusive lock and its index read; whatever choose throws ends the delete with nothing
 // written.
 DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
-                                   const ProgressFn& progress = {},
+                                   const StopRequest& stop, const ProgressFn& progress = {},
                                    bool* changedOnFailure = nullptr);
 
 // Compacts the archive opened for its rewrite as DeleteEntries compacts, with the same crash

@@ -16,7 +16,7 @@
 #include "core/File.h"
 #include "core/Format.h"
 #include "core/Row.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
 #include "ops/Streaming.h"
@@ -245,7 +245,8 @@ class FileWriter {
 
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
-  bool Write(const std::string& name, const ContentFn& content, bool replacing) {
+  bool Write(const std::string& name, const ContentFn& content, bool replacing,
+             const StopRequest& stop) {
     const int target = Folder();
     const int folder = work_.Get(target, name);
     std::optional<NewFile> file;
@@ -258,7 +259,7 @@ class FileWriter {
       if (replacing) file->Sync();
       file->Close();
     });
-    StopIfInterrupted();
+    stop.AtSafePoint();
     bool moved = true;
     NamingTheEntry(name, [&] {
       if (replacing) {
@@ -377,7 +378,7 @@ class ExtractRun {
 
   // Writes the entry's file, or reports it passed over as item `item`. The entry has
   // been checked against the archive's index as it is now.
-  void One(size_t item, OpenArchive& archive, const IndexEntry& entry) {
+  void One(size_t item, OpenArchive& archive, const IndexEntry& entry, const StopRequest& stop) {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
     CheckPayloadInsideFile(archive.file, header);
     const std::string& name = entry.name;
@@ -392,7 +393,7 @@ class ExtractRun {
     };
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable)) {
+    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable, stop)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
@@ -429,24 +430,26 @@ uint64_t SizeOf(const ChosenEntry& entry) {
 // opening the others; none of `listed` is replaced.
 void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
                 const std::set<std::string>& listed, ArchiveReader archives, ExtractReport& report,
-                const ProgressFn& progress) {
+                const StopRequest& stop, const ProgressFn& progress) {
   uint64_t total = 0;
   for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
   uint64_t done = 0;
   ExtractRun run(options, listed, std::move(archives), report);
   for (size_t k = 0; k < entries.size(); ++k) {
-    StopIfInterrupted();
+    stop.AtSafePoint();
     OpenArchive& archive = run.Archive(entries[k].archive);
-    run.One(k, archive, archive.index.EntryOf(entries[k].entry));
+    run.One(k, archive, archive.index.EntryOf(entries[k].entry), stop);
     done += SizeOf(entries[k].entry);
-    if (progress) progress(done, total);
+    const std::string_view next =
+        k + 1 < entries.size() ? std::string_view(entries[k + 1].entry.name) : std::string_view();
+    if (progress) progress({done, total, next, true});
   }
 }
 
 }  // namespace
 
 void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractReport& report,
-                 const ProgressFn& progress) {
+                 const StopRequest& stop, const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
   ArchiveReader archives;
   const std::vector<EntryToExtract> entries = EntriesOfTakenRows(taken.rows, archives);
@@ -457,7 +460,7 @@ void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractR
       report.passedOver[k].row = taken.numbers[report.passedOver[k].row];
   };
   try {
-    RunEntries(entries, options, taken.listedArchives, std::move(archives), report, progress);
+    RunEntries(entries, options, taken.listedArchives, std::move(archives), report, stop, progress);
   } catch (...) {
     byRow();
     throw;
@@ -466,11 +469,11 @@ void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractR
 }
 
 void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
-                    ExtractReport& report, const ProgressFn& progress) {
+                    ExtractReport& report, const StopRequest& stop, const ProgressFn& progress) {
   if (options.folder.empty()) throw Error("No folder to extract to");
   std::set<std::string> archives;
   for (const EntryToExtract& e : entries) archives.insert(e.archive);
-  RunEntries(entries, options, archives, ArchiveReader(), report, progress);
+  RunEntries(entries, options, archives, ArchiveReader(), report, stop, progress);
 }
 
 }  // namespace quarvel

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/Row.h"
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
-#include "ops/Progress.h"
 
 namespace quarvel {
 
@@ -83,22 +83,21 @@ struct TakenRows {
 //   block whose originalSize exceeds its payload, or a compressed one whose originalSize
 //   exceeds what its stream can expand to, throws "Read beyond end of file"; a negative
 //   originalSize or a packedSize below 16 throws "Range check error".
-// A requested stop (ops/Interrupt.h) is honoured before each row and before each file
-// takes its name: Interrupted is thrown. A failure to make, write, sync or rename a file
-// throws IoError "NAME: message", NAME being the entry's; one of the folder itself
-// (missing, not writable) throws the system's message alone. An empty folder text throws
-// Error "No folder to extract to" before anything is read. A failure throws and ends the
-// run at that row; files written before it stay. A crash or a kill leaves at most a file
-// in the run's own folder, never a partial file under an entry's name. A replaced file
+// stop is honoured before each row and before each file takes its name: Interrupted is thrown. A
+// failure to make, write, sync or rename a file throws IoError "NAME: message", NAME being the
+// entry's; one of the folder itself (missing, not writable) throws the system's message alone. An
+// empty folder text throws Error "No folder to extract to" before anything is read. A failure
+// throws and ends the run at that row; files written before it stay. A crash or a kill leaves at
+// most a file in the run's own folder, never a partial file under an entry's name. A replaced file
 // has the permissions of a new one.
 // Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
 // time: a block is read, decoded and written in parts.
-// progress, if given, is called after each taken row with the Size texts of the taken
-// rows handled so far and of all taken rows.
+// progress, if given, is called after each taken row with the originalSize of the taken
+// rows handled so far and of all taken rows, and the next row's entry name.
 // Adds to report as the run goes, so that when a failure ends the run the caller still knows
 // which rows were written and which were passed over before it.
 void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractReport& report,
-                 const ProgressFn& progress = {});
+                 const StopRequest& stop, const ProgressFn& progress = {});
 
 // One entry to extract: the archive (its path as given) and the entry chosen in it.
 struct EntryToExtract {
@@ -109,9 +108,10 @@ struct EntryToExtract {
 // The same run without a window: the entries in the order given, each checked against
 // its archive's index as it is now (ArchiveChanged unless the index holds the entry at
 // its position), with every guarantee above, the archives of entries being the list;
-// options.allFiles is not consulted, and PassedOver::row is the position in entries. Adds to report
-// as the run goes; progress counts originalSize.
+// options.allFiles is not consulted, and PassedOver::row is the position in entries. Adds to
+// report as the run goes; progress counts originalSize.
 void ExtractEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions& options,
-                    ExtractReport& report, const ProgressFn& progress = {});
+                    ExtractReport& report, const StopRequest& stop,
+                    const ProgressFn& progress = {});
 
 }  // namespace quarvel

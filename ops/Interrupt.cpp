@@ -10,17 +10,18 @@ namespace quarvel {
 
 namespace {
 
-std::atomic<int> gSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+// Initialised before any code runs, so that a handler may reach it at any moment.
+constinit StopRequest gSignalStop;
+constinit const StopRequest gNoStop;
 
 extern "C" void OnInterruptSignal(int signal) {
-  if (gSignal.load() > 0) {
+  if (SignalStop().Signal() > 0) {
     // Asked twice: the user will not wait for the safe point.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     return;
   }
-  gSignal.store(signal);
+  SignalStop().Ask(signal);
 }
 
 std::string InterruptedText(int signal) {
@@ -62,20 +63,12 @@ InterruptScope::~InterruptScope() {
   for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &saved_[i], nullptr);
 }
 
-int InterruptSignal() noexcept {
-  return gSignal.load();
+StopRequest& SignalStop() {
+  return gSignalStop;
 }
 
-void RequestInterrupt(int signal) noexcept {
-  gSignal.store(signal);
-}
-
-void ClearInterrupt() noexcept {
-  gSignal.store(0);
-}
-
-void StopIfInterrupted() {
-  if (const int signal = gSignal.load()) throw Interrupted(signal);
+const StopRequest& NoStop() {
+  return gNoStop;
 }
 
 }  // namespace quarvel

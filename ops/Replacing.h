@@ -10,7 +10,7 @@
 #include "core/Error.h"
 #include "core/Format.h"
 #include "ops/Adding.h"
-#include "ops/Progress.h"
+#include "ops/Job.h"
 
 namespace quarvel {
 
@@ -50,6 +50,7 @@ class SameNameFiles : public Error {
 // name (ASCII letter case ignored) throw SameNameFiles before the archive is opened. Touches no
 // window.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
-                           const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
+                           const LevelFn& level, const StopRequest& stop,
+                           const ProgressFn& progress = {}, size_t jobs = 0);
 
 }  // namespace quarvel

@@ -9,7 +9,7 @@
 
 #include "core/Error.h"
 #include "core/Lzss.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
 
 namespace quarvel {
@@ -109,7 +109,7 @@ StreamFailure Failed(ReadFailure failure, std::string message, size_t entry) {
 
 class EntryStreamer {
  public:
-  explicit EntryStreamer(const EntrySink& sink) : sink_(sink) {}
+  EntryStreamer(const EntrySink& sink, const StopRequest& stop) : sink_(sink), stop_(stop) {}
 
   // As ReadEntry reads it, with its failures.
   StreamFailure One(size_t k, const EntryToExtract& e) {
@@ -144,7 +144,7 @@ class EntryStreamer {
 
   void Hand(const uint8_t* bytes, size_t n) {
     try {
-      StopIfInterrupted();
+      stop_.AtSafePoint();
       sink_.bytes(bytes, n);
     } catch (...) {
       throw SinkThrew{std::current_exception()};
@@ -152,16 +152,18 @@ class EntryStreamer {
   }
 
   const EntrySink& sink_;
+  const StopRequest& stop_;
   // By path byte for byte; entries of a merged listing alternate between its archives.
   std::map<std::string, LockedArchive> open_;
 };
 
 }  // namespace
 
-StreamFailure StreamEntries(const std::vector<EntryToExtract>& entries, const EntrySink& sink) {
-  EntryStreamer streamer(sink);
+StreamFailure StreamEntries(const std::vector<EntryToExtract>& entries, const EntrySink& sink,
+                            const StopRequest& stop) {
+  EntryStreamer streamer(sink, stop);
   for (size_t k = 0; k < entries.size(); ++k) {
-    StopIfInterrupted();
+    stop.AtSafePoint();
     StreamFailure failure = streamer.One(k, entries[k]);
     if (!failure.Ok()) return failure;
     if (sink.ended) sink.ended(k);

@@ -66,8 +66,9 @@ struct StreamFailure {
 // The first entry that cannot be read ends the run, typed and with ReadEntry's message:
 // the entries before it have been handed out whole, and of it what StreamBlockContent
 // hands out before it fails. Memory: the indexes and one block's parts.
-// A requested stop (ops/Interrupt.h) is honoured before each entry and each part:
-// Interrupted is thrown. Whatever the sink throws passes through unchanged.
-StreamFailure StreamEntries(const std::vector<EntryToExtract>& entries, const EntrySink& sink);
+// stop is honoured before each entry and each part: Interrupted is thrown. Whatever the sink
+// throws passes through unchanged.
+StreamFailure StreamEntries(const std::vector<EntryToExtract>& entries, const EntrySink& sink,
+                            const StopRequest& stop);
 
 }  // namespace quarvel

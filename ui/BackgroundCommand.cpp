@@ -43,7 +43,23 @@ std::function<void(uint64_t, uint64_t)>& WorkerProgressHook() {
 struct SharedProgress {
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> total{0};
+  mutable std::mutex itemLock;
+  QString item;  // guarded by itemLock
+
+  void SetItem(QString text) {
+    const std::lock_guard<std::mutex> lock(itemLock);
+    item = std::move(text);
+  }
+  QString Item() const {
+    const std::lock_guard<std::mutex> lock(itemLock);
+    return item;
+  }
 };
+
+// The item a command reports, as the window shows names and paths.
+QString ShownItem(const quarvel::JobProgress& p) {
+  return p.itemIsEntryName ? DisplayName(p.item) : DisplayPath(std::string(p.item));
+}
 
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
@@ -101,7 +117,8 @@ QString Megabytes(uint64_t bytes) {
 // The modal dialog of a running command. It cannot be closed, and Escape presses Cancel.
 class ProgressDialog : public QDialog {
  public:
-  ProgressDialog(QWidget* parent, const BackgroundJob& job) : QDialog(parent), job_(job) {
+  ProgressDialog(QWidget* parent, const BackgroundJob& job, quarvel::StopRequest& stop)
+      : QDialog(parent), job_(job), stop_(stop) {
     setObjectName(QStringLiteral("ProgressDialog"));
     setWindowTitle(ApplicationTitle());
     setWindowModality(Qt::WindowModal);
@@ -131,7 +148,7 @@ class ProgressDialog : public QDialog {
   void Update(const SharedProgress& progress) {
     const uint64_t done = progress.done.load();
     const uint64_t total = progress.total.load();
-    if (job_.fileAt) file_->setText(job_.fileAt(done));
+    file_->setText(progress.Item());
     if (total == 0) return;
     bytes_->setText(QStringLiteral("%1 of %2 MB").arg(Megabytes(done), Megabytes(total)));
     // The bar stays busy until the first bytes are done, because one large file
@@ -145,7 +162,7 @@ class ProgressDialog : public QDialog {
   void Cancel() {
     if (!job_.cancellable || cancelled_) return;
     cancelled_ = true;
-    quarvel::RequestInterrupt(quarvel::kCancelRequest);
+    stop_.Ask(quarvel::kCancelRequest);
     cancel_->setEnabled(false);
     doing_->setText(job_.doing + QStringLiteral("\nStopping at the next safe point..."));
   }
@@ -169,6 +186,7 @@ class ProgressDialog : public QDialog {
   }
 
   const BackgroundJob& job_;
+  quarvel::StopRequest& stop_;
   QLabel* doing_ = nullptr;
   QLabel* file_ = nullptr;
   QLabel* bytes_ = nullptr;
@@ -242,29 +260,26 @@ void WindowCopy::ApplyTo(quarvel::Window& window) const {
 // The run
 // ---------------------------------------------------------------------------------------
 
-// A Cancel belongs to the command it was pressed in, so it is forgotten before and after each
-// command. A request made by a signal stays.
-static void ForgetCancel() {
-  if (quarvel::InterruptSignal() == quarvel::kCancelRequest) quarvel::ClearInterrupt();
-}
-
 void RunInBackground(QWidget* parent, const BackgroundJob& job) {
-  ForgetCancel();
+  // A Cancel belongs to the command it was pressed in: each command has its own request.
+  quarvel::StopRequest stop;
   SharedProgress progress;
   progress.total.store(job.total);
+  progress.SetItem(job.firstItem);
   std::exception_ptr failure;
-  const quarvel::ProgressFn report = [&progress, hook = WorkerProgressHook()](uint64_t done,
-                                                                              uint64_t total) {
-    progress.total.store(total);
-    progress.done.store(done);
-    if (hook) hook(done, total);
+  const quarvel::ProgressFn report = [&progress,
+                                      hook = WorkerProgressHook()](const quarvel::JobProgress& p) {
+    progress.SetItem(ShownItem(p));
+    progress.total.store(p.total);
+    progress.done.store(p.done);
+    if (hook) hook(p.done, p.total);
   };
-  ProgressDialog dialog(parent, job);
+  ProgressDialog dialog(parent, job, stop);
   InputBlocker blocker(&dialog);
   QEventLoop loop;
   std::unique_ptr<QThread> worker(QThread::create([&] {
     try {
-      job.work(report);
+      job.work(stop, report);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -275,6 +290,9 @@ void RunInBackground(QWidget* parent, const BackgroundJob& job) {
   QTimer poll;
   poll.setInterval(kPollMs);
   QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+    // A signal stops the command at its next safe point, as a Cancel does.
+    if (const int signal = quarvel::SignalStop().Signal(); signal > 0 && stop.Signal() == 0)
+      stop.Ask(signal);
     if (!dialog.isVisible()) return;
     dialog.Update(progress);
     if (ProgressHook()) ProgressHook()(dialog, progress.done.load(), progress.total.load());
@@ -288,7 +306,6 @@ void RunInBackground(QWidget* parent, const BackgroundJob& job) {
   worker->wait();
   poll.stop();
   dialog.hide();
-  ForgetCancel();
   if (failure) std::rethrow_exception(failure);
 }
 

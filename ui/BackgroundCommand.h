@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "ops/Progress.h"
+#include "ops/Job.h"
 #include "view/MemoryWindow.h"
 
 class QWidget;
@@ -48,15 +48,16 @@ class WindowCopy : public quarvel::MemoryWindow {
 // One long command, with what its progress dialog shows.
 struct BackgroundJob {
   QString doing;  // what is being done, as the dialog says it: "Adding 3 files to ..."
-  // When true, the dialog offers Cancel, and the command stops at its next safe point
-  // (see ops/Interrupt.h).
+  // When true, the dialog offers Cancel, which asks the job's stop request: the command
+  // stops at its next safe point.
   bool cancellable = false;
   // The bytes of the whole command where known before it starts, else 0.
   uint64_t total = 0;
-  // The file at hand once `done` bytes of the total are done; empty when not known.
-  std::function<QString(uint64_t done)> fileAt;
-  // Runs on the worker thread; progress may be called from it at any time.
-  std::function<void(const quarvel::ProgressFn& progress)> work;
+  // What the dialog names as at hand until the command reports its progress.
+  QString firstItem;
+  // Runs on the worker thread; progress may be called from it at any time. stop is asked by
+  // Cancel, and by SIGINT or SIGTERM (the program then closes once the command has ended).
+  std::function<void(const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress)> work;
 };
 
 // Runs job.work on a worker thread and returns when it has ended, rethrowing here whatever it

@@ -81,7 +81,7 @@ QList<QUrl> DragOut::Extract(const std::vector<size_t>& rows) {
   options.folder = PathBytes(folder);
   ExtractReport report;
   try {
-    ExtractRows(window_, options, report);
+    ExtractRows(window_, options, report, NoStop());
   } catch (...) {
     QDir(folder).removeRecursively();
     throw;

@@ -296,14 +296,14 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
 
 TGZPMainWindow::~TGZPMainWindow() = default;
 
-// SIGINT and SIGTERM only ask the program to stop (see ops/Interrupt.h). A command running in this
-// thread stops at its next safe point, and the window closes once the event loop is back.
+// SIGINT and SIGTERM only ask the program to stop (see ops/Interrupt.h). A command running in the
+// background stops at its next safe point, and the window closes once it has ended.
 void TGZPMainWindow::WatchForInterrupts() {
   auto* watch = new QTimer(this);
   watch->setObjectName(QStringLiteral("InterruptWatch"));
   connect(watch, &QTimer::timeout, this, [this] {
     // A long command stops at its next safe point first; the window closes after it.
-    if (quarvel::InterruptSignal() > 0 && !busy_) close();
+    if (quarvel::SignalStop().Signal() > 0 && !busy_) close();
   });
   watch->start(kInterruptWatchMs);
 }

@@ -1,7 +1,6 @@
 // The main window's long commands: each runs its operation through RunInBackground
 // against a copy of the window and the session, which are handed back when it ends.
 #include <QFileInfo>
-#include <numeric>
 
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
@@ -20,19 +19,6 @@ QString Quoted(const std::string& path) {
 
 QString FilesText(size_t count) {
   return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
-}
-
-// The file at hand once `done` bytes are done, for files of these sizes handled in order.
-std::function<QString(uint64_t)> FileAtHand(std::vector<QString> names,
-                                            std::vector<uint64_t> sizes) {
-  return [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {
-    uint64_t end = 0;
-    for (size_t k = 0; k < names.size(); ++k) {
-      end += sizes[k];
-      if (done < end || k + 1 == names.size()) return names[k];
-    }
-    return QString();
-  };
 }
 
 uint64_t SizeOfFile(const std::string& path) {
@@ -67,7 +53,9 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
   quarvel::Session session = session_;
   BackgroundJob job;
   job.doing = QStringLiteral("Listing %1").arg(Quoted(path));
-  job.work = [&](const quarvel::ProgressFn&) { quarvel::GZPOpenMain(copy, session, path); };
+  job.work = [&](const quarvel::StopRequest&, const quarvel::ProgressFn&) {
+    quarvel::GZPOpenMain(copy, session, path);
+  };
   RunLong(job, copy, session);
 }
 
@@ -76,7 +64,7 @@ void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
   quarvel::Session session = session_;
   BackgroundJob job;
   job.doing = QStringLiteral("Listing %1 together").arg(paths.size());
-  job.work = [&](const quarvel::ProgressFn&) {
+  job.work = [&](const quarvel::StopRequest&, const quarvel::ProgressFn&) {
     quarvel::GZPMultiSourceExecute(copy, session, paths);
   };
   RunLong(job, copy, session);
@@ -86,19 +74,13 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   const std::string path = session.ArchivePath;
-  std::vector<QString> names;
-  std::vector<uint64_t> sizes;
-  for (const std::string& file : files) {
-    names.push_back(DisplayPath(file));
-    sizes.push_back(SizeOfFile(file));
-  }
   BackgroundJob job;
   job.doing = QStringLiteral("Adding %1 to %2").arg(FilesText(files.size()), Quoted(path));
   job.cancellable = true;
-  job.total = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
-  job.fileAt = FileAtHand(std::move(names), std::move(sizes));
-  job.work = [&](const quarvel::ProgressFn& progress) {
-    quarvel::AddCommand(copy, session, files, progress);
+  for (const std::string& file : files) job.total += SizeOfFile(file);
+  if (!files.empty()) job.firstItem = DisplayPath(files.front());
+  job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
+    quarvel::AddCommand(copy, session, files, stop, progress);
   };
   RunLong(job, copy, session);
 }
@@ -107,21 +89,18 @@ void TGZPMainWindow::DeleteInBackground() {
   WindowCopy copy(*this, true);
   quarvel::Session session = session_;
   size_t chosen = 0;
-  std::vector<QString> archives;
+  QString firstArchive;
   for (size_t i = 0; i < copy.RowCount(); ++i) {
     if (!copy.IsSelected(i)) continue;
-    ++chosen;
-    const QString archive = DisplayPath(copy.RowAt(i).FullSourcePath());
-    if (std::find(archives.begin(), archives.end(), archive) == archives.end())
-      archives.push_back(archive);
+    if (chosen++ == 0) firstArchive = DisplayPath(copy.RowAt(i).FullSourcePath());
   }
   if (chosen == 0) return;
   BackgroundJob job;
   job.doing = QStringLiteral("Deleting %1").arg(FilesText(chosen));
   job.cancellable = true;
-  job.fileAt = [archives](uint64_t) { return archives.size() == 1 ? archives.front() : QString(); };
-  job.work = [&](const quarvel::ProgressFn& progress) {
-    quarvel::DeleteCommand(copy, session, progress);
+  job.firstItem = firstArchive;
+  job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
+    quarvel::DeleteCommand(copy, session, stop, progress);
   };
   RunLong(job, copy, session);
 }

@@ -188,33 +188,23 @@ void TExtractForm::ExtractClick() {
 // status bar then says what was written and what was passed over, also after a failure.
 void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
   WindowCopy copy(list_, true);
-  std::vector<QString> names;
-  std::vector<uint64_t> sizes;
+  BackgroundJob job;
+  size_t taken = 0;
   for (size_t i = 0; i < copy.RowCount(); ++i) {
     if (!options.allFiles && !copy.IsSelected(i)) continue;
-    const Row& row = copy.RowAt(i);
-    names.push_back(DisplayName(row.Name()));
-    // A damaged entry's negative size counts as nothing, as the text read as a number did.
-    sizes.push_back(row.Entry().originalSize > 0 ? static_cast<uint64_t>(row.Entry().originalSize)
-                                                 : 0);
+    const IndexEntry& entry = copy.RowAt(i).Entry();
+    if (taken++ == 0) job.firstItem = DisplayName(entry.name);
+    // A damaged entry's negative size counts as nothing.
+    job.total += entry.originalSize > 0 ? static_cast<uint64_t>(entry.originalSize) : 0;
   }
-  const size_t taken = names.size();
-  BackgroundJob job;
   job.doing =
       QStringLiteral("Extracting %1 to \"%2\"")
           .arg(taken == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(taken),
                Edit1->text());
   job.cancellable = true;
-  for (const uint64_t size : sizes) job.total += size;
-  job.fileAt = [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {
-    uint64_t end = 0;
-    for (size_t k = 0; k < names.size(); ++k) {
-      end += sizes[k];
-      if (done < end || k + 1 == names.size()) return names[k];
-    }
-    return QString();
+  job.work = [&](const StopRequest& stop, const ProgressFn& progress) {
+    ExtractCommand(copy, options, stop, progress);
   };
-  job.work = [&](const ProgressFn& progress) { ExtractCommand(copy, options, progress); };
   // The status text the command ends with reaches the list, also after a failure.
   const auto showStatus = [&] {
     if (!copy.StatusHistory().empty()) list_.SetStatusText(copy.ShownStatusText());

@@ -1,7 +1,7 @@
 #include "view/AddToArchive.h"
 
 #include "ops/Adding.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "view/Opening.h"
 #include "view/StatusTexts.h"
 
@@ -9,11 +9,11 @@ namespace quarvel {
 
 std::optional<size_t> GZPAddExecute(Window& window, Session& session,
                                     const std::optional<std::vector<std::string>>& chosen,
-                                    const ProgressFn& progress) {
+                                    const StopRequest& stop, const ProgressFn& progress) {
   if (!chosen) return std::nullopt;
   const std::string path = session.ArchivePath;
   const LevelFn level = [&window] { return window.CompressionLevel(); };
-  const AddResult result = AddFiles(path, *chosen, level, progress);
+  const AddResult result = AddFiles(path, *chosen, level, stop, progress);
   if (result.badSignature) {
     window.SetStatusText(std::string(status::kInvalidSignature));
     return std::nullopt;
@@ -23,12 +23,12 @@ std::optional<size_t> GZPAddExecute(Window& window, Session& session,
 }
 
 void AddCommand(Window& window, Session& session, const std::vector<std::string>& files,
-                const ProgressFn& progress) {
+                const StopRequest& stop, const ProgressFn& progress) {
   std::optional<size_t> added;
   try {
-    added = GZPAddExecute(window, session, files, progress);
-  } catch (const Interrupted& stop) {
-    if (stop.Signal() != kCancelRequest) throw;
+    added = GZPAddExecute(window, session, files, stop, progress);
+  } catch (const Interrupted& stopped) {
+    if (stopped.Signal() != kCancelRequest) throw;
     window.SetStatusText(std::string(status::kAddCancelled));
     return;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ops/Progress.h"
+#include "ops/Job.h"
 #include "view/Window.h"
 
 namespace quarvel {
@@ -20,13 +20,13 @@ namespace quarvel {
 // Returns the number of files added.
 std::optional<size_t> GZPAddExecute(Window& window, Session& session,
                                     const std::optional<std::vector<std::string>>& chosen,
-                                    const ProgressFn& progress = {});
+                                    const StopRequest& stop, const ProgressFn& progress = {});
 
 // The window's Add, from its dialog's files: GZPAddExecute, and then the status text says
-// what changed after the listing's text ("\"P\": 2 files added"). A Cancel (ops/Interrupt.h)
-// leaves the archive and the list as they were and the status "Add cancelled: the archive is
-// as it was"; every other failure throws as GZPAddExecute's.
+// what changed after the listing's text ("\"P\": 2 files added"). A Cancel (stop asked with
+// kCancelRequest) leaves the archive and the list as they were and the status "Add cancelled: the
+// archive is as it was"; every other failure throws as GZPAddExecute's.
 void AddCommand(Window& window, Session& session, const std::vector<std::string>& files,
-                const ProgressFn& progress = {});
+                const StopRequest& stop, const ProgressFn& progress = {});
 
 }  // namespace quarvel

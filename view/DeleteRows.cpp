@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ops/Deleting.h"
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "ops/ListedRows.h"
 #include "view/Opening.h"
 #include "view/StatusTexts.h"
@@ -69,16 +69,14 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
 // Deletes the rows of one archive and returns its index after the delete, or nullopt when
 // its signature is wrong. listStale is set when the archive turns out to have changed under
 // the list, or when a failure leaves it changed.
-std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
-                                                           const std::string& path,
-                                                           const std::vector<size_t>& rows,
-                                                           const ProgressFn& progress,
-                                                           bool& listStale) {
+std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(
+    const Window& window, const std::string& path, const std::vector<size_t>& rows,
+    const StopRequest& stop, const ProgressFn& progress, bool& listStale) {
   bool changed = false;
   DeleteResult result;
   try {
     result = DeleteEntriesChosenBy(
-        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, rows); },
+        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, rows); }, stop,
         progress, &changed);
   } catch (const ArchiveChanged&) {
     listStale = true;
@@ -93,7 +91,8 @@ std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(const Window& window,
 
 }  // namespace
 
-bool Delete1Click(Window& window, Session& session, const ProgressFn& progress) {
+bool Delete1Click(Window& window, Session& session, const StopRequest& stop,
+                  const ProgressFn& progress) {
   const auto groups = SelectedRowsByArchive(window);
   if (groups.empty()) return false;
   // Set once an archive under the list has changed: its rows are stale after a failure.
@@ -102,7 +101,7 @@ bool Delete1Click(Window& window, Session& session, const ProgressFn& progress) 
   for (const auto& [path, rows] : groups) {
     try {
       std::optional<std::vector<IndexEntry>> after =
-          DeleteRowsOfArchive(window, path, rows, progress, listStale);
+          DeleteRowsOfArchive(window, path, rows, stop, progress, listStale);
       if (!after) {
         if (listStale) ListAgainAfterFailure(window, session, path);
         window.SetStatusText(std::string(status::kInvalidSignature));
@@ -131,19 +130,20 @@ size_t SelectedRowCount(const Window& window) {
   return count;
 }
 
-void DeleteCommand(Window& window, Session& session, const ProgressFn& progress) {
+void DeleteCommand(Window& window, Session& session, const StopRequest& stop,
+                   const ProgressFn& progress) {
   const size_t chosen = SelectedRowCount(window);
   if (chosen == 0) return;
   try {
-    if (!Delete1Click(window, session, progress)) return;
-  } catch (const Interrupted& stop) {
-    if (stop.Signal() != kCancelRequest) throw;
+    if (!Delete1Click(window, session, stop, progress)) return;
+  } catch (const Interrupted& stopped) {
+    if (stopped.Signal() != kCancelRequest) throw;
     window.SetStatusText(std::string(status::kDeleteCancelled));
     return;
   }
   std::string text = status::WithChange(window.ShownStatusText(), status::FilesDeleted(chosen));
   // A Cancel that came once blocks were moving: the delete went on to its end.
-  if (InterruptSignal() == kCancelRequest) text += status::kTooLateToCancel;
+  if (stop.Signal() == kCancelRequest) text += status::kTooLateToCancel;
   window.SetStatusText(text);
 }
 

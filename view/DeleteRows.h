@@ -2,7 +2,7 @@
 // are compacted in place and listed again.
 #pragma once
 
-#include "ops/Progress.h"
+#include "ops/Job.h"
 #include "view/Window.h"
 
 namespace quarvel {
@@ -25,13 +25,15 @@ namespace quarvel {
 // Any other failure throws as DeleteEntries says; the archive is listed again once it may
 // have changed, so that no row keeps the position of a block that has moved.
 // Returns false when nothing was listed again: no row selected, or a wrong signature.
-bool Delete1Click(Window& window, Session& session, const ProgressFn& progress = {});
+bool Delete1Click(Window& window, Session& session, const StopRequest& stop,
+                  const ProgressFn& progress = {});
 
 // The window's Delete: Delete1Click, and then the status text says what changed after the
 // listing's text ("\"P\": 3 files deleted", followed by " (too far along to cancel)" when a
 // Cancel came once blocks were moving). A Cancel before that leaves every archive not yet
 // compacted as it was, and the status "Delete cancelled: every archive not yet compacted is
 // as it was"; every other failure throws as Delete1Click's.
-void DeleteCommand(Window& window, Session& session, const ProgressFn& progress = {});
+void DeleteCommand(Window& window, Session& session, const StopRequest& stop,
+                   const ProgressFn& progress = {});
 
 }  // namespace quarvel

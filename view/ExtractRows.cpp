@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ops/Interrupt.h"
+#include "ops/Job.h"
 #include "view/StatusTexts.h"
 
 namespace quarvel {
@@ -24,14 +24,14 @@ TakenRows TakenRowsOf(const Window& window, bool allFiles) {
 }  // namespace
 
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
-                 const ProgressFn& progress) {
-  ExtractRows(TakenRowsOf(window, options.allFiles), options, report, progress);
+                 const StopRequest& stop, const ProgressFn& progress) {
+  ExtractRows(TakenRowsOf(window, options.allFiles), options, report, stop, progress);
 }
 
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
-                          const ProgressFn& progress) {
+                          const StopRequest& stop, const ProgressFn& progress) {
   ExtractReport report;
-  ExtractRows(window, options, report, progress);
+  ExtractRows(window, options, report, stop, progress);
   return report;
 }
 
@@ -61,15 +61,16 @@ std::string ExtractedText(const ExtractReport& report, const std::string& folder
   return text;
 }
 
-void ExtractCommand(Window& window, const ExtractOptions& options, const ProgressFn& progress) {
+void ExtractCommand(Window& window, const ExtractOptions& options, const StopRequest& stop,
+                    const ProgressFn& progress) {
   ExtractReport report;
   const auto say = [&](const std::string& before) {
     window.SetStatusText(before + ExtractedText(report, options.folder));
   };
   try {
-    ExtractRows(window, options, report, progress);
-  } catch (const Interrupted& stop) {
-    const bool cancelled = stop.Signal() == kCancelRequest;
+    ExtractRows(window, options, report, stop, progress);
+  } catch (const Interrupted& stopped) {
+    const bool cancelled = stopped.Signal() == kCancelRequest;
     say(cancelled ? std::string(status::kExtractCancelled) : std::string());
     if (!cancelled) throw;
     return;

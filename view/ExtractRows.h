@@ -4,7 +4,7 @@
 #include <string>
 
 #include "ops/Extracting.h"
-#include "ops/Progress.h"
+#include "ops/Job.h"
 #include "view/Window.h"
 
 namespace quarvel {
@@ -13,9 +13,9 @@ namespace quarvel {
 // options.allFiles, otherwise the selected ones; none of the archives the list's rows come
 // from is replaced. PassedOver::row is the row's position in the list.
 void ExtractRows(const Window& window, const ExtractOptions& options, ExtractReport& report,
-                 const ProgressFn& progress = {});
+                 const StopRequest& stop, const ProgressFn& progress = {});
 ExtractReport ExtractRows(const Window& window, const ExtractOptions& options,
-                          const ProgressFn& progress = {});
+                          const StopRequest& stop, const ProgressFn& progress = {});
 
 // What an extraction did, for the status bar: "3 files extracted to "F"", followed where
 // some were passed over by "; 2 passed over: 1 existing file, 1 unsafe name".
@@ -26,6 +26,7 @@ std::string ExtractedText(const ExtractReport& report, const std::string& folder
 // removes the file being written and ends the run quietly with the status "Extract
 // cancelled, the file being written removed: " followed by what was done; every other
 // failure throws as ExtractRows's.
-void ExtractCommand(Window& window, const ExtractOptions& options, const ProgressFn& progress = {});
+void ExtractCommand(Window& window, const ExtractOptions& options, const StopRequest& stop,
+                    const ProgressFn& progress = {});
 
 }  // namespace quarvel

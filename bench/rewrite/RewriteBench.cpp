@@ -260,7 +260,7 @@ Cost SafeDelete(const Fixture& f, const std::vector<std::string>& gone) {
     window.SetSelected(i,
                        std::find(gone.begin(), gone.end(), window.RowAt(i).Name()) != gone.end());
   }
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
   return SafeCost();
 }
 
@@ -269,7 +269,7 @@ Cost SafeAdd(const Fixture& f) {
   window.SetCompressionLevel(3);
   Session session;
   session.ArchivePath = f.work;
-  GZPAddExecute(window, session, f.added);
+  GZPAddExecute(window, session, f.added, NoStop());
   return SafeCost();
 }
 

@@ -110,7 +110,7 @@ class ConcurrentWriters : public ::testing::TestWithParam<PairCase> {
     Session session;
     session.ArchivePath = ArchivePath();
     try {
-      GZPAddExecute(window, session, std::vector<std::string>{dir_.File(change.name)});
+      GZPAddExecute(window, session, std::vector<std::string>{dir_.File(change.name)}, NoStop());
     } catch (const Error& e) {
       return Succeeded(1, e.what());
     }

@@ -42,7 +42,7 @@ TEST_F(ProgressLineTest, DrawnAfterTheDelayAndErased) {
 TEST_F(ProgressLineTest, NeverWhenNotATerminal) {
   ProgressLine line(err_, false, "gzp extract", Clock());
   elapsed_ = std::chrono::seconds(60);
-  line.Callback()(1, 2);
+  line.Callback()({1, 2});
   line.Finish();
   EXPECT_EQ(err_.str(), "");
 }

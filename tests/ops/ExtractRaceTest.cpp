@@ -173,7 +173,8 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
       Swapper swapper(Base(), outFd);
       faults::Set(plan);
       try {
-        ExtractEntries(entries_, ExtractOptions{Out().string(), false, overwrite}, report);
+        ExtractEntries(entries_, ExtractOptions{Out().string(), false, overwrite}, report,
+                       NoStop());
       } catch (const std::exception& e) {
         ADD_FAILURE() << e.what();
       }

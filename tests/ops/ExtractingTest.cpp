@@ -104,7 +104,7 @@ std::string WorkFolderName(int n) {
 class ExtractingTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directory(Out()); }
-  void TearDown() override { ClearInterrupt(); }
+  void TearDown() override { SignalStop().Forget(); }
   fs::path Out() const { return dir.Path() / "out"; }
   // Lists the archive into the window, as the Open command would.
   std::string List(const ArchiveBuilder& archive, const std::string& name = "a.gzp") {
@@ -112,8 +112,9 @@ class ExtractingTest : public ::testing::Test {
     GZPOpenMain(window, session, path);
     return path;
   }
+  // Stopped as gzp is: by what a signal asks.
   ExtractReport Extract(bool allFiles = true, bool overwrite = false) {
-    return ExtractRows(window, ExtractOptions{Out().string(), allFiles, overwrite});
+    return ExtractRows(window, ExtractOptions{Out().string(), allFiles, overwrite}, SignalStop());
   }
   TempDir dir;
   MemoryWindow window;
@@ -241,7 +242,7 @@ TEST_F(ExtractingTest, RelativeArchiveAndFolder) {
   ScopedCurrentPath here(dir.Path());
   GZPOpenMain(window, session, "rel.gzp");
   ASSERT_EQ(window.RowAt(0).FullSourcePath(), "rel.gzp");
-  ExtractRows(window, ExtractOptions{"out", true, false});
+  ExtractRows(window, ExtractOptions{"out", true, false}, NoStop());
   EXPECT_EQ(FileText(dir.Path() / "out" / "REL"), "relative");
 }
 
@@ -250,7 +251,7 @@ TEST_F(ExtractingTest, FolderWithAndWithoutTrailingSeparator) {
   for (const std::string suffix : {"", "/", "//"}) {
     const fs::path target = dir.Path() / ("t" + std::to_string(suffix.size()));
     fs::create_directory(target);
-    ExtractRows(window, ExtractOptions{target.string() + suffix, true, false});
+    ExtractRows(window, ExtractOptions{target.string() + suffix, true, false}, NoStop());
     EXPECT_EQ(FilesIn(target), std::set<std::string>{"F"}) << "suffix '" << suffix << "'";
   }
 }
@@ -393,7 +394,7 @@ TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
   ScopedCurrentPath here(Out());
   try {
-    ExtractRows(window, ExtractOptions{"", true, true});
+    ExtractRows(window, ExtractOptions{"", true, true}, NoStop());
     FAIL() << "no failure";
   } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "No folder to extract to");
@@ -403,7 +404,8 @@ TEST_F(ExtractingTest, EmptyFolderTextRefusesAndWritesNothing) {
 
 TEST_F(ExtractingTest, MissingTargetFolderFails) {
   List(ArchiveBuilder().Stored("A", "a"));
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{dir.File("missing"), true, false}), IoError);
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{dir.File("missing"), true, false}, NoStop()),
+               IoError);
   EXPECT_FALSE(fs::exists(dir.Path() / "missing"));
 }
 
@@ -413,10 +415,12 @@ TEST_F(ExtractingTest, FolderMovedMidRunIsFollowed) {
   List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
   const fs::path moved = dir.Path() / "moved";
   int calls = 0;
-  auto moveAway = [&](uint64_t, uint64_t) {
+  auto moveAway = [&](const JobProgress&) {
     if (++calls == 1) fs::rename(Out(), moved);
   };
-  EXPECT_EQ(ExtractRows(window, ExtractOptions{Out().string(), true, false}, moveAway).written, 2u);
+  EXPECT_EQ(
+      ExtractRows(window, ExtractOptions{Out().string(), true, false}, NoStop(), moveAway).written,
+      2u);
   EXPECT_FALSE(fs::exists(Out()));
   EXPECT_EQ(FilesIn(moved), (std::set<std::string>{"FIRST", "SECOND"}));
   EXPECT_EQ(FileText(moved / "FIRST"), "1");
@@ -428,12 +432,13 @@ TEST_F(ExtractingTest, FolderMovedMidRunIsFollowed) {
 TEST_F(ExtractingTest, FolderRemovedMidRunFailsAndTheNewOneStaysEmpty) {
   List(ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2"));
   int calls = 0;
-  auto replace = [&](uint64_t, uint64_t) {
+  auto replace = [&](const JobProgress&) {
     if (++calls != 1) return;
     fs::remove_all(Out());
     fs::create_directory(Out());
   };
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, replace), IoError);
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, NoStop(), replace),
+               IoError);
   EXPECT_TRUE(FilesIn(Out()).empty());
   EXPECT_EQ(FilesIn(dir.Path()), (std::set<std::string>{"a.gzp", "out"}));
 }
@@ -443,8 +448,8 @@ TEST_F(ExtractingTest, ProgressCountsTheTakenRows) {
   window.SetSelected(0, true);
   window.SetSelected(2, true);
   std::vector<std::pair<uint64_t, uint64_t>> calls;
-  ExtractRows(window, ExtractOptions{Out().string(), false, false},
-              [&](uint64_t done, uint64_t total) { calls.emplace_back(done, total); });
+  ExtractRows(window, ExtractOptions{Out().string(), false, false}, NoStop(),
+              [&](const JobProgress& p) { calls.emplace_back(p.done, p.total); });
   const std::vector<std::pair<uint64_t, uint64_t>> expected = {{4, 10}, {10, 10}};
   EXPECT_EQ(calls, expected);
 }
@@ -602,7 +607,8 @@ TEST_F(ExtractingTest, ReportKeepsTheRowsBeforeAFailure) {
            .Block("DAMAGED", HeaderFor(kAbc, 4, 2), kAbc, 2));
   WriteFileText(Out() / "EXISTS", "mine");
   ExtractReport report;
-  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, report), IoError);
+  EXPECT_THROW(ExtractRows(window, ExtractOptions{Out().string(), true, false}, report, NoStop()),
+               IoError);
   EXPECT_EQ(report.written, 1u);
   ASSERT_EQ(report.passedOver.size(), 1u);
   EXPECT_EQ(report.passedOver[0].name, "EXISTS");
@@ -725,7 +731,7 @@ INSTANTIATE_TEST_SUITE_P(Destinations, ExtractDestinationTest,
 TEST_F(ExtractingTest, TheFolderMayBeALink) {
   List(ArchiveBuilder().Stored("E", "e"));
   fs::create_directory_symlink(Out(), dir.Path() / "via");
-  ExtractRows(window, ExtractOptions{(dir.Path() / "via").string(), true, false});
+  ExtractRows(window, ExtractOptions{(dir.Path() / "via").string(), true, false}, NoStop());
   EXPECT_EQ(Describe(Out() / "E"), "file \"e\"");
   EXPECT_TRUE(fs::is_symlink(dir.Path() / "via"));
 }
@@ -1038,7 +1044,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, ExtractNameTakenTest, ::testing::Bool(),
 
 // A window that asks the run to stop when row `at` is read once it has been armed.
 void AskToStop() {
-  RequestInterrupt(SIGINT);
+  SignalStop().Ask(SIGINT);
 }
 
 // FIRST is written, then a stop is asked for: before the next row, or while SECOND's
@@ -1066,9 +1072,9 @@ TEST_P(ExtractStopTest, LeavesNothingPartial) {
       window, session,
       WriteArchive(dir, "a.gzp", ArchiveBuilder().Stored("FIRST", "1").Stored("SECOND", "2")));
   WriteFileText(Out() / "SECOND", "old");
-  auto afterRow = [&](uint64_t, uint64_t) {
+  auto afterRow = [&](const JobProgress&) {
     if (!c.whileMaking) {
-      RequestInterrupt(SIGINT);
+      SignalStop().Ask(SIGINT);
       return;
     }
     // The next write is SECOND's content.
@@ -1079,7 +1085,7 @@ TEST_P(ExtractStopTest, LeavesNothingPartial) {
     faults::Set(plan);
   };
   try {
-    ExtractRows(window, ExtractOptions{Out().string(), true, true}, afterRow);
+    ExtractRows(window, ExtractOptions{Out().string(), true, true}, SignalStop(), afterRow);
     ADD_FAILURE() << "no stop";
   } catch (const Interrupted& e) {
     EXPECT_EQ(e.Signal(), SIGINT);
@@ -1095,7 +1101,7 @@ INSTANTIATE_TEST_SUITE_P(Stops, ExtractStopTest, ::testing::ValuesIn(kStops), Ca
 
 TEST_F(ExtractingTest, StopAskedBeforeTheRunWritesNothing) {
   List(ArchiveBuilder().Stored("A", "a"));
-  RequestInterrupt(SIGTERM);
+  SignalStop().Ask(SIGTERM);
   EXPECT_THROW(Extract(), Interrupted);
   EXPECT_TRUE(FilesIn(Out()).empty());
 }
@@ -1129,7 +1135,7 @@ TEST(ExtractEntriesTest, WritesTheChosenEntryOfANameAndReportsByPosition) {
   ASSERT_EQ(listed.outcome, ArchiveEntries::Outcome::Listed);
   ExtractOptions options{out.string(), false, false};
   ExtractReport report;
-  ExtractEntries(Chosen(archive, listed.entries, {1, 2, 0}), options, report);
+  ExtractEntries(Chosen(archive, listed.entries, {1, 2, 0}), options, report, NoStop());
   EXPECT_EQ(FileText(out / "x"), "second x");  // the chosen one, not the first of the name
   EXPECT_EQ(FileText(out / "y"), "y");
   EXPECT_EQ(report.written, 2u);
@@ -1194,7 +1200,7 @@ TEST(ExtractEntriesTest, AnEntryTheArchiveNoLongerHoldsWritesNothing) {
   const std::vector<EntryToExtract> chosen = Chosen(archive, ListEntries(archive).entries, {1});
   ArchiveBuilder().Stored("b2", "two").WriteTo(archive);  // another program removed b1
   ExtractReport report;
-  EXPECT_THROW(ExtractEntries(chosen, ExtractOptions{out.string(), false, false}, report),
+  EXPECT_THROW(ExtractEntries(chosen, ExtractOptions{out.string(), false, false}, report, NoStop()),
                ArchiveChanged);
   EXPECT_TRUE(fs::is_empty(out));
 }

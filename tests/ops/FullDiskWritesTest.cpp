@@ -81,7 +81,7 @@ TEST_F(FullDiskWrites, ExtractionLeavesNoPartialFileAndNamesTheEntry) {
     SCOPED_TRACE(overwrite ? "overwrite" : "keep");
     if (!overwrite) fs::remove(existing);
     try {
-      ExtractRows(window_, ExtractOptions{disk_.string(), true, overwrite});
+      ExtractRows(window_, ExtractOptions{disk_.string(), true, overwrite}, NoStop());
       ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), "large.bin: Disk full");
@@ -109,7 +109,7 @@ TEST_F(FullDiskWrites, AddThatRunsOutOfRoomLeavesTheArchiveByteForByte) {
   session_.ArchivePath = archive;
   window_.SetCompressionLevel(3);
   try {
-    GZPAddExecute(window_, session_, std::vector<std::string>{loose});
+    GZPAddExecute(window_, session_, std::vector<std::string>{loose}, NoStop());
     ADD_FAILURE() << "no failure";
   } catch (const IoError& e) {
     EXPECT_EQ(std::string(e.what()), "Disk full");

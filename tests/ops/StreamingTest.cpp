@@ -52,7 +52,7 @@ Streamed Stream(const std::vector<EntryToExtract>& entries) {
     s.ended.push_back(k);
     s.endedAt.push_back(s.bytes.size());
   };
-  s.failure = StreamEntries(entries, sink);
+  s.failure = StreamEntries(entries, sink, NoStop());
   return s;
 }
 
@@ -191,7 +191,7 @@ TEST(StreamEntries, HoldsEveryArchivesLockToTheEnd) {
     }
     ++looks;
   };
-  ASSERT_TRUE(StreamEntries(entries, sink).Ok());
+  ASSERT_TRUE(StreamEntries(entries, sink, NoStop()).Ok());
   EXPECT_GE(looks, 8);
   EXPECT_TRUE(RewriteCouldStart(a));
   EXPECT_TRUE(RewriteCouldStart(b));
@@ -355,7 +355,7 @@ TEST(StreamEntries, ABlockLargerThanTheAddressSpaceCapIsVerifiedAndStreamed) {
             bytes += n;
             spaces = spaces && std::all_of(part, part + n, [](uint8_t b) { return b == ' '; });
           };
-          if (!StreamEntries(entries, sink).Ok()) _exit(4);
+          if (!StreamEntries(entries, sink, NoStop()).Ok()) _exit(4);
           _exit(bytes == size_t{kSize} && spaces ? 0 : 5);
         } catch (...) {
           _exit(6);

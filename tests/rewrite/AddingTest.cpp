@@ -154,7 +154,8 @@ TEST_F(AddRules, SeveralFilesFollowTheOldEntriesInChosenOrder) {
 TEST_F(AddRules, AddFilesReportsTheIndexItWrote) {
   TwoEntryArchive().WriteTo(archive);
   const std::vector<std::string> files = {MakeFile("b.txt", Repetitive(900)), MakeFile("c", "")};
-  const AddResult result = AddFiles(archive, files, [] { return 1; });
+  const AddResult result = AddFiles(
+      archive, files, [] { return 1; }, NoStop());
   EXPECT_FALSE(result.badSignature);
   EXPECT_EQ(result.added, 2u);
   const ArchiveEntries listed = ListEntries(archive);
@@ -162,7 +163,9 @@ TEST_F(AddRules, AddFilesReportsTheIndexItWrote) {
   EXPECT_EQ(result.index, listed.entries);
   const std::string_view notAnArchive = "not an archive at all";
   WriteFileText(archive, notAnArchive);
-  EXPECT_TRUE(AddFiles(archive, files, [] { return 1; }).badSignature);
+  EXPECT_TRUE(AddFiles(
+                  archive, files, [] { return 1; }, NoStop())
+                  .badSignature);
   EXPECT_EQ(ArchiveBytes(), Bytes(notAnArchive.begin(), notAnArchive.end()));
 }
 
@@ -232,7 +235,7 @@ TEST_F(AddRules, CancelledDialogChangesNothing) {
   TwoEntryArchive().WriteTo(archive);
   const Bytes before = ArchiveBytes();
   session.ArchivePath = archive;
-  GZPAddExecute(window, session, std::nullopt);
+  GZPAddExecute(window, session, std::nullopt, NoStop());
   EXPECT_EQ(ArchiveBytes(), before);
   EXPECT_TRUE(window.StatusHistory().empty());
 }
@@ -241,7 +244,7 @@ TEST_F(AddRules, NoArchiveYetFailsWithoutWritingAnything) {
   const std::string chosen = MakeFile("x.txt", "data");
   session.ArchivePath.clear();
   window.SetCompressionLevel(0);
-  EXPECT_THROW(GZPAddExecute(window, session, std::vector<std::string>{chosen}), IoError);
+  EXPECT_THROW(GZPAddExecute(window, session, std::vector<std::string>{chosen}, NoStop()), IoError);
   EXPECT_EQ(ReadFileBytes(chosen), ToBytes("data"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
   EXPECT_TRUE(window.StatusHistory().empty());
@@ -339,7 +342,8 @@ TEST_F(AddRules, ChosenFileThatChangesSizeLeavesTheArchiveByteForByte) {
     SecondFileWindow changing([&] { WriteFileText(changed, change.contents); });
     session.ArchivePath = archive;
     try {
-      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed});
+      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed},
+                    NoStop());
       ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), changed + " changed while it was being added");
@@ -376,7 +380,8 @@ TEST_F(AddRules, ChosenFileRewrittenAtItsSizeLeavesTheArchiveByteForByte) {
     });
     session.ArchivePath = archive;
     try {
-      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed});
+      GZPAddExecute(changing, session, std::vector<std::string>{MakeFile("a", "a"), changed},
+                    NoStop());
       ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), changed + " changed while it was being added");
@@ -437,16 +442,17 @@ TEST_F(AddRules, AStopAskedForDuringAnAddPutsTheOldArchiveBack) {
       WriteFileBytes(archive, file);
     }
     const Bytes before = ArchiveBytes();
-    SecondFileWindow stopping([] { RequestInterrupt(SIGINT); });
+    SecondFileWindow stopping([] { SignalStop().Ask(SIGINT); });
     session.ArchivePath = archive;
     try {
       GZPAddExecute(stopping, session,
-                    std::vector<std::string>{MakeFile("a", Repetitive(5000)), MakeFile("b", "b")});
+                    std::vector<std::string>{MakeFile("a", Repetitive(5000)), MakeFile("b", "b")},
+                    SignalStop());
       ADD_FAILURE() << "no stop";
     } catch (const Interrupted& e) {
       EXPECT_EQ(e.ExitStatus(), 130);
     }
-    ClearInterrupt();
+    SignalStop().Forget();
     EXPECT_EQ(ArchiveBytes(), before);
     EXPECT_EQ(stopping.RowCount(), 0u);
   }

@@ -147,12 +147,12 @@ TEST_F(DeleteRules, AnArchiveRewrittenSinceTheListingIsListedAgainUntouched) {
     Session otherSession;
     GZPOpenMain(other, otherSession, archive);
     other.SetSelected(0, true);
-    Delete1Click(other, otherSession);
+    Delete1Click(other, otherSession, NoStop());
   }
   const Bytes afterOther = ArchiveBytes();
   window.SetSelected(1, true);  // b2, as listed before
 
-  EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
+  EXPECT_THROW(Delete1Click(window, session, NoStop()), ArchiveChanged);
 
   EXPECT_EQ(ArchiveBytes(), afterOther);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"b2", "b3"}));
@@ -171,7 +171,7 @@ TEST_F(DeleteRules, ARowOfAnEmptyIndexInsideTheHeaderIsAChangedArchive) {
     SelectOnlyRowNamed("x");
     const long writes = faults::WritesSoFar();
 
-    EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
+    EXPECT_THROW(Delete1Click(window, session, NoStop()), ArchiveChanged);
 
     EXPECT_EQ(faults::WritesSoFar(), writes);
     EXPECT_EQ(ArchiveBytes(), file);
@@ -187,7 +187,7 @@ TEST_F(DeleteRules, OneOfTwoRowsOfANameRemovesOnlyItsOwnEntry) {
   both.WriteTo(archive);
   List();
   window.SetSelected(0, true);
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("y", "keep").Stored("x", "two").Build());
 
   both.WriteTo(archive);
@@ -196,7 +196,7 @@ TEST_F(DeleteRules, OneOfTwoRowsOfANameRemovesOnlyItsOwnEntry) {
   ASSERT_EQ(window.RowAt(0).Name(), "y");
   for (size_t i = 0; i < window.RowCount(); ++i)
     window.SetSelected(i, window.RowAt(i).Startpos() == "47");  // x "two"
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Build());
 }
 
@@ -216,10 +216,10 @@ TEST_F(DeleteRules, DeleteEntriesRemovesExactlyTheChosenPositions) {
   const Bytes before = ArchiveBytes();
   for (const auto& stale : kStale) {
     SCOPED_TRACE(stale.label);
-    EXPECT_THROW(DeleteEntries(archive, {second, stale.seen}), ArchiveChanged);
+    EXPECT_THROW(DeleteEntries(archive, {second, stale.seen}, NoStop()), ArchiveChanged);
     EXPECT_EQ(ArchiveBytes(), before);
   }
-  const DeleteResult result = DeleteEntries(archive, {second});
+  const DeleteResult result = DeleteEntries(archive, {second}, NoStop());
   EXPECT_FALSE(result.badSignature);
   EXPECT_EQ(result.removed, 1u);
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("x", "one").Stored("y", "keep").Build());
@@ -236,7 +236,7 @@ TEST_F(DeleteRules, RowsAlikeInEveryTextRemoveAsManyEntries) {
   List();
   window.SetSelected(0, true);
   window.SetSelected(2, true);
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("t", "twice").Build());
 }
 
@@ -259,7 +259,7 @@ TEST_F(DeleteRules, RowsAlikeRemoveTheirOwnEntriesInIndexOrder) {
     ASSERT_EQ(window.RowAt(1).Text(kColDate), window.RowAt(0).Text(kColDate));
     window.SortRows(CompareRows, 2);  // by Name: all alike, the order stays
     window.SetSelected(chosen, true);
-    Delete1Click(window, session);
+    Delete1Click(window, session, NoStop());
     std::vector<RawEntry> kept = {first, second, third};
     kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(chosen));
     // Each kept entry gets a whole copy of the shared block; what tells them apart stays.
@@ -287,7 +287,7 @@ TEST_F(DeleteRules, NoSelectionDoesNotEvenOpenTheFile) {
   const size_t statusTexts = window.StatusHistory().size();
   std::filesystem::remove(archive);  // an open would now fail
   const long reads = faults::ReadsSoFar();
-  EXPECT_NO_THROW(Delete1Click(window, session));
+  EXPECT_NO_THROW(Delete1Click(window, session, NoStop()));
   EXPECT_EQ(faults::ReadsSoFar(), reads);
   EXPECT_EQ(window.RowCount(), 4u);
   EXPECT_EQ(window.StatusHistory().size(), statusTexts);
@@ -308,7 +308,7 @@ TEST_F(DeleteRules, EachMergedArchiveLosesExactlyItsSelectedRows) {
   merged.SetSelected(0, true);
   merged.SetSelected(2, true);
 
-  Delete1Click(merged, session);
+  Delete1Click(merged, session, NoStop());
 
   EXPECT_EQ(ReadFileBytes(other), ArchiveBuilder().Stored("y", "y of other").Build());
   EXPECT_EQ(ArchiveBytes(), ArchiveBuilder().Stored("y", "y of test").Build());
@@ -332,7 +332,7 @@ TEST_F(DeleteRules, ARowNoEntryMatchesIsAChangedArchive) {
   Put(file, int64_t(file.size()), Bytes(17, 0x55));
   WriteFileBytes(archive, file);
   SelectOnlyRowNamed("not there");
-  EXPECT_THROW(Delete1Click(window, session), ArchiveChanged);
+  EXPECT_THROW(Delete1Click(window, session, NoStop()), ArchiveChanged);
   EXPECT_EQ(ArchiveBytes(), file);
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"a", "b"}));
 }
@@ -370,7 +370,7 @@ TEST_F(DeleteRules, WrongSignatureChangesNothing) {
   file[3] = 0x67;
   WriteFileBytes(archive, file);
   window.SetSelected(1, true);
-  EXPECT_NO_THROW(Delete1Click(window, session));
+  EXPECT_NO_THROW(Delete1Click(window, session, NoStop()));
   EXPECT_EQ(window.StatusText(), "Error: invalid signature in file");
   EXPECT_EQ(ArchiveBytes(), file);
   EXPECT_EQ(window.RowCount(), 4u);
@@ -384,7 +384,7 @@ TEST_F(DeleteRules, ReadOnlyArchiveFailsUnchanged) {
                                             std::filesystem::perms::group_read |
                                             std::filesystem::perms::others_read);
   window.SetSelected(0, true);
-  const int code = RefusedAccessInChild([&] { Delete1Click(window, session); });
+  const int code = RefusedAccessInChild([&] { Delete1Click(window, session, NoStop()); });
   if (code == kCannotDropRoot) GTEST_SKIP() << "running as root and cannot give root up";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ArchiveBytes(), before);
@@ -396,7 +396,7 @@ TEST_F(DeleteRules, RelativePathIsOpenedFromTheCurrentFolder) {
   std::filesystem::current_path(dir.Path());
   GZPOpenMain(window, session, "test.gzp");
   window.SetSelected(0, true);
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
   std::filesystem::current_path(home);
   EXPECT_EQ(ArchiveBytes(), BuildOf(FourPieces(), {"a.txt"}).Build());
   EXPECT_EQ(window.StatusText(), "\"test.gzp\"");
@@ -521,7 +521,7 @@ TEST_P(DeleteOutside, RefusesAndLeavesTheArchiveUntouched) {
   window.SetSelected(0, true);  // "first"
   const long writes = faults::WritesSoFar();
   try {
-    Delete1Click(window, session);
+    Delete1Click(window, session, NoStop());
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("\"bad\""), std::string::npos) << e.what();
@@ -585,7 +585,7 @@ TEST_P(UnreadableIndex, FailsWithNothingWritten) {
   if (adding) {
     EXPECT_THROW(Add({chosen}), Error);
   } else {
-    EXPECT_THROW(Delete1Click(window, session), Error);
+    EXPECT_THROW(Delete1Click(window, session, NoStop()), Error);
   }
   EXPECT_EQ(faults::WritesSoFar(), writes);
   EXPECT_EQ(ArchiveBytes(), file);

@@ -278,7 +278,7 @@ class AddFaults : public FaultSweep, public ::testing::WithParamInterface<bool> 
       window.SetCompressionLevel(0);
       session.ArchivePath = archive;
     };
-    run = [this] { GZPAddExecute(window, session, chosen); };
+    run = [this] { GZPAddExecute(window, session, chosen, NoStop()); };
     CleanRun();
   }
   std::vector<std::string> chosen;
@@ -341,7 +341,7 @@ TEST_P(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
     SCOPED_TRACE("chosen file " + std::to_string(file));
     Restore();
     FileReadFailingWindow failing(file);
-    EXPECT_THROW(GZPAddExecute(failing, session, chosen), IoError);
+    EXPECT_THROW(GZPAddExecute(failing, session, chosen, NoStop()), IoError);
     EXPECT_GE(faults::ReadsSoFar(), 1);  // the armed fault struck
     faults::Clear();
     EXPECT_EQ(ArchiveBytes(), oldBytes);
@@ -371,7 +371,7 @@ class StreamedAddFaults : public FaultSweep, public ::testing::WithParamInterfac
       window.SetCompressionLevel(0);
       session.ArchivePath = archive;
     };
-    run = [this] { GZPAddExecute(window, session, chosen); };
+    run = [this] { GZPAddExecute(window, session, chosen, NoStop()); };
     CleanRun();
   }
   std::vector<std::string> chosen;
@@ -425,7 +425,10 @@ class ReplaceFaults : public FaultSweep, public ::testing::WithParamInterface<bo
     chosen = {MakeFile("new/TINY.TXT", "a new small file"),
               MakeFile("new/big.txt", Text(5000, "the changed mission script")),
               MakeFile("new/fresh.bin", Noise(400, 9))};
-    run = [this] { ReplaceFiles(archive, chosen, [] { return 0; }); };
+    run = [this] {
+      ReplaceFiles(
+          archive, chosen, [] { return 0; }, NoStop());
+    };
     CleanRun();
   }
   std::vector<std::string> chosen;
@@ -466,7 +469,7 @@ class DeleteFaults : public FaultSweep {
         window.SetSelected(i, name == "tiny.txt" || name == "big.txt");
       }
     };
-    run = [this] { Delete1Click(window, session); };
+    run = [this] { Delete1Click(window, session, NoStop()); };
     CleanRun();
   }
 };
@@ -745,7 +748,7 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
         window.SetSelected(i, gone.count(std::string(window.RowAt(i).Name())) > 0);
       faults::Set(plan);
       try {
-        Delete1Click(window, session);
+        Delete1Click(window, session, NoStop());
       } catch (const Error&) {
       }
       faults::Clear();

@@ -26,7 +26,7 @@ class ParallelAdd : public RewriteTest {
     ArchiveBuilder().Stored("old.txt", "the entry that was there").WriteTo(archive);
     size_t asked = 0;
     AddFiles(
-        archive, paths, [&] { return levels[asked++ % levels.size()]; }, {}, jobs);
+        archive, paths, [&] { return levels[asked++ % levels.size()]; }, NoStop(), {}, jobs);
     EXPECT_EQ(asked, paths.size());
     return ArchiveBytes();
   }
@@ -99,7 +99,7 @@ TEST_F(ParallelAdd, AFileThatChangedAheadOfTheWriterLeavesTheArchiveByteForByte)
     return 0;
   };
   try {
-    AddFiles(archive, paths, level, {}, 4);
+    AddFiles(archive, paths, level, NoStop(), {}, 4);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), paths[8] + " changed while it was being added");
@@ -192,7 +192,7 @@ TEST_F(ParallelAdd, ALargeFileThatChangedSinceItWasSizedLeavesTheArchiveByteForB
     return 0;
   };
   try {
-    AddFiles(archive, {big}, level, {}, 2);
+    AddFiles(archive, {big}, level, NoStop(), {}, 2);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), big + " changed while it was being added");
@@ -220,7 +220,7 @@ TEST_F(ParallelAdd, AFileRewrittenAtItsSizeAheadOfTheWriterLeavesTheArchiveByteF
     return 0;
   };
   try {
-    AddFiles(archive, paths, level, {}, 4);
+    AddFiles(archive, paths, level, NoStop(), {}, 4);
     ADD_FAILURE() << "no failure";
   } catch (const Error& e) {
     EXPECT_EQ(std::string(e.what()), paths[8] + " changed while it was being added");
@@ -258,7 +258,7 @@ TEST_F(ParallelAdd, ALargeFileThatChangesWhileItStreamsLeavesTheArchiveByteForBy
     };
     try {
       AddFiles(
-          archive, {big}, [&] { return change.level; }, {}, 2);
+          archive, {big}, [&] { return change.level; }, NoStop(), {}, 2);
       ADD_FAILURE() << "no failure";
     } catch (const Error& e) {
       EXPECT_EQ(std::string(e.what()), big + " changed while it was being added");

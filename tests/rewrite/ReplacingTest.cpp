@@ -65,11 +65,11 @@ TEST_P(Replacing, GivesTheArchiveOfADeleteThenAnAdd) {
       }
     }
   }
-  if (!chosen.empty()) DeleteEntries(reference, chosen);
-  AddFiles(reference, files, level);
+  if (!chosen.empty()) DeleteEntries(reference, chosen, NoStop());
+  AddFiles(reference, files, level, NoStop());
 
   WriteFileBytes(archive, OldBytes());
-  const ReplaceResult result = ReplaceFiles(archive, files, level);
+  const ReplaceResult result = ReplaceFiles(archive, files, level, NoStop());
   EXPECT_FALSE(result.badSignature);
   EXPECT_EQ(result.replaced, GetParam().replaced);
   EXPECT_EQ(result.added, files.size());
@@ -92,14 +92,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RewriteTest, ReplaceRefusesAWrongSignatureUntouched) {
   WriteFileText(archive, "not an archive at all");
   const std::string file = MakeFile("x.txt", "x");
-  EXPECT_TRUE(ReplaceFiles(archive, {file}, [] { return 0; }).badSignature);
+  EXPECT_TRUE(ReplaceFiles(
+                  archive, {file}, [] { return 0; }, NoStop())
+                  .badSignature);
   EXPECT_EQ(ArchiveBytes(), ToBytes("not an archive at all"));
 }
 
 TEST_F(RewriteTest, ReplaceWithAMissingFileLeavesTheArchiveByteForByte) {
   WriteFileBytes(archive, Old().Build());
   const Bytes before = ArchiveBytes();
-  EXPECT_THROW(ReplaceFiles(archive, {dir.File("keep.wav")}, [] { return 0; }), IoError);
+  EXPECT_THROW(ReplaceFiles(
+                   archive, {dir.File("keep.wav")}, [] { return 0; }, NoStop()),
+               IoError);
   EXPECT_EQ(ArchiveBytes(), before);
 }
 

@@ -109,14 +109,14 @@ std::string RewriteTest::MakeFile(const std::string& name, std::string_view data
 void RewriteTest::Add(const std::vector<std::string>& paths, int level) {
   window.SetCompressionLevel(level);
   session.ArchivePath = archive;
-  GZPAddExecute(window, session, paths);
+  GZPAddExecute(window, session, paths, NoStop());
 }
 
 void RewriteTest::DeleteNames(const std::set<std::string>& names) {
   List();
   for (size_t i = 0; i < window.RowCount(); ++i)
     window.SetSelected(i, names.count(std::string(window.RowAt(i).Name())) > 0);
-  Delete1Click(window, session);
+  Delete1Click(window, session, NoStop());
 }
 
 void RewriteTest::SelectOnlyRowNamed(const std::string& name) {

@@ -69,7 +69,7 @@ void DeleteFromAnotherWindow(const std::string& path, const std::string& name) {
   quarvel::Session session;
   quarvel::GZPOpenMain(other, session, path);
   for (size_t i = 0; i < other.RowCount(); ++i) other.SetSelected(i, other.RowAt(i).Name() == name);
-  quarvel::Delete1Click(other, session);
+  quarvel::Delete1Click(other, session, quarvel::NoStop());
 }
 
 std::string OneFileArchive(const TempDir& dir, const std::string& name, const std::string& entry) {
@@ -793,9 +793,9 @@ class MainWindowTest : public QObject {
   void aTerminationRequestClosesTheWindow() {
     WindowDriver ui;
     QVERIFY(ui.window().isVisible());
-    quarvel::RequestInterrupt(SIGTERM);
+    quarvel::SignalStop().Ask(SIGTERM);
     QTRY_VERIFY(!ui.window().isVisible());
-    quarvel::ClearInterrupt();
+    quarvel::SignalStop().Forget();
   }
 
   // ---- the file dialogs ----

@@ -229,11 +229,6 @@ void WindowCopy::AppendRows(std::vector<Row> rows) {
   rowsChanged_ = true;
 }
 
-void WindowCopy::SortRows(RowCompare compare, int32_t code) {
-  MemoryWindow::SortRows(compare, code);
-  rowsChanged_ = true;
-}
-
 void WindowCopy::SetAddingEnabled(bool enabled) {
   MemoryWindow::SetAddingEnabled(enabled);
   addingChanged_ = true;

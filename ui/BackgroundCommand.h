@@ -30,7 +30,6 @@ class WindowCopy : public quarvel::MemoryWindow {
   void SetStatusText(const std::string& text) override;
   void ClearRows() override;
   void AppendRows(std::vector<Row> rows) override;
-  void SortRows(RowCompare compare, int32_t code) override;
   void SetAddingEnabled(bool enabled) override;
   int ComparePaths(const std::string& a, const std::string& b) const override;
 

@@ -662,11 +662,6 @@ void TGZPMainWindow::SetAllSelected(bool selected) {
   selection->select(all, QItemSelectionModel::ClearAndSelect);
 }
 
-void TGZPMainWindow::SortRows(RowCompare compare, int32_t code) {
-  model_->SortRows(compare, code);
-  ShowSortIndicator(code);
-}
-
 // Shows the column and direction of a sort code in the header. Column c sorts ascending
 // with code 2c + 2 and descending with 2c + 3.
 void TGZPMainWindow::ShowSortIndicator(int32_t code) {

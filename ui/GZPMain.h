@@ -64,7 +64,6 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void SetSelected(size_t index, bool selected) override;
   // Selects or deselects the whole list as one range, whatever its length.
   void SetAllSelected(bool selected) override;
-  void SortRows(RowCompare compare, int32_t code) override;
   void SortRowsByCode(int32_t code) override;
   // The brackets may nest; the list redraws again when the outermost one ends.
   void BeginUpdate() override;

@@ -20,7 +20,8 @@ class MemoryWindow : public Window {
   bool IsSelected(size_t index) const override { return selected_.at(index); }
   void SetSelected(size_t index, bool selected) override { selected_.at(index) = selected; }
   void SetAllSelected(bool selected) override;
-  void SortRows(RowCompare compare, int32_t code) override;
+  // Reorders all rows stably by a caller's comparison, which gets code on every call.
+  void SortRows(RowCompare compare, int32_t code);
   void SortRowsByCode(int32_t code) override;
   void BeginUpdate() override { ++updateDepth_; }
   void EndUpdate() override { --updateDepth_; }

@@ -32,9 +32,7 @@ class Window {
   virtual bool IsSelected(size_t index) const = 0;
   virtual void SetSelected(size_t index, bool selected) = 0;
   virtual void SetAllSelected(bool selected) = 0;
-  // Reorders all rows, stably; compare gets code on every call.
-  virtual void SortRows(RowCompare compare, int32_t code) = 0;
-  // The same order as SortRows(CompareRows, code), each row's key read once.
+  // Reorders all rows, stably, as CompareRows orders them for the sort code (view/Sorting.h).
   virtual void SortRowsByCode(int32_t code) = 0;
   // The update bracket: the list does not redraw between the two calls.
   virtual void BeginUpdate() = 0;

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,16 +57,6 @@ struct DeleteResult {
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
                            const StopRequest& stop, const ProgressFn& progress = {},
                            bool* changedOnFailure = nullptr);
-
-// Picks the entries to delete from the index as read under the rewrite's lock.
-using ChooseEntries = std::function<std::vector<ChosenEntry>(const CurrentIndex& index)>;
-
-// DeleteEntries of the entries that choose picks, once the archive is held under its
-// exclusive lock and its index read; whatever choose throws ends the delete with nothing
-// written.
-DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
-                                   const StopRequest& stop, const ProgressFn& progress = {},
-                                   bool* changedOnFailure = nullptr);
 
 // Compacts the archive opened for its rewrite as DeleteEntries compacts, with the same crash
 // safety, failures and limits; the archive stays open. A caller that changed the archive

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,15 +31,12 @@ std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
   return groups;
 }
 
-// The entries the rows of path were listed from, each checked against the archive's index
-// as just read; a row whose entry is no longer at its position throws ArchiveChanged.
-std::vector<ChosenEntry> EntriesOfRows(const Window& window, const CurrentIndex& current,
-                                       const std::vector<size_t>& rows) {
+// The entries the rows were listed from: each row knows its entry and its position, which
+// the delete checks against the index under its lock.
+std::vector<ChosenEntry> EntriesOfRows(const Window& window, const std::vector<size_t>& rows) {
   std::vector<ChosenEntry> chosen;
-  for (size_t r : rows) {
-    const Row& row = window.RowAt(r);
-    chosen.push_back(ChosenOf(current.Entries()[current.PositionOf(row)], row.Position()));
-  }
+  chosen.reserve(rows.size());
+  for (size_t r : rows) chosen.push_back(ChosenOf(window.RowAt(r)));
   return chosen;
 }
 
@@ -75,9 +70,7 @@ std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(
   bool changed = false;
   DeleteResult result;
   try {
-    result = DeleteEntriesChosenBy(
-        path, [&](const CurrentIndex& index) { return EntriesOfRows(window, index, rows); }, stop,
-        progress, &changed);
+    result = DeleteEntries(path, EntriesOfRows(window, rows), stop, progress, &changed);
   } catch (const ArchiveChanged&) {
     listStale = true;
     throw;

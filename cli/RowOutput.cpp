@@ -15,25 +15,6 @@ namespace quarvel::cli {
 
 namespace {
 
-// The escape of one of the five bytes that EscapeTsv and EscapeForPeople spell
-// out, or nullptr for any other byte.
-const char* TsvEscape(char c) {
-  switch (c) {
-    case '\\':
-      return "\\\\";
-    case '\t':
-      return "\\t";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\0':
-      return "\\0";
-    default:
-      return nullptr;
-  }
-}
-
 constexpr int kShownColumns = kColDate + 1;
 
 bool IsRightAligned(int column) {
@@ -72,7 +53,7 @@ std::string EscapeTsv(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
   for (char c : text) {
-    if (const char* e = TsvEscape(c)) {
+    if (const char* e = NamedEscape(c)) {
       escaped += e;
     } else {
       escaped += c;

@@ -10,24 +10,6 @@ namespace quarvel::cli {
 
 namespace {
 
-// The escape of one of the five bytes that every shown text spells out, or nullptr.
-const char* NamedEscape(char c) {
-  switch (c) {
-    case '\\':
-      return "\\\\";
-    case '\t':
-      return "\\t";
-    case '\n':
-      return "\\n";
-    case '\r':
-      return "\\r";
-    case '\0':
-      return "\\0";
-    default:
-      return nullptr;
-  }
-}
-
 void AppendByteEscape(std::string& out, unsigned char byte) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "\\x%02X", byte);
@@ -80,6 +62,23 @@ std::string ShownLocaleText(std::string_view text, bool escapeBackslash) {
 }
 
 }  // namespace
+
+const char* NamedEscape(char c) {
+  switch (c) {
+    case '\\':
+      return "\\\\";
+    case '\t':
+      return "\\t";
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\0':
+      return "\\0";
+    default:
+      return nullptr;
+  }
+}
 
 bool SteersTerminal(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x202A && c <= 0x202E) ||

@@ -12,6 +12,10 @@ namespace quarvel::cli {
 // True for a character that a terminal obeys or that reorders the text around it.
 bool SteersTerminal(char32_t c);
 
+// The escape of one of the five bytes that every shown text and the TSV form spell out
+// (backslash, tab, line feed, carriage return, zero), or nullptr for any other byte.
+const char* NamedEscape(char c);
+
 // An entry name, Windows-1252 as the game writes it, in the locale's character set. Backslash,
 // tab, line feed, carriage return and the zero byte are \\ \t \n \r \0; every other control, and
 // every character the locale cannot write, is \xHH of its byte.

@@ -49,15 +49,32 @@ std::vector<IndexEntry> RemainingEntries(const std::vector<IndexEntry>& entries,
   return remaining;
 }
 
+// How the rewrite's failures are told: a delete removes entries, a compaction (the second
+// step of a replace) only moves the blocks the archive names already.
+struct RewriteWords {
+  const char* cannot;
+  const char* unchanged;
+  const char* left;
+};
+constexpr RewriteWords kDeleteWords = {"Cannot delete: ", "the archive was not changed",
+                                       "The chosen entries were removed; the archive is whole"};
+constexpr RewriteWords kCompactWords = {"Cannot compact: ", "the archive was not compacted",
+                                        "The archive is whole"};
+
+std::string NotChanged(const RewriteWords& words, const std::string& why) {
+  return words.cannot + why + "; " + words.unchanged;
+}
+
 // A block is moved whole by the size its entry gives, so each must lie in the file
 // before the first byte moves.
-void CheckBlocksInsideFile(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
+void CheckBlocksInsideFile(const std::vector<IndexEntry>& remaining, int64_t fileSize,
+                           const RewriteWords& words) {
   for (const IndexEntry& e : remaining) {
     const int64_t start = e.startOffset;
     const int64_t size = e.packedSize;
     if (start < 0 || size < kBlockHeaderSize || start + size > fileSize) {
-      throw Error("Cannot delete: the data block of \"" + e.name +
-                  "\" does not lie inside the archive; the archive was not changed");
+      throw Error(NotChanged(
+          words, "the data block of \"" + e.name + "\" does not lie inside the archive"));
     }
   }
 }
@@ -190,44 +207,44 @@ std::optional<Batch> PlanBatches(DeletePlan& plan, int64_t batchBytes, int64_t r
   return std::nullopt;
 }
 
-std::string NotChanged(const std::string& why) {
-  return "Cannot delete: " + why + "; the archive was not changed";
-}
-
 std::string CannotMove(const std::vector<IndexEntry>& remaining, const DeletePlan& plan,
-                       const Batch& stuck) {
+                       const Batch& stuck, const RewriteWords& words) {
   const std::string name = "\"" + remaining[plan.moves[stuck.first].entry].name + "\"";
   const std::string bytes = std::to_string(stuck.bytes) + " bytes";
   if (stuck.last - stuck.first == 1) {
-    return NotChanged("the data block of " + name +
-                      " can only move by way of a copy behind the archive, and its " + bytes +
-                      " would reach 2 GiB there");
+    return NotChanged(words, "the data block of " + name +
+                                 " can only move by way of a copy behind the archive, and its " +
+                                 bytes + " would reach 2 GiB there");
   }
-  return NotChanged("the data blocks from " + name +
-                    " on share bytes and can only move together by way of a copy behind the "
-                    "archive, and their " +
-                    bytes + " would reach 2 GiB there");
+  return NotChanged(words,
+                    "the data blocks from " + name +
+                        " on share bytes and can only move together by way of a copy behind the "
+                        "archive, and their " +
+                        bytes + " would reach 2 GiB there");
 }
 
 // Refuses before anything is written: a result of 2 GiB or more, too little room below
 // 2 GiB for the index slots, or a block that cannot move in the room there is.
-DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize) {
+DeletePlan PlanDelete(const std::vector<IndexEntry>& remaining, int64_t fileSize,
+                      const RewriteWords& words) {
   DeletePlan plan;
   PlaceBlocks(remaining, plan);
   plan.indexSize = EncodedIndexSize(remaining);
   if (plan.indexAt + plan.indexSize > kLastPosition) {
     throw Error(NotChanged(
+        words,
         "the archive that would remain reaches 2 GiB, more than the archive format can describe"));
   }
   plan.slotsAt = std::max(fileSize, plan.indexAt + plan.indexSize);
   plan.scratchAt = plan.slotsAt + 2 * plan.indexSize;
   if (plan.scratchAt > kLastPosition) {
     throw Error(NotChanged(
+        words,
         "the archive lies too close to 2 GiB for the two copies of its index written behind it"));
   }
   const std::optional<Batch> stuck =
       PlanBatches(plan, Tuning().batchBytes, kLastPosition - plan.scratchAt);
-  if (stuck) throw Error(CannotMove(remaining, plan, *stuck));
+  if (stuck) throw Error(CannotMove(remaining, plan, *stuck, words));
   return plan;
 }
 
@@ -259,8 +276,10 @@ struct NamedIndex {
 
 class DeleteRun {
  public:
-  DeleteRun(OpenedArchive& archive, std::vector<IndexEntry> remaining, const ProgressFn& progress)
+  DeleteRun(OpenedArchive& archive, std::vector<IndexEntry> remaining, const ProgressFn& progress,
+            const RewriteWords& words)
       : archive_(archive),
+        words_(words),
         entries_(std::move(remaining)),
         progress_(progress),
         writer_(archive.file) {}
@@ -270,7 +289,7 @@ class DeleteRun {
   bool HeaderMayHaveMoved() const { return headerMoved_; }
 
   void Run() {
-    plan_ = PlanDelete(entries_, archive_.size);
+    plan_ = PlanDelete(entries_, archive_.size, words_);
     for (const Move& m : plan_.moves) total_ += static_cast<uint64_t>(m.size);
     for (const IndexEntry& e : entries_) where_.push_back(e.startOffset);
     named_ = NamedIndex{archive_.header.indexOffset, archive_.size};
@@ -364,7 +383,7 @@ class DeleteRun {
   std::string WhatRemovalLeft() const {
     const bool compacted = !switching_ && named_.at == plan_.indexAt;
     const bool perhaps = switching_ && switching_->at == plan_.indexAt;
-    std::string text = "The chosen entries were removed; the archive is whole";
+    std::string text = words_.left;
     text += compacted ? " and compacted"
             : perhaps ? " but perhaps not yet compacted"
                       : " but not yet compacted";
@@ -482,6 +501,7 @@ class DeleteRun {
   }
 
   OpenedArchive& archive_;
+  const RewriteWords& words_;
   std::vector<IndexEntry> entries_;  // of the new index, in index order
   const ProgressFn& progress_;
   ArchiveWriter writer_;
@@ -506,8 +526,8 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
   stop.AtSafePoint();
   std::vector<IndexEntry> remaining = RemainingEntries(archive.entries, gone);
   const size_t removed = archive.entries.size() - remaining.size();
-  CheckBlocksInsideFile(remaining, archive.size);
-  DeleteRun run(archive, std::move(remaining), progress);
+  CheckBlocksInsideFile(remaining, archive.size, kDeleteWords);
+  DeleteRun run(archive, std::move(remaining), progress, kDeleteWords);
   try {
     run.Run();
   } catch (...) {
@@ -531,8 +551,8 @@ DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntr
 }
 
 void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
-  CheckBlocksInsideFile(archive.entries, archive.size);
-  DeleteRun(archive, archive.entries, progress).Run();
+  CheckBlocksInsideFile(archive.entries, archive.size, kCompactWords);
+  DeleteRun(archive, archive.entries, progress, kCompactWords).Run();
 }
 
 }  // namespace quarvel

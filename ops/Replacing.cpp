@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "core/Error.h"
@@ -65,14 +66,20 @@ ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::strin
     return ReplaceResult{added.badSignature, 0, added.added, added.index};
   }
   AppendFilesDropping(*archive, files, replaced, level, stop, progress, jobs);
+  const auto compactionFailed = [](std::string_view cause) {
+    return "The files replaced the entries of their names, but compacting the archive failed: " +
+           WithFullStop(std::string(cause));
+  };
   try {
     RereadArchive(*archive);
     CompactArchive(*archive, progress);
+  } catch (const IoError& failure) {
+    // Still a failure of the disk, of the same code, so that it is told as one.
+    throw IoError(compactionFailed(failure.what()), failure.Code(), failure.Path());
+  } catch (const std::bad_alloc&) {
+    throw Error(compactionFailed(msg::kOutOfMemory));
   } catch (const std::exception& failure) {
-    throw Error(
-        "The files replaced the entries of their names, but compacting the archive "
-        "failed: " +
-        WithFullStop(failure.what()));
+    throw Error(compactionFailed(failure.what()));
   }
   result.added = files.size();
   result.index = ReadWholeIndex(archive->file);

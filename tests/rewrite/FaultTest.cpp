@@ -454,6 +454,30 @@ TEST_P(ReplaceFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachRead();
 }
 
+// The last write belongs to the compaction, which comes once the files have replaced the
+// entries: its failure is still the disk's, of the same code, and says what is left of a
+// compaction, not of a delete.
+TEST_P(ReplaceFaults, FailingCompactionIsToldAsOneAndStaysAnIoError) {
+  Restore();
+  FaultPlan plan;
+  plan.writeAt = writes;
+  plan.errnoValue = EIO;
+  faults::Set(plan);
+  try {
+    run();
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const IoError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(e.Code(), EIO);
+    EXPECT_NE(message.find("but compacting the archive failed: "), std::string::npos) << message;
+    EXPECT_NE(message.find("The archive is whole"), std::string::npos) << message;
+    EXPECT_EQ(message.find("chosen entries"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Cannot delete"), std::string::npos) << message;
+  }
+  faults::Clear();
+  EXPECT_EQ(ReadContent(archive), newContent);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, ReplaceFaults, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "block_after_index" : "as_written");
 });

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "core/Row.h"
@@ -162,15 +163,34 @@ class SortKeys {
 
  private:
   SortKey KeyOf(const Row& row, int column) {
+    if (column == kColDate) return DateKeyOf(row.Entry().fileDate);
+    return FreshKeyOf(row, column);
+  }
+
+  // A Date text is made by the locale's formats, which cost more than the sort itself; the
+  // rows of an archive share few dates, so each date is made and folded once.
+  SortKey DateKeyOf(uint32_t fileDate) {
+    const auto [known, fresh] = dateKeys_.try_emplace(fileDate);
+    if (fresh) known->second = FoldedKey(DateText(fileDate));
+    return known->second;
+  }
+
+  SortKey FoldedKey(std::string_view text) {
+    SortKey key;
+    key.textBegin = folded_.size();
+    key.textLength = text.size();
+    for (const char c : text) {
+      folded_ += static_cast<char>(UpperAsciiByte(static_cast<unsigned char>(c)));
+    }
+    return key;
+  }
+
+  SortKey FreshKeyOf(const Row& row, int column) {
     SortKey key;
     switch (kind_) {
       case Kind::Text: {
         const ColumnText text(row, column);
-        key.textBegin = folded_.size();
-        key.textLength = text.View().size();
-        for (const char c : text.View()) {
-          folded_ += static_cast<char>(UpperAsciiByte(static_cast<unsigned char>(c)));
-        }
+        key = FoldedKey(text.View());
         break;
       }
       case Kind::Number:
@@ -189,6 +209,7 @@ class SortKeys {
 
   Kind kind_;
   std::vector<SortKey> keys_;
+  std::unordered_map<uint32_t, SortKey> dateKeys_;
   std::string folded_;  // the folded texts, one after the other
 };
 

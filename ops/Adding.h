@@ -41,7 +41,7 @@ struct AddResult {
 //   and Interrupted is thrown.
 // - A later read or write failure, up to the switch to the new index, puts the old bytes
 //   back, so the archive is byte for byte as before. Should the disk fail the undo too, the
-//   archive still has the old content.
+//   archive is still the old one or the new one.
 // - A failure of the final cut leaves the new archive with the copy of the old index
 //   after it.
 // - A crash at any instant leaves the old archive or the new one.

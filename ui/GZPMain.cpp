@@ -46,6 +46,7 @@
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
+#include "ui/FilterField.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
@@ -279,6 +280,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildCommandStrip(central);
   BuildSlider(central);
   BuildFilelist(central);
+  BuildFilterField(central);
   new ViewerLauncher(this, Filelist, *this);
   new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
@@ -287,9 +289,11 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   SetTabOrder();
   WatchForInterrupts();
 
+  // The filter field comes on top of the designed height, so the list keeps its designed size.
+  const QSize size = kWindowSize + QSize(0, FilterEdit->height());
   move(kWindowPlace);
-  resize(kWindowSize);
-  KeepOnScreen(this, QRect(kWindowPlace, kWindowSize));
+  resize(size);
+  KeepOnScreen(this, QRect(kWindowPlace, size));
   LayoutControls();
   SetMinimumClientSize();
 }
@@ -466,6 +470,18 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   connect(model_, &QAbstractItemModel::rowsInserted, this, invalidate);
 }
 
+void TGZPMainWindow::BuildFilterField(QWidget* central) {
+  FilterEdit = new FilterField(central);
+  FilterEdit->resize(FilterEdit->width(), FilterEdit->sizeHint().height());
+  connect(FilterEdit, &QLineEdit::textChanged, this, &TGZPMainWindow::FilterChange);
+  FilterKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+  FilterKey->setObjectName(QStringLiteral("FilterKey"));
+  connect(FilterKey, &QShortcut::activated, this, [this] {
+    FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    FilterEdit->selectAll();
+  });
+}
+
 void TGZPMainWindow::BuildPopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -547,9 +563,9 @@ void TGZPMainWindow::BuildFileDialogs() {
 }
 
 void TGZPMainWindow::SetTabOrder() {
-  const QList<QWidget*> order = {NewGZP,     OpenGZP,           AddGZP,
-                                 ExtractGZP, MultiGZP,          HelpGZP,
-                                 AboutGZP,   CompressionSlider, Filelist};
+  const QList<QWidget*> order = {NewGZP,     OpenGZP, AddGZP,   ExtractGZP,
+                                 MultiGZP,   HelpGZP, AboutGZP, CompressionSlider,
+                                 FilterEdit, Filelist};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -557,12 +573,14 @@ void TGZPMainWindow::LayoutControls() {
   const QWidget* central = centralWidget();
   Bevel1->setGeometry(0, 0, central->width(), kStripHeight);
   Bevel1->lower();
-  Filelist->setGeometry(0, kStripHeight, central->width(),
-                        qMax(0, central->height() - kStripHeight));
+  const int field = FilterEdit->height();
+  FilterEdit->setGeometry(0, kStripHeight, central->width(), field);
+  Filelist->setGeometry(0, kStripHeight + field, central->width(),
+                        qMax(0, central->height() - kStripHeight - field));
 }
 
 bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (Filelist && watched == centralWidget() && event->type() == QEvent::Resize) LayoutControls();
+  if (FilterEdit && watched == centralWidget() && event->type() == QEvent::Resize) LayoutControls();
   if (Filelist && watched == Filelist->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     FilelistClick();
@@ -590,12 +608,13 @@ void TGZPMainWindow::SetMinimumClientSize() {
   int stripWidth = 0;
   for (const QWidget* control :
        Bevel1->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (control != Bevel1 && control != Filelist)
+    if (control != Bevel1 && control != Filelist && control != FilterEdit)
       stripWidth = qMax(stripWidth, control->geometry().right() + 1);
   const int listHeight = Filelist->horizontalHeader()->sizeHint().height() +
                          kMinimumListRows * Filelist->verticalHeader()->defaultSectionSize() +
                          2 * Filelist->frameWidth();
-  setMinimumSize(stripWidth + kStripMargin, kStripHeight + listHeight + kStatusHeight);
+  setMinimumSize(stripWidth + kStripMargin,
+                 kStripHeight + FilterEdit->height() + listHeight + kStatusHeight);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -613,12 +632,14 @@ std::string TGZPMainWindow::ShownStatusText() const {
 
 void TGZPMainWindow::ClearRows() {
   model_->ClearRows();
+  ShowFilterCount();
   // A new listing is in index order, whatever the last sort was.
   Filelist->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void TGZPMainWindow::AppendRows(std::vector<Row> rows) {
   model_->AppendRows(std::move(rows));
+  ShowFilterCount();
 }
 
 size_t TGZPMainWindow::RowCount() const {

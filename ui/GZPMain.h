@@ -38,6 +38,7 @@ namespace quarvel::ui {
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
 class FileListModel;
+class FilterField;
 class WindowCopy;
 struct BackgroundJob;
 
@@ -64,6 +65,9 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void SetSelected(size_t index, bool selected) override;
   // Selects or deselects the whole list as one range, whatever its length.
   void SetAllSelected(bool selected) override;
+  // The filter's rows are those above; these are every listed row (ListFilter.cpp).
+  size_t ListedRowCount() const override;
+  const Row& ListedRowAt(size_t index) const override;
   void SortRowsByCode(int32_t code) override;
   // The brackets may nest; the list redraws again when the outermost one ends.
   void BeginUpdate() override;
@@ -102,6 +106,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void Delete1Click();
   void Selectall1Click();
   void Deselectall1Click();
+  // The filter field's text changed: the list shows the rows it matches (ListFilter.cpp).
+  void FilterChange(const QString& typed);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +130,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void BuildSlider(QWidget* strip);
   void FitStripLabels();
   void BuildFilelist(QWidget* central);
+  void BuildFilterField(QWidget* central);
+  void ShowFilterCount();
   void BuildPopupMenu();
   void BuildStatusBar();
   void BuildActions();
@@ -197,6 +205,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QLabel* Label5 = nullptr;
   QLabel* Label6 = nullptr;
   QSlider* CompressionSlider = nullptr;
+  FilterField* FilterEdit = nullptr;  // between the strip and the list
+  QShortcut* FilterKey = nullptr;     // Ctrl+F: to the filter field
   QTableView* Filelist = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Add1 = nullptr;

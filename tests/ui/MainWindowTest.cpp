@@ -91,7 +91,14 @@ class MainWindowTest : public QObject {
   void startsInDesignedState() {
     WindowDriver ui;
     QCOMPARE(ui.window().windowTitle(), QStringLiteral("Quarvel"));
-    QCOMPARE(ui.window().frameGeometry(), QRect(266, 285, 583, 526));
+    // The designed size, and the filter field's height on top, so the list keeps its size. Moved
+    // only as far as the screen needs.
+    const int field = ui.Find<QWidget>("FilterField")->height();
+    QVERIFY(field > 0);
+    QCOMPARE(ui.window().frameGeometry().size(), QSize(583, 526 + field));
+    const QRect designed(266, 285, 583, 526 + field);
+    if (ui.window().screen()->availableGeometry().contains(designed))
+      QCOMPARE(ui.window().frameGeometry(), designed);
     QCOMPARE(ui.Status(), QString());
     QCOMPARE(ui.RowCount(), 0);
     for (const char* name : kButtons) {
@@ -150,7 +157,10 @@ class MainWindowTest : public QObject {
       ui.window().resize(size);
       QWidget* client = ui.window().centralWidget();
       QCOMPARE(ui.Find<QWidget>("Bevel1")->geometry(), QRect(0, 0, client->width(), 57));
-      QCOMPARE(ui.List()->geometry(), QRect(0, 57, client->width(), client->height() - 57));
+      const int field = ui.Find<QWidget>("FilterField")->height();
+      QCOMPARE(ui.Find<QWidget>("FilterField")->geometry(), QRect(0, 57, client->width(), field));
+      QCOMPARE(ui.List()->geometry(),
+               QRect(0, 57 + field, client->width(), client->height() - 57 - field));
       auto* status = ui.Find<QStatusBar>("StatusBar1");
       QCOMPARE(status->height(), 19);
       QCOMPARE(status->width(), ui.window().width());
@@ -233,8 +243,9 @@ class MainWindowTest : public QObject {
   void tabVisitsButtonsSliderList() {
     WindowDriver ui;
     ui.Button("NewGZP")->setFocus();
-    const QStringList expected = {"OpenGZP", "AddGZP",   "ExtractGZP",        "MultiGZP",
-                                  "HelpGZP", "AboutGZP", "CompressionSlider", "Filelist"};
+    const QStringList expected = {"OpenGZP",           "AddGZP",      "ExtractGZP",
+                                  "MultiGZP",          "HelpGZP",     "AboutGZP",
+                                  "CompressionSlider", "FilterField", "Filelist"};
     for (const QString& name : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), name);

@@ -284,6 +284,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   new ViewerLauncher(this, Filelist, *this);
   new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
+  BuildEntryCommands();
   BuildStatusBar();
   BuildFileDialogs();
   SetTabOrder();
@@ -560,6 +561,7 @@ void TGZPMainWindow::BuildFileDialogs() {
   SaveDialog = MakeFileDialog("SaveDialog", kArchiveFilter, true, false);
   MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", kArchiveFilter, false, true);
   AddDialog = MakeFileDialog("AddDialog", kAddFilter, false, true);
+  ReplaceDialog = MakeFileDialog("ReplaceDialog", kAddFilter, false, true);
 }
 
 void TGZPMainWindow::SetTabOrder() {
@@ -713,6 +715,7 @@ void TGZPMainWindow::EndUpdate() {
 void TGZPMainWindow::SetAddingEnabled(bool enabled) {
   AddGZP->setEnabled(enabled);
   GZPAdd->setEnabled(enabled);
+  GZPReplace->setEnabled(enabled);
   CompressionSlider->setEnabled(enabled);
 }
 

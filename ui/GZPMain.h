@@ -108,6 +108,9 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void Deselectall1Click();
   // The filter field's text changed: the list shows the rows it matches (ListFilter.cpp).
   void FilterChange(const QString& typed);
+  // Replace and Rename (EntryCommands.cpp).
+  void GZPReplaceExecute();
+  void GZPRenameExecute();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,6 +134,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void FitStripLabels();
   void BuildFilelist(QWidget* central);
   void BuildFilterField(QWidget* central);
+  void BuildEntryCommands();
   void ShowFilterCount();
   void BuildPopupMenu();
   void BuildStatusBar();
@@ -169,6 +173,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void MergeInBackground(const std::vector<std::string>& paths);
   void AddInBackground(const std::vector<std::string>& files);
   void DeleteInBackground();
+  void ReplaceInBackground(const std::vector<std::string>& files);
   // Runs job, then gives the window and the session what the command changed, also when it throws.
   // Returns false when the user cancelled it.
   void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
@@ -228,11 +233,14 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QAction* GZPMultiSource = nullptr;
   QAction* GZPHelp = nullptr;
   QAction* GZPAbout = nullptr;
+  QAction* GZPReplace = nullptr;  // offered where Add is
+  QAction* GZPRename = nullptr;
 
   RememberedDialog OpenDialog;
   RememberedDialog SaveDialog;
   RememberedDialog MultisourceOpenDialog;
   RememberedDialog AddDialog;
+  RememberedDialog ReplaceDialog;
 };
 
 // Starts up once the application object exists: makes the window in its designed state, lists the

@@ -8,6 +8,7 @@
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/Opening.h"
+#include "view/ReplaceInArchive.h"
 
 namespace quarvel::ui {
 
@@ -81,6 +82,21 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   if (!files.empty()) job.firstItem = DisplayPath(files.front());
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
     quarvel::AddCommand(copy, session, files, stop, progress);
+  };
+  RunLong(job, copy, session);
+}
+
+void TGZPMainWindow::ReplaceInBackground(const std::vector<std::string>& files) {
+  WindowCopy copy(*this, false);
+  quarvel::Session session = session_;
+  const std::string path = session.ArchivePath;
+  BackgroundJob job;
+  job.doing = QStringLiteral("Replacing %1 in %2").arg(FilesText(files.size()), Quoted(path));
+  job.cancellable = true;
+  for (const std::string& file : files) job.total += SizeOfFile(file);
+  if (!files.empty()) job.firstItem = DisplayPath(files.front());
+  job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
+    quarvel::ReplaceCommand(copy, session, files, stop, progress);
   };
   RunLong(job, copy, session);
 }

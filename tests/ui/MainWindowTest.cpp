@@ -198,14 +198,16 @@ class MainWindowTest : public QObject {
   void popupMenuHasItsEntries() {
     WindowDriver ui;
     const QList<QAction*> entries = ui.Find<QMenu>("PopupMenu1")->actions();
+    // Replace and Rename follow Add.
     const std::pair<const char*, const char*> designed[] = {
-        {"Add1", "Add..."}, {"Delete1", "Delete..."},     {"Extract1", "Extract..."},
-        {"N1", ""},         {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
+        {"Add1", "Add..."},           {"Replace1", "Replace..."},      {"Rename1", "Rename..."},
+        {"Delete1", "Delete..."},     {"Extract1", "Extract..."},      {"N1", ""},
+        {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
     QCOMPARE(entries.size(), qsizetype(std::size(designed)));
     for (qsizetype i = 0; i < entries.size(); ++i) {
       QCOMPARE(entries[i]->objectName(), QString::fromLatin1(designed[i].first));
       QCOMPARE(entries[i]->text(), QString::fromLatin1(designed[i].second));
-      QCOMPARE(entries[i]->isSeparator(), i == 3);
+      QCOMPARE(entries[i]->isSeparator(), i == 5);
       QVERIFY(entries[i]->isEnabled());
     }
   }
@@ -906,8 +908,8 @@ class MainWindowTest : public QObject {
     }
     quarvel::ui::seams::SetModalHook({});
     QCOMPARE(kinds, QStringList({window, window}));
-    // Destroyed after each showing: only the four file dialogs remain.
-    QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(4));
+    // Destroyed after each showing: only the five file dialogs remain (Replace has its own).
+    QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(5));
   }
 
   // The extract dialog reads the window's own rows and selection, in the order that the

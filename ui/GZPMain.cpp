@@ -291,15 +291,19 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   WatchForInterrupts();
 
   // The filter field comes on top of the designed height, so the list keeps its designed size.
-  const QSize size = kWindowSize + QSize(0, FilterEdit->height());
-  move(kWindowPlace);
-  resize(size);
-  KeepOnScreen(this, QRect(kWindowPlace, size));
+  const QRect frame =
+      RememberedFrame(QRect(kWindowPlace, kWindowSize + QSize(0, FilterEdit->height())));
+  move(frame.topLeft());
+  resize(frame.size());
+  KeepOnScreen(this, frame);
   LayoutControls();
   SetMinimumClientSize();
+  RestoreSettings();
 }
 
-TGZPMainWindow::~TGZPMainWindow() = default;
+TGZPMainWindow::~TGZPMainWindow() {
+  SaveSettings();
+}
 
 // SIGINT and SIGTERM only ask the program to stop (see ops/Interrupt.h). A command running in the
 // background stops at its next safe point, and the window closes once it has ended.
@@ -451,7 +455,7 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   header->setMinimumSectionSize(0);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionsClickable(true);
-  header->setSectionsMovable(false);
+  header->setSectionsMovable(true);  // the order is remembered between runs
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -784,6 +788,8 @@ void TGZPMainWindow::GZPOpenMain(const std::string& path) {
 
 void TGZPMainWindow::OpenFromCommandLine(const std::vector<std::string>& arguments) {
   RunCommand(this, [&] { quarvel::OpenFromCommandLine(*this, session_, arguments); });
+  if (!arguments.empty()) RememberListedArchive(arguments.front());
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::GZPNewExecute() {

@@ -135,6 +135,15 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void BuildFilelist(QWidget* central);
   void BuildFilterField(QWidget* central);
   void BuildEntryCommands();
+  // What is remembered between runs (Settings.cpp).
+  QRect RememberedFrame(const QRect& designed) const;
+  void RestoreSettings();
+  void SaveSettings() const;
+  void BuildRecentMenu();
+  void FillRecentMenu();
+  void RememberListedArchive(const std::string& path);
+  void ApplyRememberedSort();
+  void FitSourceColumn();
   void ShowFilterCount();
   void BuildPopupMenu();
   void BuildStatusBar();
@@ -190,9 +199,11 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   mutable bool selectionCacheValid_ = false;
   bool fileDialogSeam_ = false;
   std::deque<QStringList> fileAnswers_;
-  std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
-  bool busy_ = false;                // true while a long command runs
-  std::string statusBytes_;          // the status text as set, byte for byte
+  std::optional<Drop> waitingDrop_;        // held back until the modal window has closed
+  bool busy_ = false;                      // true while a long command runs
+  std::string statusBytes_;                // the status text as set, byte for byte
+  std::optional<int32_t> rememberedSort_;  // from the last run, until the first listing
+  QStringList recentArchives_;             // most recent first
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;
@@ -212,6 +223,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QSlider* CompressionSlider = nullptr;
   FilterField* FilterEdit = nullptr;  // between the strip and the list
   QShortcut* FilterKey = nullptr;     // Ctrl+F: to the filter field
+  QMenu* RecentMenu = nullptr;        // the Open button's drop-down
   QTableView* Filelist = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Add1 = nullptr;

@@ -58,6 +58,8 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
     quarvel::GZPOpenMain(copy, session, path);
   };
   RunLong(job, copy, session);
+  RememberListedArchive(path);
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
@@ -69,6 +71,8 @@ void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
     quarvel::GZPMultiSourceExecute(copy, session, paths);
   };
   RunLong(job, copy, session);
+  FitSourceColumn();
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {

@@ -1,9 +1,13 @@
 // The filter field on real archives: what the list shows, what Select all, Delete and Extract take
 // under a filter, and the field's keys.
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTableView>
 #include <QtTest>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +110,26 @@ class FilterTest : public QObject {
     QCOMPARE(selected.RowCount(), size_t{1});
     QVERIFY(selected.IsSelected(0));
     QCOMPARE(std::string(selected.RowAt(0).Name()), std::string("sky.tga"));
+  }
+
+  // A drag of every shown row writes exactly those entries, with their bytes.
+  void dragTakesTheShownRowsOnly() {
+    TempDir dir;
+    WindowDriver ui({Archive(dir, kEntries)});
+    Type(ui, "*.TGA");
+    QTest::keyClick(ui.List(), Qt::Key_A, Qt::ControlModifier);
+    QTableView* list = ui.List();
+    const std::unique_ptr<QMimeData> data(
+        list->model()->mimeData(list->selectionModel()->selectedIndexes()));
+    QVERIFY(data);
+    QStringList names;
+    for (const QUrl& url : data->urls()) {
+      names.append(QFileInfo(url.toLocalFile()).fileName());
+      QFile file(url.toLocalFile());
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QCOMPARE(file.readAll(), QByteArray("data of ") + names.last().toLatin1());
+    }
+    QCOMPARE(names, QStringList({"terrain_b.tga", "TERRAIN_A.TGA", "sky.tga"}));
   }
 
   void sortingKeepsTheFilterAndTheSelection() {

@@ -475,18 +475,6 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   connect(model_, &QAbstractItemModel::rowsInserted, this, invalidate);
 }
 
-void TGZPMainWindow::BuildFilterField(QWidget* central) {
-  FilterEdit = new FilterField(central);
-  FilterEdit->resize(FilterEdit->width(), FilterEdit->sizeHint().height());
-  connect(FilterEdit, &QLineEdit::textChanged, this, &TGZPMainWindow::FilterChange);
-  FilterKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-  FilterKey->setObjectName(QStringLiteral("FilterKey"));
-  connect(FilterKey, &QShortcut::activated, this, [this] {
-    FilterEdit->setFocus(Qt::ShortcutFocusReason);
-    FilterEdit->selectAll();
-  });
-}
-
 void TGZPMainWindow::BuildPopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

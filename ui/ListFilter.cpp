@@ -2,6 +2,7 @@
 // the rows still shown keep their selection.
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QShortcut>
 #include <QTableView>
 
 #include "ui/DisplayText.h"
@@ -22,6 +23,18 @@ NameFilter FilterOf(const QString& typed) {
 }
 
 }  // namespace
+
+void TGZPMainWindow::BuildFilterField(QWidget* central) {
+  FilterEdit = new FilterField(central);
+  FilterEdit->resize(FilterEdit->width(), FilterEdit->sizeHint().height());
+  connect(FilterEdit, &QLineEdit::textChanged, this, &TGZPMainWindow::FilterChange);
+  FilterKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+  FilterKey->setObjectName(QStringLiteral("FilterKey"));
+  connect(FilterKey, &QShortcut::activated, this, [this] {
+    FilterEdit->setFocus(Qt::ShortcutFocusReason);
+    FilterEdit->selectAll();
+  });
+}
 
 void TGZPMainWindow::FilterChange(const QString& typed) {
   std::vector<int> selectedRows;

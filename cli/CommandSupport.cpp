@@ -1,6 +1,5 @@
 #include "cli/CommandSupport.h"
 
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "cli/ShownText.h"
 #include "core/Error.h"
 #include "core/File.h"
+#include "core/NamePattern.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
@@ -244,30 +244,17 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
   }
 }
 
-bool IsPattern(std::string_view name) {
-  return name.find_first_of("*?[") != std::string_view::npos;
-}
-
 NameChoice::NameChoice(std::vector<std::string> names)
     : names_(std::move(names)), matched_(names_.size(), false) {
   for (const std::string& name : names_) {
-    foldedPatterns_.push_back(IsPattern(name) ? UpperAscii(name) : std::string());
+    patterns_.push_back(IsPattern(name) ? std::optional<NamePattern>(name) : std::nullopt);
   }
 }
 
 bool NameChoice::Takes(const std::string& entryName) {
   bool taken = false;
-  std::optional<std::string> folded;
   for (size_t i = 0; i < names_.size(); ++i) {
-    bool match = false;
-    if (foldedPatterns_[i].empty()) {
-      match = names_[i] == entryName;
-    } else {
-      // The name is folded here rather than by fnmatch, whose case folding follows the
-      // locale; the game folds ASCII letters only.
-      if (!folded) folded = UpperAscii(entryName);
-      match = fnmatch(foldedPatterns_[i].c_str(), folded->c_str(), FNM_NOESCAPE) == 0;
-    }
+    const bool match = patterns_[i] ? patterns_[i]->Matches(entryName) : names_[i] == entryName;
     if (match) matched_[i] = true;
     taken = taken || match;
   }

@@ -12,6 +12,7 @@
 #include "cli/Arguments.h"
 #include "cli/Console.h"
 #include "core/Format.h"
+#include "core/NamePattern.h"
 #include "core/Row.h"
 
 namespace quarvel::cli {
@@ -85,9 +86,6 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 // Why the archive at path cannot be opened, as Explained tells the failure of opening it.
 Told CannotOpen(const std::string& path);
 
-// True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
-bool IsPattern(std::string_view name);
-
 // The NAMEs a command was given. A pattern takes the entry names that fnmatch matches, ignoring
 // ASCII letter case, with "\\" as an ordinary character. Any other NAME takes the entry of exactly
 // that name. The choice remembers which NAMEs took an entry.
@@ -102,7 +100,7 @@ class NameChoice {
 
  private:
   std::vector<std::string> names_;
-  std::vector<std::string> foldedPatterns_;  // per NAME; empty for a plain name
+  std::vector<std::optional<NamePattern>> patterns_;  // per NAME; nullopt for a plain name
   std::vector<bool> matched_;
 };
 

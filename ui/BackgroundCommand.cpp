@@ -201,12 +201,18 @@ class ProgressDialog : public QDialog {
 // The copy of the window
 // ---------------------------------------------------------------------------------------
 
-WindowCopy::WindowCopy(const quarvel::Window& window, bool withRows) {
+WindowCopy::WindowCopy(const quarvel::Window& window, bool withRows, bool hiddenToo) {
   collator_.setLocale(QLocale());
   collator_.setCaseSensitivity(Qt::CaseInsensitive);
   SetCompressionLevel(window.CompressionLevel());
   if (!withRows) return;
   std::vector<Row> rows;
+  if (hiddenToo) {
+    rows.reserve(window.ListedRowCount());
+    for (size_t i = 0; i < window.ListedRowCount(); ++i) rows.push_back(window.ListedRowAt(i));
+    MemoryWindow::AppendRows(std::move(rows));
+    return;
+  }
   rows.reserve(window.RowCount());
   for (size_t i = 0; i < window.RowCount(); ++i) rows.push_back(window.RowAt(i));
   MemoryWindow::AppendRows(std::move(rows));

@@ -24,8 +24,9 @@ namespace quarvel::ui {
 class WindowCopy : public quarvel::MemoryWindow {
  public:
   // With withRows, the copy also holds the rows and their selection. A command that
-  // only lists needs neither.
-  WindowCopy(const quarvel::Window& window, bool withRows);
+  // only lists needs neither. With hiddenToo, it holds every listed row instead, also those the
+  // filter hides, and no selection.
+  WindowCopy(const quarvel::Window& window, bool withRows, bool hiddenToo = false);
 
   void SetStatusText(const std::string& text) override;
   void ClearRows() override;

@@ -1,6 +1,7 @@
 #include "ui/DisplayText.h"
 
 #include <QFile>
+#include <unordered_map>
 
 #include "core/Text.h"
 
@@ -70,6 +71,22 @@ QString DisplayName(std::string_view bytes) {
   text.reserve(static_cast<qsizetype>(bytes.size()));
   for (char c : bytes) AppendWindows1252(text, static_cast<unsigned char>(c), Visible);
   return text;
+}
+
+std::optional<std::string> NameBytes(const QString& typed) {
+  static const std::unordered_map<char32_t, char> byteOf = [] {
+    std::unordered_map<char32_t, char> table;
+    for (int byte = 1; byte < 256; ++byte)
+      table.emplace(CodePointOf1252(static_cast<unsigned char>(byte)), static_cast<char>(byte));
+    return table;
+  }();
+  std::string bytes;
+  for (const char32_t c : typed.toUcs4()) {
+    const auto found = byteOf.find(c);
+    if (found == byteOf.end()) return std::nullopt;
+    bytes += found->second;
+  }
+  return bytes;
 }
 
 QString DisplayPath(std::string_view bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,11 @@ namespace quarvel::ui {
 // show as their symbols (U+2401 to U+241F, U+2421), so that every name stays on one line. Never
 // fails.
 QString DisplayName(std::string_view bytes);
+
+// The Windows-1252 bytes of a name typed in the window, the code page of the archive's names, as
+// core decodes them (CodePointOf1252); nullopt when a character has no form in it, the zero
+// character included.
+std::optional<std::string> NameBytes(const QString& typed);
 
 // Decodes a text file of the game, in Windows-1252 bytes, for a text view, as DisplayName does,
 // but line breaks and tabs are kept. A CR LF pair and a lone CR each end one line, as "\n".

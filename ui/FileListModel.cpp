@@ -30,7 +30,7 @@ QVariant AlignmentOf(int column) {
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int FileListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+  return parent.isValid() ? 0 : static_cast<int>(filtered_.size());
 }
 
 int FileListModel::columnCount(const QModelIndex& parent) const {
@@ -41,7 +41,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
   if (role == Qt::TextAlignmentRole) return AlignmentOf(index.column());
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  const std::string text = rows_[shown_[static_cast<size_t>(index.row())]].Text(index.column());
+  const std::string text = RowAt(static_cast<size_t>(index.row())).Text(index.column());
   return IsNameText(index.column()) ? DisplayName(text) : DisplayPath(text);
 }
 
@@ -77,14 +77,22 @@ void FileListModel::ClearRows() {
   beginResetModel();
   rows_.clear();
   shown_.clear();
+  filtered_.clear();
   endResetModel();
 }
 
 void FileListModel::AppendRows(std::vector<Row> rows) {
   if (rows.empty()) return;
-  const int first = static_cast<int>(rows_.size());
-  shown_.reserve(rows_.size() + rows.size());  // so that no step below can fail halfway
-  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  const uint32_t first = static_cast<uint32_t>(rows_.size());
+  std::vector<uint32_t> passing;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (filter_.Shows(rows[i])) passing.push_back(first + static_cast<uint32_t>(i));
+  // So that no step below can fail halfway.
+  shown_.reserve(rows_.size() + rows.size());
+  filtered_.reserve(filtered_.size() + passing.size());
+  const int firstShown = static_cast<int>(filtered_.size());
+  const bool inserting = !passing.empty();
+  if (inserting) beginInsertRows({}, firstShown, firstShown + static_cast<int>(passing.size()) - 1);
   // ClearRows keeps the storage of earlier listings, because moving the rows into memory already in
   // use costs less than fresh pages for a new block.
   if (rows_.empty() && rows.size() > rows_.capacity()) {
@@ -94,8 +102,10 @@ void FileListModel::AppendRows(std::vector<Row> rows) {
                  std::make_move_iterator(rows.end()));
   }
   shown_.resize(rows_.size());
-  std::iota(shown_.begin() + first, shown_.end(), static_cast<uint32_t>(first));
-  endInsertRows();
+  std::iota(shown_.begin() + first, shown_.end(), first);
+  // Appended rows take list positions equal to their storage places.
+  filtered_.insert(filtered_.end(), passing.begin(), passing.end());
+  if (inserting) endInsertRows();
 }
 
 void FileListModel::SortRows(RowCompare compare, int32_t code) {
@@ -111,9 +121,8 @@ void FileListModel::Reorder(const std::vector<size_t>& order) {
   // as it was. Only the shown order changes; the rows stay where they are in storage.
   std::vector<uint32_t> nextShown(order.size());
   for (size_t k = 0; k < order.size(); ++k) nextShown[k] = shown_[order[k]];
-  std::vector<int> newRowOf(order.size());
-  for (size_t position = 0; position < order.size(); ++position)
-    newRowOf[order[position]] = static_cast<int>(position);
+  std::vector<uint32_t> nextFiltered = ShownPositions(rows_, nextShown, filter_);
+  const std::vector<int> newRowOf = RowsOfStorage(nextShown, nextFiltered);
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Taken after the signal, because the selection model turns its selection into
   // persistent indexes when it receives the signal.
@@ -121,10 +130,31 @@ void FileListModel::Reorder(const std::vector<size_t>& order) {
   QModelIndexList after;
   after.reserve(before.size());
   for (const QModelIndex& old : before)
-    after.append(index(newRowOf[static_cast<size_t>(old.row())], old.column()));
+    after.append(index(newRowOf[shown_[filtered_[static_cast<size_t>(old.row())]]], old.column()));
   shown_.swap(nextShown);
+  filtered_.swap(nextFiltered);
   changePersistentIndexList(before, after);
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<int> FileListModel::RowsOfStorage(const std::vector<uint32_t>& shown,
+                                              const std::vector<uint32_t>& filtered) const {
+  std::vector<int> rowOf(rows_.size(), -1);
+  for (size_t row = 0; row < filtered.size(); ++row)
+    rowOf[shown[filtered[row]]] = static_cast<int>(row);
+  return rowOf;
+}
+
+std::vector<int> FileListModel::SetFilter(NameFilter filter) {
+  std::vector<uint32_t> nextFiltered = ShownPositions(rows_, shown_, filter);
+  const std::vector<int> rowOf = RowsOfStorage(shown_, nextFiltered);
+  std::vector<int> moved(filtered_.size());
+  for (size_t row = 0; row < filtered_.size(); ++row) moved[row] = rowOf[shown_[filtered_[row]]];
+  beginResetModel();
+  filter_ = std::move(filter);
+  filtered_.swap(nextFiltered);
+  endResetModel();
+  return moved;
 }
 
 }  // namespace quarvel::ui

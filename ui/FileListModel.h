@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Row.h"
+#include "view/Filter.h"
 #include "view/Sorting.h"
 #include "view/Window.h"
 
@@ -38,9 +39,19 @@ class FileListModel : public QAbstractTableModel {
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
-  size_t RowCount() const { return shown_.size(); }
+  // The rows the filter shows, which are the model's rows.
+  size_t RowCount() const { return filtered_.size(); }
   // Throws std::out_of_range for an index past the end.
-  const Row& RowAt(size_t index) const { return rows_[shown_.at(index)]; }
+  const Row& RowAt(size_t index) const { return rows_[shown_[filtered_.at(index)]]; }
+  // Every listed row, also those the filter hides, in the list's order.
+  size_t ListedRowCount() const { return shown_.size(); }
+  const Row& ListedRowAt(size_t index) const { return rows_[shown_.at(index)]; }
+
+  // Shows only the listed rows that filter shows, in the list's order, as one model reset. The
+  // filter stays for the rows listed later, until the next call. Returns for each row shown
+  // before the call its row after it, or -1 where the filter now hides it.
+  std::vector<int> SetFilter(NameFilter filter);
+  const NameFilter& Filter() const { return filter_; }
 
   // Removes every row with one model reset. The storage is kept for the next listing.
   void ClearRows();
@@ -56,9 +67,14 @@ class FileListModel : public QAbstractTableModel {
   // Shows the rows in a sort's order, where order[k] is the list position whose row
   // goes to position k.
   void Reorder(const std::vector<size_t>& order);
+  // For each storage place: its model row under filtered, or -1.
+  std::vector<int> RowsOfStorage(const std::vector<uint32_t>& shown,
+                                 const std::vector<uint32_t>& filtered) const;
 
-  std::vector<Row> rows_;        // in the order they came
-  std::vector<uint32_t> shown_;  // per list position: the row shown there
+  std::vector<Row> rows_;           // in the order they came
+  std::vector<uint32_t> shown_;     // per list position: the row listed there
+  std::vector<uint32_t> filtered_;  // per model row: its list position
+  NameFilter filter_;
   DragData dragData_;
 };
 

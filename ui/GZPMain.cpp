@@ -46,6 +46,7 @@
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
+#include "ui/FilterField.h"
 #include "ui/ScreenFit.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
@@ -279,22 +280,30 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   BuildCommandStrip(central);
   BuildSlider(central);
   BuildFilelist(central);
+  BuildFilterField(central);
   new ViewerLauncher(this, Filelist, *this);
   new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
+  BuildEntryCommands();
   BuildStatusBar();
   BuildFileDialogs();
   SetTabOrder();
   WatchForInterrupts();
 
-  move(kWindowPlace);
-  resize(kWindowSize);
-  KeepOnScreen(this, QRect(kWindowPlace, kWindowSize));
+  // The filter field comes on top of the designed height, so the list keeps its designed size.
+  const QRect frame =
+      RememberedFrame(QRect(kWindowPlace, kWindowSize + QSize(0, FilterEdit->height())));
+  move(frame.topLeft());
+  resize(frame.size());
+  KeepOnScreen(this, frame);
   LayoutControls();
   SetMinimumClientSize();
+  RestoreSettings();
 }
 
-TGZPMainWindow::~TGZPMainWindow() = default;
+TGZPMainWindow::~TGZPMainWindow() {
+  SaveSettings();
+}
 
 // SIGINT and SIGTERM only ask the program to stop (see ops/Interrupt.h). A command running in the
 // background stops at its next safe point, and the window closes once it has ended.
@@ -446,7 +455,7 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   header->setMinimumSectionSize(0);
   header->setSectionResizeMode(QHeaderView::Interactive);
   header->setSectionsClickable(true);
-  header->setSectionsMovable(false);
+  header->setSectionsMovable(true);  // the order is remembered between runs
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -544,12 +553,13 @@ void TGZPMainWindow::BuildFileDialogs() {
   SaveDialog = MakeFileDialog("SaveDialog", kArchiveFilter, true, false);
   MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", kArchiveFilter, false, true);
   AddDialog = MakeFileDialog("AddDialog", kAddFilter, false, true);
+  ReplaceDialog = MakeFileDialog("ReplaceDialog", kAddFilter, false, true);
 }
 
 void TGZPMainWindow::SetTabOrder() {
-  const QList<QWidget*> order = {NewGZP,     OpenGZP,           AddGZP,
-                                 ExtractGZP, MultiGZP,          HelpGZP,
-                                 AboutGZP,   CompressionSlider, Filelist};
+  const QList<QWidget*> order = {NewGZP,     OpenGZP, AddGZP,   ExtractGZP,
+                                 MultiGZP,   HelpGZP, AboutGZP, CompressionSlider,
+                                 FilterEdit, Filelist};
   for (qsizetype i = 0; i + 1 < order.size(); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -557,12 +567,14 @@ void TGZPMainWindow::LayoutControls() {
   const QWidget* central = centralWidget();
   Bevel1->setGeometry(0, 0, central->width(), kStripHeight);
   Bevel1->lower();
-  Filelist->setGeometry(0, kStripHeight, central->width(),
-                        qMax(0, central->height() - kStripHeight));
+  const int field = FilterEdit->height();
+  FilterEdit->setGeometry(0, kStripHeight, central->width(), field);
+  Filelist->setGeometry(0, kStripHeight + field, central->width(),
+                        qMax(0, central->height() - kStripHeight - field));
 }
 
 bool TGZPMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (Filelist && watched == centralWidget() && event->type() == QEvent::Resize) LayoutControls();
+  if (FilterEdit && watched == centralWidget() && event->type() == QEvent::Resize) LayoutControls();
   if (Filelist && watched == Filelist->viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
     FilelistClick();
@@ -590,12 +602,13 @@ void TGZPMainWindow::SetMinimumClientSize() {
   int stripWidth = 0;
   for (const QWidget* control :
        Bevel1->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-    if (control != Bevel1 && control != Filelist)
+    if (control != Bevel1 && control != Filelist && control != FilterEdit)
       stripWidth = qMax(stripWidth, control->geometry().right() + 1);
   const int listHeight = Filelist->horizontalHeader()->sizeHint().height() +
                          kMinimumListRows * Filelist->verticalHeader()->defaultSectionSize() +
                          2 * Filelist->frameWidth();
-  setMinimumSize(stripWidth + kStripMargin, kStripHeight + listHeight + kStatusHeight);
+  setMinimumSize(stripWidth + kStripMargin,
+                 kStripHeight + FilterEdit->height() + listHeight + kStatusHeight);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -613,12 +626,14 @@ std::string TGZPMainWindow::ShownStatusText() const {
 
 void TGZPMainWindow::ClearRows() {
   model_->ClearRows();
+  ShowFilterCount();
   // A new listing is in index order, whatever the last sort was.
   Filelist->horizontalHeader()->setSortIndicatorShown(false);
 }
 
 void TGZPMainWindow::AppendRows(std::vector<Row> rows) {
   model_->AppendRows(std::move(rows));
+  ShowFilterCount();
 }
 
 size_t TGZPMainWindow::RowCount() const {
@@ -692,6 +707,7 @@ void TGZPMainWindow::EndUpdate() {
 void TGZPMainWindow::SetAddingEnabled(bool enabled) {
   AddGZP->setEnabled(enabled);
   GZPAdd->setEnabled(enabled);
+  GZPReplace->setEnabled(enabled);
   CompressionSlider->setEnabled(enabled);
 }
 
@@ -760,6 +776,8 @@ void TGZPMainWindow::GZPOpenMain(const std::string& path) {
 
 void TGZPMainWindow::OpenFromCommandLine(const std::vector<std::string>& arguments) {
   RunCommand(this, [&] { quarvel::OpenFromCommandLine(*this, session_, arguments); });
+  if (!arguments.empty()) RememberListedArchive(arguments.front());
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::GZPNewExecute() {

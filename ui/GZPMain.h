@@ -38,6 +38,7 @@ namespace quarvel::ui {
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
 class FileListModel;
+class FilterField;
 class WindowCopy;
 struct BackgroundJob;
 
@@ -64,6 +65,9 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void SetSelected(size_t index, bool selected) override;
   // Selects or deselects the whole list as one range, whatever its length.
   void SetAllSelected(bool selected) override;
+  // The filter's rows are those above; these are every listed row (ListFilter.cpp).
+  size_t ListedRowCount() const override;
+  const Row& ListedRowAt(size_t index) const override;
   void SortRowsByCode(int32_t code) override;
   // The brackets may nest; the list redraws again when the outermost one ends.
   void BeginUpdate() override;
@@ -102,6 +106,11 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void Delete1Click();
   void Selectall1Click();
   void Deselectall1Click();
+  // The filter field's text changed: the list shows the rows it matches (ListFilter.cpp).
+  void FilterChange(const QString& typed);
+  // Replace and Rename (EntryCommands.cpp).
+  void GZPReplaceExecute();
+  void GZPRenameExecute();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -124,6 +133,18 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void BuildSlider(QWidget* strip);
   void FitStripLabels();
   void BuildFilelist(QWidget* central);
+  void BuildFilterField(QWidget* central);
+  void BuildEntryCommands();
+  // What is remembered between runs (Settings.cpp).
+  QRect RememberedFrame(const QRect& designed) const;
+  void RestoreSettings();
+  void SaveSettings() const;
+  void BuildRecentMenu();
+  void FillRecentMenu();
+  void RememberListedArchive(const std::string& path);
+  void ApplyRememberedSort();
+  void FitSourceColumn();
+  void ShowFilterCount();
   void BuildPopupMenu();
   void BuildStatusBar();
   void BuildActions();
@@ -161,6 +182,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void MergeInBackground(const std::vector<std::string>& paths);
   void AddInBackground(const std::vector<std::string>& files);
   void DeleteInBackground();
+  void ReplaceInBackground(const std::vector<std::string>& files);
   // Runs job, then gives the window and the session what the command changed, also when it throws.
   // Returns false when the user cancelled it.
   void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
@@ -177,9 +199,11 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   mutable bool selectionCacheValid_ = false;
   bool fileDialogSeam_ = false;
   std::deque<QStringList> fileAnswers_;
-  std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
-  bool busy_ = false;                // true while a long command runs
-  std::string statusBytes_;          // the status text as set, byte for byte
+  std::optional<Drop> waitingDrop_;        // held back until the modal window has closed
+  bool busy_ = false;                      // true while a long command runs
+  std::string statusBytes_;                // the status text as set, byte for byte
+  std::optional<int32_t> rememberedSort_;  // from the last run, until the first listing
+  QStringList recentArchives_;             // most recent first
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;
@@ -197,6 +221,9 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QLabel* Label5 = nullptr;
   QLabel* Label6 = nullptr;
   QSlider* CompressionSlider = nullptr;
+  FilterField* FilterEdit = nullptr;  // between the strip and the list
+  QShortcut* FilterKey = nullptr;     // Ctrl+F: to the filter field
+  QMenu* RecentMenu = nullptr;        // the Open button's drop-down
   QTableView* Filelist = nullptr;
   QMenu* PopupMenu1 = nullptr;
   QAction* Add1 = nullptr;
@@ -218,11 +245,14 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QAction* GZPMultiSource = nullptr;
   QAction* GZPHelp = nullptr;
   QAction* GZPAbout = nullptr;
+  QAction* GZPReplace = nullptr;  // offered where Add is
+  QAction* GZPRename = nullptr;
 
   RememberedDialog OpenDialog;
   RememberedDialog SaveDialog;
   RememberedDialog MultisourceOpenDialog;
   RememberedDialog AddDialog;
+  RememberedDialog ReplaceDialog;
 };
 
 // Starts up once the application object exists: makes the window in its designed state, lists the

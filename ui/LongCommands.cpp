@@ -8,6 +8,7 @@
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/Opening.h"
+#include "view/ReplaceInArchive.h"
 
 namespace quarvel::ui {
 
@@ -57,6 +58,8 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
     quarvel::GZPOpenMain(copy, session, path);
   };
   RunLong(job, copy, session);
+  RememberListedArchive(path);
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
@@ -68,6 +71,8 @@ void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
     quarvel::GZPMultiSourceExecute(copy, session, paths);
   };
   RunLong(job, copy, session);
+  FitSourceColumn();
+  ApplyRememberedSort();
 }
 
 void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
@@ -81,6 +86,21 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   if (!files.empty()) job.firstItem = DisplayPath(files.front());
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
     quarvel::AddCommand(copy, session, files, stop, progress);
+  };
+  RunLong(job, copy, session);
+}
+
+void TGZPMainWindow::ReplaceInBackground(const std::vector<std::string>& files) {
+  WindowCopy copy(*this, false);
+  quarvel::Session session = session_;
+  const std::string path = session.ArchivePath;
+  BackgroundJob job;
+  job.doing = QStringLiteral("Replacing %1 in %2").arg(FilesText(files.size()), Quoted(path));
+  job.cancellable = true;
+  for (const std::string& file : files) job.total += SizeOfFile(file);
+  if (!files.empty()) job.firstItem = DisplayPath(files.front());
+  job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
+    quarvel::ReplaceCommand(copy, session, files, stop, progress);
   };
   RunLong(job, copy, session);
 }

@@ -187,7 +187,8 @@ void TExtractForm::ExtractClick() {
 // The taken rows are copied, so the run on the worker thread touches no window; the
 // status bar then says what was written and what was passed over, also after a failure.
 void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
-  WindowCopy copy(list_, true);
+  // "All files" also means the rows the list's filter hides.
+  WindowCopy copy(list_, true, options.allFiles);
   BackgroundJob job;
   size_t taken = 0;
   for (size_t i = 0; i < copy.RowCount(); ++i) {

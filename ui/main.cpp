@@ -9,6 +9,7 @@
 
 #include "ops/Interrupt.h"
 #include "ui/GZPMain.h"
+#include "ui/Settings.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   // The arguments exactly as the platform delivers them, after QApplication has taken
   // out its own options.
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  quarvel::ui::KeepSettingsForTheUser();
   auto window = quarvel::ui::StartMainWindow(arguments);
   return application.exec();
 }

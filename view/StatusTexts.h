@@ -34,6 +34,13 @@ inline std::string FilesAdded(size_t count) {
 inline std::string FilesDeleted(size_t count) {
   return Files(count) + " deleted";
 }
+inline std::string FilesReplaced(size_t count) {
+  return Files(count) + " replaced";
+}
+inline std::string RenamedTo(const std::string& name) {
+  return "renamed to " + name;
+}
+inline constexpr std::string_view kReplaceCancelled = "Replace cancelled: the archive is as it was";
 inline constexpr std::string_view kAddCancelled = "Add cancelled: the archive is as it was";
 inline constexpr std::string_view kDeleteCancelled =
     "Delete cancelled: every archive not yet compacted is as it was";

@@ -32,6 +32,10 @@ class Window {
   virtual bool IsSelected(size_t index) const = 0;
   virtual void SetSelected(size_t index, bool selected) = 0;
   virtual void SetAllSelected(bool selected) = 0;
+  // Every listed row, also those the list's filter hides (view/Filter.h), in the list's order. The
+  // rows above are the shown ones, which every command but Extract "all files" acts on.
+  virtual size_t ListedRowCount() const { return RowCount(); }
+  virtual const Row& ListedRowAt(size_t index) const { return RowAt(index); }
   // Reorders all rows, stably, as CompareRows orders them for the sort code (view/Sorting.h).
   virtual void SortRowsByCode(int32_t code) = 0;
   // The update bracket: the list does not redraw between the two calls.

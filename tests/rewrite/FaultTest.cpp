@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/Error.h"
+#include "ops/Renaming.h"
 #include "ops/Replacing.h"
 #include "ops/Verifying.h"
 #include "tests/rewrite/RewriteFixture.h"
@@ -479,6 +480,72 @@ TEST_P(ReplaceFaults, FailingCompactionIsToldAsOneAndStaysAnIoError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ReplaceFaults, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "block_after_index" : "as_written");
+});
+
+// ---------------------------------------------------------------------------
+// Rename
+// ---------------------------------------------------------------------------
+
+// One entry renamed to a longer name: the index goes behind the end and is switched to, then,
+// as written, back where the old one began. With a block after the index it stays behind the end.
+class RenameFaults : public FaultSweep, public ::testing::WithParamInterface<bool> {
+ protected:
+  Bytes OldArchive() const override {
+    return GetParam() ? BlockAfterIndex() : FaultSweep::OldArchive();
+  }
+
+  void SetUp() override {
+    FaultSweep::SetUp();
+    const std::vector<IndexEntry> entries = ReadContentEntries();
+    run = [this, entries] {
+      RenameEntry(archive, ChosenOf(entries[2], 2), "a much longer name for the noise.bin");
+    };
+    CleanRun();
+  }
+
+  std::vector<IndexEntry> ReadContentEntries() const {
+    File file = File::Open(archive, OpenMode::ReadOnly);
+    return ReadIndex(file, ReadIndexHeader(file, ReadArchiveHeader(file).indexOffset));
+  }
+};
+
+TEST_P(RenameFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachWrite();
+}
+
+TEST_P(RenameFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+  StopAfterEachWrite();
+}
+
+TEST_P(RenameFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_P(RenameFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
+}
+
+TEST_P(RenameFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachRead();
+}
+
+// A failed write and the undo after it, with the power lost anywhere on the way: the undo's steps
+// are ordered by syncs too. Failures after the first switch leave the renamed archive.
+TEST_P(RenameFaults, PowerLossDuringTheUndoAfterAFailedWrite) {
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    Restore();
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC});
+    const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), Error); });
+    faults::Clear();
+    // Writes 1 and 2 are the index behind the end and the header switching to it.
+    EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent,
+                                  n <= 2 ? &oldContent : &newContent));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RenameFaults, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "block_after_index" : "as_written");
 });
 

@@ -91,7 +91,14 @@ class MainWindowTest : public QObject {
   void startsInDesignedState() {
     WindowDriver ui;
     QCOMPARE(ui.window().windowTitle(), QStringLiteral("Quarvel"));
-    QCOMPARE(ui.window().frameGeometry(), QRect(266, 285, 583, 526));
+    // The designed size, and the filter field's height on top, so the list keeps its size. Moved
+    // only as far as the screen needs.
+    const int field = ui.Find<QWidget>("FilterField")->height();
+    QVERIFY(field > 0);
+    QCOMPARE(ui.window().frameGeometry().size(), QSize(583, 526 + field));
+    const QRect designed(266, 285, 583, 526 + field);
+    if (ui.window().screen()->availableGeometry().contains(designed))
+      QCOMPARE(ui.window().frameGeometry(), designed);
     QCOMPARE(ui.Status(), QString());
     QCOMPARE(ui.RowCount(), 0);
     for (const char* name : kButtons) {
@@ -150,7 +157,10 @@ class MainWindowTest : public QObject {
       ui.window().resize(size);
       QWidget* client = ui.window().centralWidget();
       QCOMPARE(ui.Find<QWidget>("Bevel1")->geometry(), QRect(0, 0, client->width(), 57));
-      QCOMPARE(ui.List()->geometry(), QRect(0, 57, client->width(), client->height() - 57));
+      const int field = ui.Find<QWidget>("FilterField")->height();
+      QCOMPARE(ui.Find<QWidget>("FilterField")->geometry(), QRect(0, 57, client->width(), field));
+      QCOMPARE(ui.List()->geometry(),
+               QRect(0, 57 + field, client->width(), client->height() - 57 - field));
       auto* status = ui.Find<QStatusBar>("StatusBar1");
       QCOMPARE(status->height(), 19);
       QCOMPARE(status->width(), ui.window().width());
@@ -188,14 +198,16 @@ class MainWindowTest : public QObject {
   void popupMenuHasItsEntries() {
     WindowDriver ui;
     const QList<QAction*> entries = ui.Find<QMenu>("PopupMenu1")->actions();
+    // Replace and Rename follow Add.
     const std::pair<const char*, const char*> designed[] = {
-        {"Add1", "Add..."}, {"Delete1", "Delete..."},     {"Extract1", "Extract..."},
-        {"N1", ""},         {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
+        {"Add1", "Add..."},           {"Replace1", "Replace..."},      {"Rename1", "Rename..."},
+        {"Delete1", "Delete..."},     {"Extract1", "Extract..."},      {"N1", ""},
+        {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
     QCOMPARE(entries.size(), qsizetype(std::size(designed)));
     for (qsizetype i = 0; i < entries.size(); ++i) {
       QCOMPARE(entries[i]->objectName(), QString::fromLatin1(designed[i].first));
       QCOMPARE(entries[i]->text(), QString::fromLatin1(designed[i].second));
-      QCOMPARE(entries[i]->isSeparator(), i == 3);
+      QCOMPARE(entries[i]->isSeparator(), i == 5);
       QVERIFY(entries[i]->isEnabled());
     }
   }
@@ -233,8 +245,9 @@ class MainWindowTest : public QObject {
   void tabVisitsButtonsSliderList() {
     WindowDriver ui;
     ui.Button("NewGZP")->setFocus();
-    const QStringList expected = {"OpenGZP", "AddGZP",   "ExtractGZP",        "MultiGZP",
-                                  "HelpGZP", "AboutGZP", "CompressionSlider", "Filelist"};
+    const QStringList expected = {"OpenGZP",           "AddGZP",      "ExtractGZP",
+                                  "MultiGZP",          "HelpGZP",     "AboutGZP",
+                                  "CompressionSlider", "FilterField", "Filelist"};
     for (const QString& name : expected) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -895,8 +908,8 @@ class MainWindowTest : public QObject {
     }
     quarvel::ui::seams::SetModalHook({});
     QCOMPARE(kinds, QStringList({window, window}));
-    // Destroyed after each showing: only the four file dialogs remain.
-    QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(4));
+    // Destroyed after each showing: only the five file dialogs remain (Replace has its own).
+    QCOMPARE(ui.window().findChildren<QDialog*>().size(), qsizetype(5));
   }
 
   // The extract dialog reads the window's own rows and selection, in the order that the

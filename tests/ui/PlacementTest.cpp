@@ -83,7 +83,9 @@ class PlacementTest : public QObject {
   void mainWindowStartsOnTheScreen() {
     WindowDriver ui;
     QTRY_VERIFY(!ui.window().windowHandle()->frameMargins().isNull());
-    CheckOnScreen(ui.window(), kMainDesigned);
+    // The filter field's height comes on top of the designed one.
+    CheckOnScreen(ui.window(),
+                  kMainDesigned.adjusted(0, 0, 0, ui.Find<QWidget>("FilterField")->height()));
     QVERIFY(ui.window().size().width() >= ui.window().minimumSize().width());
   }
 

@@ -1,0 +1,55 @@
+#include "view/RenameEntry.h"
+
+#include "core/Text.h"
+#include "ops/Renaming.h"
+#include "view/Opening.h"
+#include "view/StatusTexts.h"
+
+namespace quarvel {
+
+namespace {
+
+void ListViewAgain(Window& window, Session& session, const std::string& path) {
+  if (session.ListedSources.empty()) {
+    GZPOpenMain(window, session, path);
+  } else {
+    ListAgain(window, session);
+  }
+}
+
+}  // namespace
+
+std::optional<size_t> RowToRename(const Window& window) {
+  for (size_t i = 0; i < window.RowCount(); ++i)
+    if (window.IsSelected(i)) return i;
+  return std::nullopt;
+}
+
+void RenameCommand(Window& window, Session& session, size_t index, const std::string& newName) {
+  const Row& row = window.RowAt(index);
+  const std::string path(row.FullSourcePath());
+  RenameResult result;
+  try {
+    result = RenameEntry(path, ChosenOf(row), newName);
+  } catch (...) {
+    // The failure that ended the command is what the user is told of, not one of this listing.
+    try {
+      ListViewAgain(window, session, path);
+    } catch (...) {
+    }
+    throw;
+  }
+  if (result.badSignature) {
+    window.SetStatusText(std::string(status::kInvalidSignature));
+    return;
+  }
+  if (session.ListedMerged) {
+    ListViewAgain(window, session, path);
+  } else {
+    ShowArchive(window, session, path, result.index);
+  }
+  window.SetStatusText(status::WithChange(window.ShownStatusText(),
+                                          status::RenamedTo(Utf8FromWindows1252(newName))));
+}
+
+}  // namespace quarvel

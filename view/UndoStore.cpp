@@ -20,18 +20,6 @@ void CheckStillUndoable(const std::vector<ArchiveUndo>& parts) {
   }
 }
 
-// A list of this one archive is made from the index read under the undo's lock.
-void ListAfterUndo(Window& window, Session& session, const std::string& path,
-                   const std::vector<IndexEntry>& index) {
-  const bool onlyThis = !session.ListedMerged && session.ListedSources.size() == 1 &&
-                        session.ListedSources.front() == path;
-  if (onlyThis) {
-    ShowArchive(window, session, path, index);
-  } else {
-    ListAgain(window, session);
-  }
-}
-
 }  // namespace
 
 UndoStore::UndoStore(std::string folder, int64_t limit)
@@ -72,7 +60,7 @@ void UndoCommand(Window& window, Session& session, UndoStore& undo) {
     }
   }
   undo.Forget();
-  ListAfterUndo(window, session, path, index);
+  ListAfterRewrite(window, session, path, index);
   window.SetStatusText(status::WithChange(window.ShownStatusText(), std::string(status::kUndone)));
 }
 

@@ -282,6 +282,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   new ViewerLauncher(this, Filelist, *this);
   new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
+  BuildUndoAndOpen();
   BuildStatusBar();
   BuildFileDialogs();
   SetTabOrder();
@@ -815,6 +816,10 @@ void TGZPMainWindow::FilelistColumnClick(int column) {
 
 void TGZPMainWindow::Delete1Click() {
   RunCommand(this, [&] { DeleteInBackground(); });
+}
+
+void TGZPMainWindow::UndoClick() {
+  RunCommand(this, [&] { UndoInBackground(); });
 }
 
 void TGZPMainWindow::Selectall1Click() {

@@ -17,6 +17,7 @@
 #include "view/DeleteRows.h"
 #include "view/NewArchive.h"
 #include "view/Opening.h"
+#include "view/UndoStore.h"
 #include "view/Window.h"
 
 class QAction;
@@ -38,6 +39,7 @@ namespace quarvel::ui {
 inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75, 75, 75, 80, 0, 0};
 
 class FileListModel;
+class OpenAndPutBack;
 class WindowCopy;
 struct BackgroundJob;
 
@@ -102,6 +104,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   void Delete1Click();
   void Selectall1Click();
   void Deselectall1Click();
+  // Undo of the last delete while the window stays open (Ctrl+Z).
+  void UndoClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -165,6 +169,13 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Returns false when the user cancelled it.
   void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
   void EndLong(const WindowCopy& copy, const quarvel::Session& session);
+  void UndoInBackground();
+  // Runs work as a long command that changes archives, on a copy of the window with its rows.
+  void ChangeInBackground(
+      const QString& doing,
+      const std::function<void(quarvel::Window&, quarvel::Session&, const quarvel::StopRequest&,
+                               const quarvel::ProgressFn&)>& work);
+  void BuildUndoAndOpen();
 
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }
   void RebuildSelectionCache() const;
@@ -180,6 +191,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::optional<Drop> waitingDrop_;  // held back until the modal window has closed
   bool busy_ = false;                // true while a long command runs
   std::string statusBytes_;          // the status text as set, byte for byte
+  quarvel::UndoStore undo_;          // the last delete, while the window stays open
+  OpenAndPutBack* openCopies_ = nullptr;
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;
@@ -209,6 +222,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QLabel* StatusText = nullptr;  // the status bar's one text area
   QShortcut* SelectAllKey = nullptr;
   QShortcut* DeleteKey = nullptr;  // runs Delete1Click, as the popup entry does
+  QShortcut* UndoKey = nullptr;
 
   // The commands.
   QAction* GZPNew = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -76,11 +77,13 @@ OpenAndPutBack::~OpenAndPutBack() {
 }
 
 void OpenAndPutBack::BeforeOwnChange() {
+  ownChange_ = true;
   if (copies_) copies_->BeforeOwnChange();
 }
 
 void OpenAndPutBack::AfterOwnChange() {
   if (copies_) copies_->AfterOwnChange();
+  ownChange_ = false;
 }
 
 void OpenAndPutBack::EnsureFolder() {
@@ -134,7 +137,8 @@ void OpenAndPutBack::CopyTouched() {
 
 void OpenAndPutBack::OfferPutBack() {
   if (!copies_) return;
-  if (busy_) {
+  // Not over a command of the window's that is running, nor over another modal window.
+  if (busy_ || ownChange_ || QApplication::activeModalWidget()) {
     settle_->start();
     return;
   }

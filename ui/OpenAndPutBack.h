@@ -71,6 +71,7 @@ class OpenAndPutBack : public QObject {
   QFileSystemWatcher* watcher_ = nullptr;
   QTimer* settle_ = nullptr;  // editors save in several steps: look once they are done
   bool busy_ = false;         // asking or putting back; offers wait until it ends
+  bool ownChange_ = false;    // a command of the window is running
 };
 
 namespace seams {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Error.h"
 #include "ops/Adding.h"
 #include "ops/Job.h"
 #include "ops/Reading.h"
@@ -161,6 +162,16 @@ TEST_F(UndoDelete, BlocksBeyondTheLimitAreNotKept) {
     const std::string deleted = '"' + archive + "\": 2 files deleted";
     EXPECT_EQ(window.StatusText(), kept ? deleted : deleted + " (too large to undo)");
   }
+}
+
+// The blocks are kept before the delete writes: where they cannot be, nothing is deleted.
+TEST_F(UndoDelete, AFailureToKeepTheBlocksDeletesNothing) {
+  const Bytes old = ReadFileBytes(archive);
+  undo = UndoStore(dir.File("no such folder"));
+  EXPECT_THROW(Delete({"readme.txt"}), Error);
+  EXPECT_EQ(ReadFileBytes(archive), old);
+  EXPECT_FALSE(undo.CanUndo());
+  EXPECT_EQ(window.RowCount(), 5u);
 }
 
 // A merged view's delete is undone in every archive it removed from.

@@ -555,4 +555,16 @@ void CompactArchive(OpenedArchive& archive, const ProgressFn& progress) {
   DeleteRun(archive, archive.entries, progress, kCompactWords).Run();
 }
 
+// The chooser runs under the rewrite's lock, before the first write: what it keeps of the
+// archive (the window's undo keeps the blocks it removes) is what the delete removes.
+DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
+                                   const StopRequest& stop, const ProgressFn& progress,
+                                   bool* changedOnFailure) {
+  if (changedOnFailure) *changedOnFailure = false;
+  std::optional<OpenedArchive> archive = OpenForRewrite(path);
+  if (!archive) return DeleteResult{true, 0, {}};
+  const std::vector<ChosenEntry> chosen = choose(CurrentIndex(archive->file, archive->entries));
+  return DeleteChosen(*archive, chosen, stop, progress, changedOnFailure);
+}
+
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,16 @@ struct DeleteResult {
 DeleteResult DeleteEntries(const std::string& path, const std::vector<ChosenEntry>& chosen,
                            const StopRequest& stop, const ProgressFn& progress = {},
                            bool* changedOnFailure = nullptr);
+
+// Picks the entries to delete from the index as read under the rewrite's lock.
+using ChooseEntries = std::function<std::vector<ChosenEntry>(const CurrentIndex& index)>;
+
+// DeleteEntries of the entries that choose picks, once the archive is held under its
+// exclusive lock and its index read, before anything is written; whatever choose throws ends
+// the delete with nothing written.
+DeleteResult DeleteEntriesChosenBy(const std::string& path, const ChooseEntries& choose,
+                                   const StopRequest& stop, const ProgressFn& progress = {},
+                                   bool* changedOnFailure = nullptr);
 
 // Compacts the archive opened for its rewrite as DeleteEntries compacts, with the same crash
 // safety, failures and limits; the archive stays open. A caller that changed the archive

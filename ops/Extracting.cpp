@@ -23,21 +23,21 @@
 
 namespace quarvel {
 
-namespace {
-
-// ---------------------------------------------------------------------------------------
-// Names in the folder
-// ---------------------------------------------------------------------------------------
-
 // Archive names are bare file names. Anything that could name a file outside the target
 // folder, or no file at all, is refused; "\" counts on every system because such names
 // come from archives made on Windows.
-bool IsSafeName(const std::string& name) {
+bool IsSafeEntryName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (char c : name)
     if (c == '/' || c == '\\' || c == '\0') return false;
   return true;
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Names in the folder
+// ---------------------------------------------------------------------------------------
 
 FileIdentity IdentityOf(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -382,7 +382,7 @@ class ExtractRun {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
     CheckPayloadInsideFile(archive.file, header);
     const std::string& name = entry.name;
-    if (!IsSafeName(name)) {
+    if (!IsSafeEntryName(name)) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
       return;
     }

@@ -38,6 +38,10 @@ struct TakenRows {
   std::set<std::string> listedArchives;
 };
 
+// Whether extraction writes an entry of this name: not empty, ".", "..", nor holding "/", "\"
+// or a zero byte.
+bool IsSafeEntryName(const std::string& name);
+
 // Writes each taken row's file into the folder, in list order, reading its block from the
 // row's archive at its entry's startOffset; each archive is opened once and stays open, with its
 // index, until the run ends. options.allFiles is not consulted; PassedOver::row is the

@@ -74,6 +74,8 @@ class CurrentIndex {
   const IndexEntry& EntryOf(const ChosenEntry& chosen) const;
 
   const std::vector<IndexEntry>& Entries() const { return entries_; }
+  // The open archive, for reading what a chooser must keep before the change.
+  File& ArchiveFile() const { return file_; }
 
  private:
   File& file_;

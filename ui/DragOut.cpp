@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QTableView>
 #include <QUrl>
+#include <QVariant>
 #include <exception>
 #include <set>
 #include <string>
@@ -26,13 +27,6 @@ const QString kFromHereFormat = QStringLiteral("application/x-quarvel-drag-sourc
 
 QByteArray ThisProcess() {
   return QByteArray::number(QApplication::applicationPid());
-}
-
-// The rows, by list position, that extraction did not write.
-std::set<size_t> PassedOverRows(const ExtractReport& report) {
-  std::set<size_t> rows;
-  for (const PassedOver& passed : report.passedOver) rows.insert(passed.row);
-  return rows;
 }
 
 }  // namespace
@@ -75,51 +69,106 @@ QString DragOut::FreshFolder() {
   return temporary_->path() + QLatin1Char('/') + name;
 }
 
-QList<QUrl> DragOut::Extract(const std::vector<size_t>& rows) {
-  const QString folder = FreshFolder();
+// The files of a drag, written only when a drop target asks for them: the drag starts at once,
+// and a drag given up writes nothing. The rows are copied when the drag starts, so a list that
+// changes meanwhile cannot change what is written.
+class DelayedDragFiles : public QMimeData {
+ public:
+  DelayedDragFiles(DragOut& drag, QString folder, std::vector<Row> rows,
+                   std::set<std::string> listedArchives)
+      : drag_(drag),
+        folder_(std::move(folder)),
+        rows_(std::move(rows)),
+        listedArchives_(std::move(listedArchives)) {
+    for (const Row& row : rows_) {
+      urls_.append(QUrl::fromLocalFile(folder_ + QLatin1Char('/') +
+                                       QFile::decodeName(std::string(row.Name()).c_str())));
+    }
+  }
+
+  QStringList formats() const override { return {kUriList, kFromHereFormat}; }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType) const override {
+    if (type == kFromHereFormat) return ThisProcess();
+    if (type != kUriList) return {};
+    if (!written_) {
+      written_ = true;
+      failed_ = !drag_.WriteFiles(folder_, rows_, listedArchives_);
+    }
+    if (failed_) return {};
+    QVariantList urls;
+    for (const QUrl& url : urls_) urls.append(url);
+    return urls;
+  }
+
+ private:
+  inline static const QString kUriList = QStringLiteral("text/uri-list");
+  DragOut& drag_;
+  QString folder_;
+  std::vector<Row> rows_;
+  std::set<std::string> listedArchives_;
+  QList<QUrl> urls_;
+  mutable bool written_ = false;
+  mutable bool failed_ = false;
+};
+
+bool DragOut::WriteFiles(const QString& folder, const std::vector<Row>& rows,
+                         const std::set<std::string>& listedArchives) {
+  TakenRows taken;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    taken.rows.push_back(&rows[i]);
+    taken.numbers.push_back(i);
+  }
+  taken.listedArchives = listedArchives;
   ExtractOptions options;
   options.folder = PathBytes(folder);
-  ExtractReport report;
-  try {
-    ExtractRows(window_, options, report, NoStop());
-  } catch (...) {
-    QDir(folder).removeRecursively();
-    throw;
-  }
-  const std::set<size_t> passed = PassedOverRows(report);
-  QList<QUrl> urls;
-  for (const size_t row : rows) {
-    if (!window_.IsSelected(row) || passed.count(row)) continue;
-    const std::string name(window_.RowAt(row).Name());
-    urls.append(QUrl::fromLocalFile(folder + QLatin1Char('/') + QFile::decodeName(name.c_str())));
-  }
-  return urls;
-}
-
-QMimeData* DragOut::MimeDataFor(const std::vector<size_t>& rows) {
-  QList<QUrl> urls;
   std::exception_ptr failure;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    urls = Extract(rows);
+    ExtractReport report;
+    ExtractRows(taken, options, report, NoStop());
   } catch (...) {
     failure = std::current_exception();
   }
   QApplication::restoreOverrideCursor();
-  if (failure) {
-    // The error box is shown once the drag has been given up, not from inside the
-    // start of the drag.
+  if (!failure) return true;
+  QDir(folder).removeRecursively();
+  // The error box is shown once the drag has ended, not from inside the drop.
+  QMetaObject::invokeMethod(
+      owner_,
+      [owner = owner_, failure] { RunCommand(owner, [&] { std::rethrow_exception(failure); }); },
+      Qt::QueuedConnection);
+  return false;
+}
+
+QMimeData* DragOut::MimeDataFor(const std::vector<size_t>& chosen) {
+  std::vector<Row> rows;
+  std::set<std::string> names, listedArchives;
+  for (size_t i = 0; i < window_.RowCount(); ++i)
+    listedArchives.emplace(window_.RowAt(i).FullSourcePath());
+  for (const size_t row : chosen) {
+    if (!window_.IsSelected(row)) continue;
+    const Row& entry = window_.RowAt(row);
+    const std::string name(entry.Name());
+    // What extraction would pass over is not offered: an unsafe name, a second of one name.
+    if (!IsSafeEntryName(name) || !names.insert(name).second) continue;
+    rows.push_back(entry);
+  }
+  if (rows.empty()) return nullptr;
+  QString folder;
+  try {
+    folder = FreshFolder();
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
     QMetaObject::invokeMethod(
         owner_,
         [owner = owner_, failure] { RunCommand(owner, [&] { std::rethrow_exception(failure); }); },
         Qt::QueuedConnection);
     return nullptr;
   }
-  if (urls.isEmpty()) return nullptr;
-  auto* data = new QMimeData;
-  data->setUrls(urls);
-  data->setData(kFromHereFormat, ThisProcess());
-  return data;
+  return new DelayedDragFiles(*this, folder, std::move(rows), std::move(listedArchives));
 }
 
 }  // namespace quarvel::ui

@@ -285,6 +285,7 @@ TGZPMainWindow::TGZPMainWindow(QWidget* parent) : QMainWindow(parent) {
   new DragOut(this, Filelist, model_, *this);
   BuildPopupMenu();
   BuildEntryCommands();
+  BuildUndoAndOpen();
   BuildStatusBar();
   BuildFileDialogs();
   SetTabOrder();
@@ -833,6 +834,10 @@ void TGZPMainWindow::FilelistColumnClick(int column) {
 
 void TGZPMainWindow::Delete1Click() {
   RunCommand(this, [&] { DeleteInBackground(); });
+}
+
+void TGZPMainWindow::UndoClick() {
+  RunCommand(this, [&] { UndoInBackground(); });
 }
 
 void TGZPMainWindow::Selectall1Click() {

@@ -17,6 +17,7 @@
 #include "view/DeleteRows.h"
 #include "view/NewArchive.h"
 #include "view/Opening.h"
+#include "view/UndoStore.h"
 #include "view/Window.h"
 
 class QAction;
@@ -39,6 +40,7 @@ inline constexpr std::array<int, kColumnCount> kColumnWidths = {150, 80, 20, 75,
 
 class FileListModel;
 class FilterField;
+class OpenAndPutBack;
 class WindowCopy;
 struct BackgroundJob;
 
@@ -111,6 +113,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Replace and Rename (EntryCommands.cpp).
   void GZPReplaceExecute();
   void GZPRenameExecute();
+  // Undo of the last delete while the window stays open (Ctrl+Z).
+  void UndoClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -187,6 +191,13 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Returns false when the user cancelled it.
   void RunLong(const BackgroundJob& job, WindowCopy& copy, quarvel::Session& session);
   void EndLong(const WindowCopy& copy, const quarvel::Session& session);
+  void UndoInBackground();
+  // Runs work as a long command that changes archives, on a copy of the window with its rows.
+  void ChangeInBackground(
+      const QString& doing,
+      const std::function<void(quarvel::Window&, quarvel::Session&, const quarvel::StopRequest&,
+                               const quarvel::ProgressFn&)>& work);
+  void BuildUndoAndOpen();
 
   void InvalidateSelectionCache() { selectionCacheValid_ = false; }
   void RebuildSelectionCache() const;
@@ -204,6 +215,8 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::string statusBytes_;                // the status text as set, byte for byte
   std::optional<int32_t> rememberedSort_;  // from the last run, until the first listing
   QStringList recentArchives_;             // most recent first
+  quarvel::UndoStore undo_;                // the last delete, while the window stays open
+  OpenAndPutBack* openCopies_ = nullptr;
 
   // The controls, named as designed.
   QFrame* Bevel1 = nullptr;
@@ -236,6 +249,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QLabel* StatusText = nullptr;  // the status bar's one text area
   QShortcut* SelectAllKey = nullptr;
   QShortcut* DeleteKey = nullptr;  // runs Delete1Click, as the popup entry does
+  QShortcut* UndoKey = nullptr;
 
   // The commands.
   QAction* GZPNew = nullptr;

@@ -1,10 +1,15 @@
 // The main window's long commands: each runs its operation through RunInBackground
 // against a copy of the window and the session, which are handed back when it ends.
 #include <QFileInfo>
+#include <QKeySequence>
+#include <QMenu>
+#include <QShortcut>
+#include <QTableView>
 
 #include "ui/BackgroundCommand.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
+#include "ui/OpenAndPutBack.h"
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/Opening.h"
@@ -32,6 +37,7 @@ uint64_t SizeOfFile(const std::string& path) {
 void TGZPMainWindow::RunLong(const BackgroundJob& job, WindowCopy& copy,
                              quarvel::Session& session) {
   busy_ = true;
+  openCopies_->BeforeOwnChange();
   try {
     RunInBackground(this, job);
   } catch (...) {
@@ -44,6 +50,7 @@ void TGZPMainWindow::RunLong(const BackgroundJob& job, WindowCopy& copy,
 void TGZPMainWindow::EndLong(const WindowCopy& copy, const quarvel::Session& session) {
   copy.ApplyTo(*this);
   session_ = session;
+  openCopies_->AfterOwnChange();
   busy_ = false;
   if (waitingDrop_)
     QMetaObject::invokeMethod(this, &TGZPMainWindow::RunWaitingDrop, Qt::QueuedConnection);
@@ -87,6 +94,7 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
     quarvel::AddCommand(copy, session, files, stop, progress);
   };
+  undo_.Forget();
   RunLong(job, copy, session);
 }
 
@@ -120,9 +128,49 @@ void TGZPMainWindow::DeleteInBackground() {
   job.cancellable = true;
   job.firstItem = firstArchive;
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
-    quarvel::DeleteCommand(copy, session, stop, progress);
+    quarvel::DeleteCommand(copy, session, stop, progress, &undo_);
   };
   RunLong(job, copy, session);
+}
+
+void TGZPMainWindow::UndoInBackground() {
+  if (!undo_.CanUndo()) return;
+  ChangeInBackground(
+      QStringLiteral("Undoing the last delete"),
+      [this](quarvel::Window& window, quarvel::Session& session, const quarvel::StopRequest&,
+             const quarvel::ProgressFn&) { quarvel::UndoCommand(window, session, undo_); });
+}
+
+void TGZPMainWindow::ChangeInBackground(
+    const QString& doing,
+    const std::function<void(quarvel::Window&, quarvel::Session&, const quarvel::StopRequest&,
+                             const quarvel::ProgressFn&)>& work) {
+  WindowCopy copy(*this, true);
+  quarvel::Session session = session_;
+  BackgroundJob job;
+  job.doing = doing;
+  job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
+    work(copy, session, stop, progress);
+  };
+  RunLong(job, copy, session);
+}
+
+// Undo on Ctrl+Z, and Open, first in the list's menu and on Ctrl+Enter.
+void TGZPMainWindow::BuildUndoAndOpen() {
+  UndoKey = new QShortcut(QKeySequence(QKeySequence::Undo), this);
+  UndoKey->setObjectName(QStringLiteral("UndoKey"));
+  connect(UndoKey, &QShortcut::activated, this, &TGZPMainWindow::UndoClick);
+  // A put back is a replace, which the undo of the delete before it cannot see past.
+  openCopies_ = new OpenAndPutBack(
+      this, Filelist, *this, [this](const QString& doing, const OpenAndPutBack::ChangeWork& work) {
+        ChangeInBackground(doing, [this, &work](quarvel::Window& window, quarvel::Session& session,
+                                                const quarvel::StopRequest& stop,
+                                                const quarvel::ProgressFn& progress) {
+          work(window, session, stop, progress);
+          undo_.Forget();
+        });
+      });
+  PopupMenu1->insertAction(PopupMenu1->actions().value(0), openCopies_->Action());
 }
 
 }  // namespace quarvel::ui

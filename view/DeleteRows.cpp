@@ -1,8 +1,11 @@
 #include "view/DeleteRows.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "ops/ListedRows.h"
 #include "view/Opening.h"
 #include "view/StatusTexts.h"
+#include "view/UndoStore.h"
 
 namespace quarvel {
 
@@ -31,13 +35,32 @@ std::vector<std::pair<std::string, std::vector<size_t>>> SelectedRowsByArchive(
   return groups;
 }
 
-// The entries the rows were listed from: each row knows its entry and its position, which
-// the delete checks against the index under its lock.
-std::vector<ChosenEntry> EntriesOfRows(const Window& window, const std::vector<size_t>& rows) {
+// The entries the rows of path were listed from, each checked against the archive's index
+// as just read; a row whose entry is no longer at its position throws ArchiveChanged.
+std::vector<ChosenEntry> EntriesOfRows(const Window& window, const CurrentIndex& current,
+                                       const std::vector<size_t>& rows) {
   std::vector<ChosenEntry> chosen;
-  chosen.reserve(rows.size());
-  for (size_t r : rows) chosen.push_back(ChosenOf(window.RowAt(r)));
+  for (size_t r : rows) {
+    const Row& row = window.RowAt(r);
+    chosen.push_back(ChosenOf(current.Entries()[current.PositionOf(row)], row.Position()));
+  }
   return chosen;
+}
+
+std::vector<IndexEntry> EntriesChosen(const CurrentIndex& current,
+                                      const std::vector<ChosenEntry>& chosen) {
+  std::vector<IndexEntry> entries;
+  for (const ChosenEntry& c : chosen) entries.push_back(current.Entries()[c.position]);
+  return entries;
+}
+
+// The bytes of the blocks of the selected rows, as listed.
+int64_t SelectedBlockBytes(const Window& window) {
+  int64_t bytes = 0;
+  for (size_t i = 0; i < window.RowCount(); ++i) {
+    if (window.IsSelected(i)) bytes += window.RowAt(i).Entry().packedSize;
+  }
+  return bytes;
 }
 
 // Lists what the list was made from as it now is; rows made otherwise give the
@@ -66,11 +89,17 @@ void ListAgainAfterFailure(Window& window, Session& session, const std::string& 
 // the list, or when a failure leaves it changed.
 std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(
     const Window& window, const std::string& path, const std::vector<size_t>& rows,
-    const StopRequest& stop, const ProgressFn& progress, bool& listStale) {
+    const StopRequest& stop, const ProgressFn& progress, bool& listStale, UndoStore* undo) {
   bool changed = false;
   DeleteResult result;
+  std::shared_ptr<KeptBlocks> kept;
+  const auto choose = [&](const CurrentIndex& index) {
+    std::vector<ChosenEntry> chosen = EntriesOfRows(window, index, rows);
+    if (undo) kept = undo->Keep(index.ArchiveFile(), EntriesChosen(index, chosen));
+    return chosen;
+  };
   try {
-    result = DeleteEntries(path, EntriesOfRows(window, rows), stop, progress, &changed);
+    result = DeleteEntriesChosenBy(path, choose, stop, progress, &changed);
   } catch (const ArchiveChanged&) {
     listStale = true;
     throw;
@@ -79,13 +108,14 @@ std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(
     throw;
   }
   if (result.badSignature) return std::nullopt;
+  if (undo) undo->Add(ArchiveUndo{path, kept, result.index});
   return std::move(result.index);
 }
 
 }  // namespace
 
 bool Delete1Click(Window& window, Session& session, const StopRequest& stop,
-                  const ProgressFn& progress) {
+                  const ProgressFn& progress, UndoStore* undo) {
   const auto groups = SelectedRowsByArchive(window);
   if (groups.empty()) return false;
   // Set once an archive under the list has changed: its rows are stale after a failure.
@@ -94,7 +124,7 @@ bool Delete1Click(Window& window, Session& session, const StopRequest& stop,
   for (const auto& [path, rows] : groups) {
     try {
       std::optional<std::vector<IndexEntry>> after =
-          DeleteRowsOfArchive(window, path, rows, stop, progress, listStale);
+          DeleteRowsOfArchive(window, path, rows, stop, progress, listStale, undo);
       if (!after) {
         if (listStale) ListAgainAfterFailure(window, session, path);
         window.SetStatusText(std::string(status::kInvalidSignature));
@@ -124,11 +154,13 @@ size_t SelectedRowCount(const Window& window) {
 }
 
 void DeleteCommand(Window& window, Session& session, const StopRequest& stop,
-                   const ProgressFn& progress) {
+                   const ProgressFn& progress, UndoStore* undo) {
   const size_t chosen = SelectedRowCount(window);
   if (chosen == 0) return;
+  if (undo) undo->Forget();
+  const bool tooLarge = undo && !undo->Fits(SelectedBlockBytes(window));
   try {
-    if (!Delete1Click(window, session, stop, progress)) return;
+    if (!Delete1Click(window, session, stop, progress, tooLarge ? nullptr : undo)) return;
   } catch (const Interrupted& stopped) {
     if (stopped.Signal() != kCancelRequest) throw;
     window.SetStatusText(std::string(status::kDeleteCancelled));
@@ -137,6 +169,7 @@ void DeleteCommand(Window& window, Session& session, const StopRequest& stop,
   std::string text = status::WithChange(window.ShownStatusText(), status::FilesDeleted(chosen));
   // A Cancel that came once blocks were moving: the delete went on to its end.
   if (stop.Signal() == kCancelRequest) text += status::kTooLateToCancel;
+  if (tooLarge) text += status::kTooLargeToUndo;
   window.SetStatusText(text);
 }
 

@@ -126,6 +126,17 @@ void ListAgain(Window& window, Session& session) {
   }
 }
 
+void ListAfterRewrite(Window& window, Session& session, const std::string& path,
+                      const std::vector<IndexEntry>& index) {
+  const bool onlyThis = !session.ListedMerged && session.ListedSources.size() == 1 &&
+                        session.ListedSources.front() == path;
+  if (onlyThis) {
+    ShowArchive(window, session, path, index);
+  } else {
+    ListAgain(window, session);
+  }
+}
+
 ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
                                   const std::optional<std::vector<std::string>>& chosen) {
   if (!chosen) {

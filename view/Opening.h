@@ -58,4 +58,9 @@ ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
 // nothing has been listed yet.
 void ListAgain(Window& window, Session& session);
 
+// After a command rewrote the archive at path: a list of that one archive is made from
+// index, read under the command's lock (ShowArchive); any other list is listed again.
+void ListAfterRewrite(Window& window, Session& session, const std::string& path,
+                      const std::vector<IndexEntry>& index);
+
 }  // namespace quarvel

@@ -46,6 +46,14 @@ inline constexpr std::string_view kDeleteCancelled =
     "Delete cancelled: every archive not yet compacted is as it was";
 // A Cancel that came once blocks were moving: the delete went on to its end.
 inline constexpr std::string_view kTooLateToCancel = " (too far along to cancel)";
+// An entry opened with the desktop's program, from its copy at path.
+inline std::string OpenedAsCopy(const std::string& name, const std::string& path) {
+  return name + " opened from its copy \"" + path + '"';
+}
+// After the listing's text: the last change was undone.
+inline constexpr std::string_view kUndone = "undone";
+// The end of a delete's text when its blocks were too many to keep for an undo.
+inline constexpr std::string_view kTooLargeToUndo = " (too large to undo)";
 inline constexpr std::string_view kExtractCancelled =
     "Extract cancelled, the file being written removed: ";
 

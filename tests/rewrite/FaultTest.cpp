@@ -17,6 +17,7 @@
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/Opening.h"
+#include "view/UndoStore.h"
 
 namespace quarvel::test {
 namespace {
@@ -858,6 +859,87 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
       ASSERT_TRUE(IsOldOrNew(archive, oldContent, newContent)) << "write " << n + 1 << " fails";
     }
   }
+}
+
+// ---------------------------------------------------------------------------
+// Undo of a delete: the kept blocks appended, then the header switch
+// ---------------------------------------------------------------------------
+
+// The files of an archive by name: an undo gives them back in another index order.
+std::vector<StoredFile> FilesByName(const ArchiveContent& content) {
+  std::vector<StoredFile> files = content.files;
+  std::sort(files.begin(), files.end(),
+            [](const StoredFile& a, const StoredFile& b) { return a.name < b.name; });
+  return files;
+}
+
+class UndoFaults : public FaultSweep {
+ protected:
+  Bytes OldArchive() const override { return afterDelete_; }
+
+  void SetUp() override {
+    WriteFileBytes(archive, SeveralEntries().Build());
+    beforeDelete_ = ReadContent(archive);
+    List();
+    for (size_t i = 0; i < window.RowCount(); ++i) {
+      const std::string name(window.RowAt(i).Name());
+      window.SetSelected(i, name == "tiny.txt" || name == "big.txt" || name == "small1.wav");
+    }
+    DeleteCommand(window, session, NoStop(), {}, &undo_);
+    ASSERT_TRUE(undo_.CanUndo());
+    afterDelete_ = ArchiveBytes();
+    FaultSweep::SetUp();
+    // Each run gets its own store, sharing the kept blocks: a clean undo forgets them.
+    run = [this] {
+      UndoStore undo = undo_;
+      UndoCommand(window, session, undo);
+    };
+    CleanRun();
+  }
+
+  UndoStore undo_{dir.Path().string()};
+  ArchiveContent beforeDelete_;
+  Bytes afterDelete_;
+};
+
+TEST_F(UndoFaults, CleanUndoGivesBackEveryEntryAsBeforeTheDelete) {
+  EXPECT_EQ(FilesByName(newContent), FilesByName(beforeDelete_));
+}
+
+TEST_F(UndoFaults, FailingWriteLeavesTheArchiveByteForByteAsTheDeleteLeftIt) {
+  FailEachWrite();
+  for (long n = 1; n <= writes; ++n) {
+    bool threw = false;
+    EXPECT_EQ(RunUnder(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC}, threw), "old");
+  }
+}
+
+TEST_F(UndoFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+  StopAfterEachWrite();
+}
+
+TEST_F(UndoFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+  LosePowerBetweenEachTwoSyncs();
+}
+
+TEST_F(UndoFaults, PowerLossDuringThePutBackAfterAFailedWrite) {
+  for (long n = 1; n <= writes; ++n) {
+    SCOPED_TRACE("write " + std::to_string(n) + " fails");
+    Restore();
+    faults::Set(FaultPlan{0, n, FaultPlan::Action::Fail, ENOSPC});
+    const std::vector<Step> steps = Record([&] { EXPECT_THROW(run(), Error); });
+    faults::Clear();
+    EXPECT_TRUE(SurvivesPowerLoss(archive, oldBytes, steps, oldContent, newContent, &oldContent));
+  }
+}
+
+TEST_F(UndoFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachSync();
+}
+
+// A read of the index after the switch may fail too: the archive is then the new one.
+TEST_F(UndoFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachRead();
 }
 
 }  // namespace

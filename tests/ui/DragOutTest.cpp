@@ -133,12 +133,15 @@ class DragOutTest : public QObject {
     QVERIFY(!DragData(ui));
   }
 
-  void damagedEntryGivesNoDragAndItsErrorBox() {
+  void damagedEntryGivesNoFilesAndItsErrorBox() {
     TempDir dir;
     WindowDriver ui({MakeArchive(dir)});
     ui.TakeErrorBoxes();
     Select(ui, {0, 3});
-    QVERIFY(!DragData(ui));
+    // The drag starts before anything is read; the damage shows when the files are asked for.
+    const std::unique_ptr<QMimeData> data = DragData(ui);
+    QVERIFY(data);
+    QVERIFY(data->urls().isEmpty());
     QStringList boxes;
     QTRY_VERIFY((boxes += ui.TakeErrorBoxes(), !boxes.isEmpty()));
     QCOMPARE(boxes, QStringList{"Read beyond end of file."});
@@ -165,6 +168,26 @@ class DragOutTest : public QObject {
     plain.setUrls(data->urls());
     QVERIFY(DropOn(ui.List()->viewport(), ui.List()->viewport()->rect().center(), &plain));
     QTRY_COMPARE(ui.RowCount(), 5);
+  }
+
+  // Nothing is read or written when the drag starts; the rows taken then are what a drop gets,
+  // whatever the list shows by the time it comes.
+  void entriesAreWrittenOnlyWhenTheDropAsksForThem() {
+    TempDir dir;
+    WindowDriver ui({MakeArchive(dir)});
+    Select(ui, {0, 1});
+    const std::unique_ptr<QMimeData> data = DragData(ui);
+    QVERIFY(data);
+    QVERIFY(data->hasUrls());
+    const QString folder = ui.window().findChild<quarvel::ui::DragOut*>()->Folder();
+    QCOMPARE(QDir(folder + QStringLiteral("/1")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+    ui.window().ClearRows();
+    const QList<QUrl> urls = data->urls();
+    QCOMPARE(urls.size(), 2);
+    QCOMPARE(FileText(urls[0]), kScript);
+    QCOMPARE(FileText(urls[1]), kShell);
+    QCOMPARE(data->urls(), urls);  // written once
   }
 
   void temporaryFolderGoesWithTheWindow() {

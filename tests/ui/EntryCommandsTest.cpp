@@ -185,7 +185,8 @@ class EntryCommandsTest : public QObject {
     QStringList names;
     for (QAction* entry : ui.Find<QMenu>("PopupMenu1")->actions())
       names.append(entry->objectName());
-    QCOMPARE(names.mid(0, 4), QStringList({"Add1", "Replace1", "Rename1", "Delete1"}));
+    QCOMPARE(names.mid(names.indexOf("Add1"), 4),
+             QStringList({"Add1", "Replace1", "Rename1", "Delete1"}));
   }
 };
 

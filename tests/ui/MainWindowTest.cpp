@@ -198,16 +198,22 @@ class MainWindowTest : public QObject {
   void popupMenuHasItsEntries() {
     WindowDriver ui;
     const QList<QAction*> entries = ui.Find<QMenu>("PopupMenu1")->actions();
-    // Replace and Rename follow Add.
-    const std::pair<const char*, const char*> designed[] = {
-        {"Add1", "Add..."},           {"Replace1", "Replace..."},      {"Rename1", "Rename..."},
-        {"Delete1", "Delete..."},     {"Extract1", "Extract..."},      {"N1", ""},
-        {"Selectall1", "Select all"}, {"Deselectall1", "Deselect all"}};
+    // Open, with the desktop's program, comes before the designed entries; Replace and Rename
+    // follow Add.
+    const std::pair<const char*, const char*> designed[] = {{"Open1", "Open"},
+                                                            {"Add1", "Add..."},
+                                                            {"Replace1", "Replace..."},
+                                                            {"Rename1", "Rename..."},
+                                                            {"Delete1", "Delete..."},
+                                                            {"Extract1", "Extract..."},
+                                                            {"N1", ""},
+                                                            {"Selectall1", "Select all"},
+                                                            {"Deselectall1", "Deselect all"}};
     QCOMPARE(entries.size(), qsizetype(std::size(designed)));
     for (qsizetype i = 0; i < entries.size(); ++i) {
       QCOMPARE(entries[i]->objectName(), QString::fromLatin1(designed[i].first));
       QCOMPARE(entries[i]->text(), QString::fromLatin1(designed[i].second));
-      QCOMPARE(entries[i]->isSeparator(), i == 5);
+      QCOMPARE(entries[i]->isSeparator(), i == 6);
       QVERIFY(entries[i]->isEnabled());
     }
   }

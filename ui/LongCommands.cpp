@@ -66,6 +66,7 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
   };
   RunLong(job, copy, session);
   RememberListedArchive(path);
+  FitSourceColumn();
   ApplyRememberedSort();
 }
 

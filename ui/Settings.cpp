@@ -169,8 +169,8 @@ void TGZPMainWindow::ApplyRememberedSort() {
   session_.SortCode = code;
 }
 
-// Which archive holds a row shows in the merged view: Source is widened to its text, never
-// narrowed below what the user made it.
+// Which archive holds a row shows at once, above all in the merged view: Source is widened to
+// its text after a listing, never narrowed below what the user made it.
 void TGZPMainWindow::FitSourceColumn() {
   QHeaderView* header = Filelist->horizontalHeader();
   const int before = header->sectionSize(kColSource);

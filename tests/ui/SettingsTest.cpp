@@ -160,6 +160,19 @@ class SettingsTest : public QObject {
             ui.List()->fontMetrics().horizontalAdvance(source));
   }
 
+  // And in the single-archive view, where it is the archive's file name.
+  void sourceColumnFitsOneArchivesName() {
+    TempDir dir;
+    const std::string a = Archive(dir, "a-rather-long-archive-name.gzp", {"x.txt"});
+    WindowDriver ui;
+    ui.AnswerFileDialog(a);
+    ui.Click("OpenGZP");
+    QTRY_COMPARE(ui.RowCount(), 1);
+    const QString source = ui.Column(quarvel::kColSource).first();
+    QVERIFY(ui.List()->horizontalHeader()->sectionSize(quarvel::kColSource) >
+            ui.List()->fontMetrics().horizontalAdvance(source));
+  }
+
  private:
   std::unique_ptr<TempDir> settingsDir;
   QString settingsFile;

@@ -43,6 +43,7 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
+#include "ui/CommandButton.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
@@ -326,6 +327,13 @@ void TGZPMainWindow::BuildActions() {
   GZPNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   GZPOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GZPHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  GZPAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+  GZPExtract->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  GZPMultiSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  QuitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  QuitKey->setObjectName(QStringLiteral("QuitKey"));
+  // Closing, as the window's frame does; a long command holds the event loop until it ends.
+  connect(QuitKey, &QShortcut::activated, this, &QWidget::close);
   connect(GZPNew, &QAction::triggered, this, &TGZPMainWindow::GZPNewExecute);
   connect(GZPOpen, &QAction::triggered, this, &TGZPMainWindow::GZPOpenClick);
   connect(GZPAdd, &QAction::triggered, this, &TGZPMainWindow::GZPAddExecute);
@@ -336,18 +344,14 @@ void TGZPMainWindow::BuildActions() {
 }
 
 QToolButton* TGZPMainWindow::MakeButton(QWidget* parent, const char* name, int left,
-                                        const char* picture, QAction* command) {
-  auto* button = new QToolButton(parent);
+                                        const char* picture, QAction* command,
+                                        const QString& description) {
+  auto* button =
+      new CommandButton(parent, QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture)),
+                        command, description);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(QRect(QPoint(left, 0), kButtonSize));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  // Drawn afresh from the SVG for each size and pixel density; the style greys it when the
-  // button is disabled.
-  button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
   button->setIconSize(kButtonPicture);
-  button->setFocusPolicy(Qt::StrongFocus);
-  // Not setDefaultAction: that would give the button the action's text as a hover hint.
-  connect(button, &QToolButton::clicked, command, &QAction::trigger);
   return button;
 }
 
@@ -356,13 +360,17 @@ void TGZPMainWindow::BuildCommandStrip(QWidget* strip) {
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::Panel);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  NewGZP = MakeButton(strip, "NewGZP", 0, "new", GZPNew);
-  OpenGZP = MakeButton(strip, "OpenGZP", 48, "open", GZPOpen);
-  AddGZP = MakeButton(strip, "AddGZP", 96, "add", GZPAdd);
-  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, "extract", GZPExtract);
-  MultiGZP = MakeButton(strip, "MultiGZP", 192, "multi-source", GZPMultiSource);
-  HelpGZP = MakeButton(strip, "HelpGZP", 240, "help", GZPHelp);
-  AboutGZP = MakeButton(strip, "AboutGZP", 288, "about", GZPAbout);
+  NewGZP = MakeButton(strip, "NewGZP", 0, "new", GZPNew, tr("Makes a new, empty archive"));
+  OpenGZP =
+      MakeButton(strip, "OpenGZP", 48, "open", GZPOpen, tr("Opens an archive and lists its files"));
+  AddGZP = MakeButton(strip, "AddGZP", 96, "add", GZPAdd, tr("Adds files to the open archive"));
+  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, "extract", GZPExtract,
+                          tr("Writes files of the list into a folder"));
+  MultiGZP = MakeButton(strip, "MultiGZP", 192, "multi-source", GZPMultiSource,
+                        tr("Lists the files of several archives together"));
+  HelpGZP = MakeButton(strip, "HelpGZP", 240, "help", GZPHelp, tr("Shows the help window"));
+  AboutGZP = MakeButton(strip, "AboutGZP", 288, "about", GZPAbout,
+                        tr("Shows the program's version and author"));
 }
 
 // The labels stand at designed places that leave room for a small font only: the font

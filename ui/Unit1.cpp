@@ -95,6 +95,22 @@ constexpr HelpPage kPages[THelpScreen::kPageCount] = {
      "Quarvel is an independent program; it is not made or endorsed by the makers of the "
      "game.\n\n"
      "--- End of notice ---"},
+    {"TabSheet9", "Keys", "Label9",
+     "Every command of the window has a key:\n\n"
+     "Ctrl+N: New\n"
+     "Ctrl+O: Open\n"
+     "Insert: Add\n"
+     "Ctrl+E: Extract\n"
+     "Ctrl+M: Multi-source\n"
+     "F1: Help\n"
+     "Ctrl+A: select every file of the list\n"
+     "Delete: delete the selected files\n"
+     "Enter in the list: show the current file in a viewer\n"
+     "Ctrl+Q: quit\n\n"
+     "Tab and Shift+Tab move between the controls, and Space or Enter presses the button that "
+     "has the focus. The arrow keys move through the list and the slider; with Shift or Ctrl "
+     "held, they extend the selection or move without selecting. The menu key opens the "
+     "list's menu. Escape closes the Help, About and Extract windows and the viewers."},
 };
 
 constexpr QSize kOuterSize{453, 487};

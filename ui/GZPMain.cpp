@@ -422,6 +422,8 @@ void TGZPMainWindow::BuildSlider(QWidget* strip) {
   CompressionSlider->setTickInterval(1);
   CompressionSlider->setValue(2);
   CompressionSlider->setToolTip(kSliderHint);
+  CompressionSlider->setAccessibleName(tr("Compression"));
+  CompressionSlider->setAccessibleDescription(tr("How strongly added files are compressed"));
   // Connected after the initial position is set, so only moves report a text.
   connect(CompressionSlider, &QSlider::valueChanged, this,
           &TGZPMainWindow::CompressionSliderChange);
@@ -431,6 +433,7 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   model_ = new FileListModel(this);
   Filelist = new QTableView(central);
   Filelist->setObjectName(QStringLiteral("Filelist"));
+  Filelist->setAccessibleName(tr("Files"));
   Filelist->setHorizontalHeader(new FilelistHeader(Filelist));
   Filelist->setModel(model_);
   Filelist->setSelectionBehavior(QAbstractItemView::SelectRows);

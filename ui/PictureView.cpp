@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/PaletteColours.h"
 #include "ui/TgaReader.h"
 
 namespace quarvel::ui {
@@ -42,14 +43,14 @@ Picture FromQt(std::string_view bytes) {
   return picture;
 }
 
-void PaintCheckerboard(QPainter& painter, const QRect& area) {
+void PaintCheckerboard(QPainter& painter, const QRect& area, const QPalette& palette) {
   painter.save();
   painter.setClipRect(area);
-  painter.fillRect(area, QColor(204, 204, 204));
+  painter.fillRect(area, CheckerDark(palette));
   for (int y = area.top(); y <= area.bottom(); y += kSquare)
     for (int x = area.left() + (((y - area.top()) / kSquare) % 2) * kSquare; x <= area.right();
          x += 2 * kSquare)
-      painter.fillRect(x, y, kSquare, kSquare, QColor(255, 255, 255));
+      painter.fillRect(x, y, kSquare, kSquare, CheckerLight(palette));
   painter.restore();
 }
 
@@ -107,7 +108,7 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().window());
   const QRect target = PictureRect();
   if (target.isEmpty()) return;
-  PaintCheckerboard(painter, target);
+  PaintCheckerboard(painter, target, palette());
   // Textures are small, so their pixels stay sharp when enlarged; they are smoothed
   // only when reduced.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image_.width());
@@ -152,6 +153,7 @@ PictureView::PictureView(const Picture& picture, QWidget* parent) : QWidget(pare
   canvas_ = new PictureCanvas(picture.image, this);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("PictureScroll"));
+  scroll_->setAccessibleName(tr("Picture"));
   scroll_->setAlignment(Qt::AlignCenter);
   scroll_->setWidget(canvas_);
   layout->addWidget(scroll_, 1);

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <string_view>
 
+#include "ui/PaletteColours.h"
+
 namespace quarvel::ui {
 
 namespace {
@@ -52,7 +54,7 @@ QSize WaveformView::sizeHint() const {
 
 void WaveformView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(24, 32, 40));
+  painter.fillRect(rect(), WaveBackground(palette()));
   if (peaks_.empty()) return;
   const int lanes = static_cast<int>(peaks_.size());
   const double laneHeight = static_cast<double>(height()) / lanes;
@@ -60,9 +62,9 @@ void WaveformView::paintEvent(QPaintEvent*) {
     const std::vector<Peak>& peaks = peaks_[static_cast<size_t>(lane)];
     const double middle = laneHeight * (lane + 0.5);
     const double half = laneHeight * 0.45;
-    painter.setPen(QColor(70, 80, 90));
+    painter.setPen(WaveMiddleLine(palette()));
     painter.drawLine(0, static_cast<int>(middle), width(), static_cast<int>(middle));
-    painter.setPen(QColor(120, 210, 140));
+    painter.setPen(WaveColour(palette()));
     for (int x = 0; x < width(); ++x) {
       const size_t column = static_cast<size_t>(x) * peaks.size() / static_cast<size_t>(width());
       const Peak& p = peaks[column];

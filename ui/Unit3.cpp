@@ -92,6 +92,7 @@ void TExtractForm::BuildPanel() {
   Extract = Place(PlainButton("Extract", Panel1), "Extract", {32, 200, 75, 25});
   Cancel = Place(PlainButton("Cancel", Panel1), "Cancel", {152, 200, 75, 25});
 
+  Label1->setBuddy(Edit1);               // which names the box for a screen reader
   SelectedFilesRadio->setChecked(true);  // the two radios share Panel1, so exactly one is on
   UpdateRadioFocus();
   connect(AllFilesRadio, &QRadioButton::toggled, this, &TExtractForm::UpdateRadioFocus);
@@ -108,6 +109,7 @@ void TExtractForm::BuildTree() {
 
   ShellTreeView1 = new QTreeView(this);
   ShellTreeView1->setObjectName("ShellTreeView1");
+  ShellTreeView1->setAccessibleName(tr("Folders"));
   ShellTreeView1->setModel(folders_);
   ShellTreeView1->setHeaderHidden(true);
   for (int column = 1; column < folders_->columnCount(); ++column)

@@ -47,6 +47,7 @@ TextView::TextView(const std::vector<uint8_t>& bytes, QWidget* parent) : QWidget
   edit_ = new QPlainTextEdit(this);
   edit_->setObjectName(QStringLiteral("TextView"));
   edit_->setReadOnly(true);
+  edit_->setAccessibleName(tr("Text of the file"));
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit_->setPlainText(DecodeText(View(bytes)));
   const QFont proportional = edit_->font();

@@ -1,6 +1,7 @@
 #include "ui/UiSeams.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
 #include "ui/DisplayText.h"
+#include "view/AddToArchive.h"
 
 namespace quarvel::ui {
 
@@ -43,7 +45,8 @@ struct Failure {
   std::string message;
   bool archiveChanged = false;
   bool interrupted = false;
-  std::string concerns;  // the file the failure concerns, where it is known
+  std::string concerns;    // the file the failure concerns, where it is known
+  bool noArchive = false;  // what is missing is the archive
 };
 
 // The file a failure concerns, unless its message names it already.
@@ -61,6 +64,8 @@ std::optional<Failure> RunCatching(const std::function<void()>& command) {
     return Failure{error.what(), false, true, {}};
   } catch (const ArchiveChanged& error) {
     return Failure{error.what(), true, false, {}};
+  } catch (const NoArchiveOpen& error) {
+    return Failure{error.what(), false, false, {}, true};
   } catch (const IoError& error) {
     return Failure{error.what(), false, false, ConcernedFile(error)};
   } catch (const Error& error) {
@@ -83,7 +88,11 @@ void RunCommand(QWidget* parent, const std::function<void()>& command,
   // The cursor is back to normal before the box opens.
   const std::optional<Failure> failure = RunCatching(command);
   if (!failure || failure->interrupted) return;
-  ShowErrorBox(parent, DisplayPath(failure->message), DisplayPath(failure->concerns));
+  const QString concerns =
+      failure->noArchive
+          ? QCoreApplication::translate("quarvel::ui::RunCommand", "No archive is open.")
+          : DisplayPath(failure->concerns);
+  ShowErrorBox(parent, DisplayPath(failure->message), concerns);
   if (failure->archiveChanged && listAgain) RunCommand(parent, listAgain);
 }
 

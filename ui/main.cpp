@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  // The desktop file's name without ".desktop": the id it shares with the metainfo and the icon,
+  // by which a Wayland desktop finds the window's icon and entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("invalid.quarvel.quarvel"));
   quarvel::InstallInterruptHandlers();
   // Qt has already set LC_ALL from the user's locale. It is set again here so that the dates of the
   // list follow LC_TIME whatever Qt does. Numbers stay in the "C" locale, so that the compression

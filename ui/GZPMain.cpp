@@ -79,11 +79,13 @@ constexpr QSize kButtonPicture(44, 49);
 constexpr int kMinimumListRows = 2;
 constexpr int kStripMargin = 4;
 
-const QString kArchiveFilter = QStringLiteral("Giants archives (*.GZP)|*.gzp");
-const QString kAddFilter = QStringLiteral(
-    "Giants files (*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV)|"
-    "*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV|All files (*.*)|*.*");
-const QString kSliderHint = QStringLiteral("Please note that good compression may take forever");
+// The dialogs' filters, translated where they are used (TGZPMainWindow's context).
+const char* const kArchiveFilter =
+    QT_TRANSLATE_NOOP("quarvel::ui::TGZPMainWindow", "Giants archives (*.GZP)|*.gzp");
+const char* const kAddFilter =
+    QT_TRANSLATE_NOOP("quarvel::ui::TGZPMainWindow",
+                      "Giants files (*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV)|"
+                      "*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV|All files (*.*)|*.*");
 
 // ---------------------------------------------------------------------------------------
 // The list's header: a column of width 0 at the right end can still be dragged open.
@@ -189,10 +191,8 @@ QFont FittingHeaderFont(const QHeaderView& header) {
     bool fits = true;
     for (int column = 0; column < kColumnCount; ++column) {
       const int width = kColumnWidths[static_cast<size_t>(column)];
-      if (width >= kFullCaptionWidth && metrics.horizontalAdvance(QString::fromLatin1(
-                                            kColumnCaptions[static_cast<size_t>(column)])) +
-                                                2 * margin >
-                                            width)
+      if (width >= kFullCaptionWidth &&
+          metrics.horizontalAdvance(ColumnCaption(column)) + 2 * margin > width)
         fits = false;
     }
     if (fits) break;
@@ -317,13 +317,13 @@ QAction* TGZPMainWindow::MakeAction(const char* name, const QString& text) {
 }
 
 void TGZPMainWindow::BuildActions() {
-  GZPNew = MakeAction("GZPNew", QStringLiteral("New"));
-  GZPOpen = MakeAction("GZPOpen", QStringLiteral("Open"));
-  GZPAdd = MakeAction("GZPAdd", QStringLiteral("Add"));
-  GZPExtract = MakeAction("GZPExtract", QStringLiteral("Extract"));
-  GZPMultiSource = MakeAction("GZPMultiSource", QStringLiteral("Multi-source"));
-  GZPHelp = MakeAction("GZPHelp", QStringLiteral("Help"));
-  GZPAbout = MakeAction("GZPAbout", QStringLiteral("About"));
+  GZPNew = MakeAction("GZPNew", tr("New"));
+  GZPOpen = MakeAction("GZPOpen", tr("Open"));
+  GZPAdd = MakeAction("GZPAdd", tr("Add"));
+  GZPExtract = MakeAction("GZPExtract", tr("Extract"));
+  GZPMultiSource = MakeAction("GZPMultiSource", tr("Multi-source"));
+  GZPHelp = MakeAction("GZPHelp", tr("Help"));
+  GZPAbout = MakeAction("GZPAbout", tr("About"));
   GZPNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   GZPOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GZPHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -398,19 +398,19 @@ void TGZPMainWindow::FitStripLabels() {
 }
 
 void TGZPMainWindow::BuildSlider(QWidget* strip) {
-  auto label = [strip](const char* name, const char* text, int left, int top) {
-    auto* result = new QLabel(QString::fromLatin1(text), strip);
+  auto label = [strip](const char* name, const QString& text, int left, int top) {
+    auto* result = new QLabel(text, strip);
     result->setObjectName(QString::fromLatin1(name));
     result->move(left, top);
     result->adjustSize();
     return result;
   };
-  Label1 = label("Label1", "Compression", 344, 18);
-  Label6 = label("Label6", "(for adding)", 344, 32);
-  Label2 = label("Label2", "Best", 408, 34);
-  Label3 = label("Label3", "Medium", 440, 34);
-  Label4 = label("Label4", "Fast", 488, 34);
-  Label5 = label("Label5", "None", 520, 34);
+  Label1 = label("Label1", tr("Compression"), 344, 18);
+  Label6 = label("Label6", tr("(for adding)"), 344, 32);
+  Label2 = label("Label2", tr("Best"), 408, 34);
+  Label3 = label("Label3", tr("Medium"), 440, 34);
+  Label4 = label("Label4", tr("Fast"), 488, 34);
+  Label5 = label("Label5", tr("None"), 520, 34);
   FitStripLabels();
 
   CompressionSlider = new QSlider(Qt::Horizontal, strip);
@@ -421,7 +421,7 @@ void TGZPMainWindow::BuildSlider(QWidget* strip) {
   CompressionSlider->setTickPosition(QSlider::TicksBelow);
   CompressionSlider->setTickInterval(1);
   CompressionSlider->setValue(2);
-  CompressionSlider->setToolTip(kSliderHint);
+  CompressionSlider->setToolTip(tr("Please note that good compression may take forever"));
   CompressionSlider->setAccessibleName(tr("Compression"));
   CompressionSlider->setAccessibleDescription(tr("How strongly added files are compressed"));
   // Connected after the initial position is set, so only moves report a text.
@@ -480,18 +480,18 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
 void TGZPMainWindow::BuildPopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  auto entry = [this](const char* name, const char* text) {
-    QAction* action = PopupMenu1->addAction(QString::fromLatin1(text));
+  auto entry = [this](const char* name, const QString& text) {
+    QAction* action = PopupMenu1->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     return action;
   };
-  Add1 = entry("Add1", "Add...");
-  Delete1 = entry("Delete1", "Delete...");
-  Extract1 = entry("Extract1", "Extract...");
+  Add1 = entry("Add1", tr("Add..."));
+  Delete1 = entry("Delete1", tr("Delete..."));
+  Extract1 = entry("Extract1", tr("Extract..."));
   N1 = PopupMenu1->addSeparator();
   N1->setObjectName(QStringLiteral("N1"));
-  Selectall1 = entry("Selectall1", "Select all");
-  Deselectall1 = entry("Deselectall1", "Deselect all");
+  Selectall1 = entry("Selectall1", tr("Select all"));
+  Deselectall1 = entry("Deselectall1", tr("Deselect all"));
 
   // Through the commands, so "Add..." is as inert as the Add button while adding is off.
   connect(Add1, &QAction::triggered, GZPAdd, &QAction::trigger);
@@ -551,10 +551,11 @@ TGZPMainWindow::RememberedDialog TGZPMainWindow::MakeFileDialog(const char* name
 }
 
 void TGZPMainWindow::BuildFileDialogs() {
-  OpenDialog = MakeFileDialog("OpenDialog", kArchiveFilter, false, false);
-  SaveDialog = MakeFileDialog("SaveDialog", kArchiveFilter, true, false);
-  MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", kArchiveFilter, false, true);
-  AddDialog = MakeFileDialog("AddDialog", kAddFilter, false, true);
+  const QString archives = tr(kArchiveFilter);
+  OpenDialog = MakeFileDialog("OpenDialog", archives, false, false);
+  SaveDialog = MakeFileDialog("SaveDialog", archives, true, false);
+  MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", archives, false, true);
+  AddDialog = MakeFileDialog("AddDialog", tr(kAddFilter), false, true);
 }
 
 void TGZPMainWindow::SetTabOrder() {

@@ -137,7 +137,7 @@ PictureView::PictureView(const Picture& picture, QWidget* parent) : QWidget(pare
   buttons->setContentsMargins(4, 4, 4, 0);
   fit_ = new QToolButton(this);
   fit_->setObjectName(QStringLiteral("FitButton"));
-  fit_->setText(QStringLiteral("Fit to window"));
+  fit_->setText(tr("Fit to window"));
   actual_ = new QToolButton(this);
   actual_->setObjectName(QStringLiteral("ActualSizeButton"));
   actual_->setText(QStringLiteral("1:1"));

@@ -42,7 +42,7 @@ TextView::TextView(const std::vector<uint8_t>& bytes, QWidget* parent) : QWidget
   setObjectName(QStringLiteral("TextPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  monospace_ = new QCheckBox(QStringLiteral("Monospace font"), this);
+  monospace_ = new QCheckBox(tr("Monospace font"), this);
   monospace_->setObjectName(QStringLiteral("MonospaceBox"));
   edit_ = new QPlainTextEdit(this);
   edit_->setObjectName(QStringLiteral("TextView"));

@@ -9,6 +9,7 @@
 
 #include "ops/Interrupt.h"
 #include "ui/GZPMain.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   // texts use a full stop whatever the regional settings say.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  quarvel::ui::InstallTranslations(application);
 
   // The arguments exactly as the platform delivers them, after QApplication has taken
   // out its own options.

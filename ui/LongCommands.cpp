@@ -19,7 +19,7 @@ QString Quoted(const std::string& path) {
 }
 
 QString FilesText(size_t count) {
-  return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+  return count == 1 ? TGZPMainWindow::tr("1 file") : TGZPMainWindow::tr("%1 files").arg(count);
 }
 
 // The file at hand once `done` bytes are done, for files of these sizes handled in order.
@@ -66,7 +66,7 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   BackgroundJob job;
-  job.doing = QStringLiteral("Listing %1").arg(Quoted(path));
+  job.doing = tr("Listing %1").arg(Quoted(path));
   job.work = [&](const quarvel::ProgressFn&) { quarvel::GZPOpenMain(copy, session, path); };
   RunLong(job, copy, session);
 }
@@ -75,7 +75,7 @@ void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   BackgroundJob job;
-  job.doing = QStringLiteral("Listing %1 together").arg(paths.size());
+  job.doing = tr("Listing %1 together").arg(paths.size());
   job.work = [&](const quarvel::ProgressFn&) {
     quarvel::GZPMultiSourceExecute(copy, session, paths);
   };
@@ -93,7 +93,7 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
     sizes.push_back(SizeOfFile(file));
   }
   BackgroundJob job;
-  job.doing = QStringLiteral("Adding %1 to %2").arg(FilesText(files.size()), Quoted(path));
+  job.doing = tr("Adding %1 to %2").arg(FilesText(files.size()), Quoted(path));
   job.cancellable = true;
   job.total = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
   job.fileAt = FileAtHand(std::move(names), std::move(sizes));
@@ -117,7 +117,7 @@ void TGZPMainWindow::DeleteInBackground() {
   }
   if (chosen == 0) return;
   BackgroundJob job;
-  job.doing = QStringLiteral("Deleting %1").arg(FilesText(chosen));
+  job.doing = tr("Deleting %1").arg(FilesText(chosen));
   job.cancellable = true;
   job.fileAt = [archives](uint64_t) { return archives.size() == 1 ? archives.front() : QString(); };
   job.work = [&](const quarvel::ProgressFn& progress) {

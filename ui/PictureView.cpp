@@ -70,11 +70,11 @@ Picture DecodePicture(std::string_view name, std::string_view bytes) {
 
 QString PictureStatusText(const Picture& picture) {
   if (picture.image.isNull()) return picture.error + QLatin1Char('.');
-  return QStringLiteral("%1 \u00d7 %2 pixels, %3 bits, %4; %5")
+  return PictureView::tr("%1 \u00d7 %2 pixels, %3 bits, %4; %5")
       .arg(picture.image.width())
       .arg(picture.image.height())
       .arg(picture.bitDepth)
-      .arg(picture.alpha ? QStringLiteral("alpha") : QStringLiteral("no alpha"))
+      .arg(picture.alpha ? PictureView::tr("alpha") : PictureView::tr("no alpha"))
       .arg(picture.kind);
 }
 

@@ -203,10 +203,8 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
   }
   const size_t taken = names.size();
   BackgroundJob job;
-  job.doing =
-      QStringLiteral("Extracting %1 to \"%2\"")
-          .arg(taken == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(taken),
-               Edit1->text());
+  job.doing = tr("Extracting %1 to \"%2\"")
+                  .arg(taken == 1 ? tr("1 file") : tr("%1 files").arg(taken), Edit1->text());
   job.cancellable = true;
   for (const uint64_t size : sizes) job.total += size;
   job.fileAt = [names = std::move(names), sizes = std::move(sizes)](uint64_t done) {

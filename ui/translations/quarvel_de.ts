@@ -57,6 +57,25 @@
         <source>Picture</source>
         <translation>Bild</translation>
     </message>
+    <message>
+        <source>%1 × %2 pixels, %3 bits, %4; %5</source>
+        <translation>%1 × %2 Pixel, %3 Bit, %4; %5</translation>
+    </message>
+    <message>
+        <source>alpha</source>
+        <translation>Alphakanal</translation>
+    </message>
+    <message>
+        <source>no alpha</source>
+        <translation>kein Alphakanal</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::ui::ProgressDialog</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>quarvel::ui::RunCommand</name>
@@ -162,6 +181,18 @@ Einzelheiten in der Hilfe</translation>
     <message>
         <source>Folders</source>
         <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Extracting %1 to &quot;%2&quot;</source>
+        <translation>Entpacken von %1 nach „%2“</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
     </message>
 </context>
 <context>
@@ -285,6 +316,30 @@ Einzelheiten in der Hilfe</translation>
     <message>
         <source>Deselect all</source>
         <translation>Auswahl aufheben</translation>
+    </message>
+    <message>
+        <source>1 file</source>
+        <translation>1 Datei</translation>
+    </message>
+    <message>
+        <source>%1 files</source>
+        <translation>%1 Dateien</translation>
+    </message>
+    <message>
+        <source>Listing %1</source>
+        <translation>Auflisten von %1</translation>
+    </message>
+    <message>
+        <source>Listing %1 together</source>
+        <translation>Gemeinsames Auflisten von %1 Archiven</translation>
+    </message>
+    <message>
+        <source>Adding %1 to %2</source>
+        <translation>Hinzufügen von %1 zu %2</translation>
+    </message>
+    <message>
+        <source>Deleting %1</source>
+        <translation>Löschen von %1</translation>
     </message>
 </context>
 <context>

@@ -15,9 +15,12 @@
 #include <QTranslator>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <cerrno>
 
+#include "core/Error.h"
 #include "ui/GZPMain.h"
 #include "ui/Translations.h"
+#include "ui/UiSeams.h"
 #include "ui/Unit1.h"
 
 using quarvel::ui::InstallTranslations;
@@ -121,6 +124,34 @@ class TranslationTest : public QObject {
     quarvel::ui::THelpScreen help;
     QCOMPARE(help.findChild<QAbstractButton*>("TabSheet1Tab")->text(), QString("Allgemein"));
     QVERIFY(help.findChild<QLabel*>("Label1")->text().startsWith("Willkommen bei Quarvel 0.05!"));
+  }
+
+  // The fixed messages of the error box are translated, also after an entry's name; the name and
+  // the file the box concerns stay as they are.
+  void errorBoxesSpeakGerman_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("alone") << "File access denied"
+                           << "/tmp/out" << QString::fromUtf8("Dateizugriff verweigert.\n/tmp/out");
+    QTest::newRow("after a name") << "a.txt: Disk full"
+                                  << "a.txt" << QString::fromUtf8("a.txt: Datentr\u00e4ger voll.");
+    QTest::newRow("not a fixed message") << "I/O error 5"
+                                         << "" << QString::fromUtf8("I/O error 5.");
+  }
+
+  void errorBoxesSpeakGerman() {
+    QFETCH(QString, message);
+    QFETCH(QString, path);
+    QFETCH(QString, box);
+    QVERIFY(InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany)) >= 1);
+    QWidget owner;
+    quarvel::ui::seams::InterceptErrorBoxes(true);
+    quarvel::ui::RunCommand(
+        &owner, [&] { throw quarvel::IoError(message.toStdString(), EACCES, path.toStdString()); });
+    const QStringList shown = quarvel::ui::seams::TakeErrorMessages();
+    quarvel::ui::seams::InterceptErrorBoxes(false);
+    QCOMPARE(shown, QStringList{box});
   }
 
   // Qt's own texts, those of the file dialogs and standard buttons, come from Qt's catalogue.

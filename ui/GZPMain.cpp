@@ -48,6 +48,7 @@
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
 #include "ui/ScreenFit.h"
+#include "ui/StatusDisplay.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -616,7 +617,7 @@ void TGZPMainWindow::SetMinimumClientSize() {
 
 void TGZPMainWindow::SetStatusText(const std::string& text) {
   statusBytes_ = text;
-  StatusText->setText(DisplayPath(text));
+  StatusText->setText(ShownStatus(text));
 }
 
 std::string TGZPMainWindow::ShownStatusText() const {

@@ -154,6 +154,38 @@ class TranslationTest : public QObject {
     QCOMPARE(shown, QStringList{box});
   }
 
+  // The status bar shows its fixed texts and the common endings translated; the window keeps
+  // the English bytes. In the "C" locale every text shows as set.
+  void statusTextsShowInTheLocalesLanguage_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("shown");
+    const QList<std::pair<QString, QString>> rows = {
+        {"New archive created", "Neues Archiv angelegt"},
+        {"Fast compression", "Schnelle Kompression"},
+        {"\"/a b.gzp\": 2 files added", "\"/a b.gzp\": 2 Dateien hinzugef\u00fcgt"},
+        {"/a.gzp (read only): 1 file deleted",
+         "/a.gzp (schreibgesch\u00fctzt): 1 Datei gel\u00f6scht"},
+        {"/a.gzp (read only)", "/a.gzp (schreibgesch\u00fctzt)"},
+        {"\"/a.gzp\"", "\"/a.gzp\""},
+        {"Clicked into filelist column header 3", "Clicked into filelist column header 3"}};
+    for (const auto& [set, shown] : rows) {
+      QTest::newRow(qPrintable("de " + set)) << true << set << shown;
+      QTest::newRow(qPrintable("C " + set)) << false << set << set;
+    }
+  }
+
+  void statusTextsShowInTheLocalesLanguage() {
+    QFETCH(bool, german);
+    QFETCH(QString, set);
+    QFETCH(QString, shown);
+    InstallTranslations(*qApp, german ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
+    TGZPMainWindow window;
+    window.SetStatusText(set.toStdString());
+    QCOMPARE(window.findChild<QLabel*>("StatusText")->text(), shown);
+    QCOMPARE(window.ShownStatusText(), set.toStdString());
+  }
+
   // Qt's own texts, those of the file dialogs and standard buttons, come from Qt's catalogue.
   void qtsOwnTextsFollowTheLocale() {
     if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))

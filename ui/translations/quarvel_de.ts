@@ -163,6 +163,73 @@
     </message>
 </context>
 <context>
+    <name>quarvel::ui::StatusBar</name>
+    <message>
+        <source>New archive created</source>
+        <translation>Neues Archiv angelegt</translation>
+    </message>
+    <message>
+        <source>No new archive created</source>
+        <translation>Kein neues Archiv angelegt</translation>
+    </message>
+    <message>
+        <source>Multiple Sources selected</source>
+        <translation>Mehrere Quellen gewählt</translation>
+    </message>
+    <message>
+        <source>No multiple sources selected</source>
+        <translation>Keine mehreren Quellen gewählt</translation>
+    </message>
+    <message>
+        <source>Clicked into filelist</source>
+        <translation>In die Dateiliste geklickt</translation>
+    </message>
+    <message>
+        <source>Best compression</source>
+        <translation>Starke Kompression</translation>
+    </message>
+    <message>
+        <source>Medium compression</source>
+        <translation>Mittlere Kompression</translation>
+    </message>
+    <message>
+        <source>Fast compression</source>
+        <translation>Schnelle Kompression</translation>
+    </message>
+    <message>
+        <source>No compression</source>
+        <translation>Keine Kompression</translation>
+    </message>
+    <message>
+        <source>Add cancelled: the archive is as it was</source>
+        <translation>Hinzufügen abgebrochen: Das Archiv ist unverändert</translation>
+    </message>
+    <message>
+        <source>Delete cancelled: every archive not yet compacted is as it was</source>
+        <translation>Löschen abgebrochen: Jedes noch nicht verdichtete Archiv ist unverändert</translation>
+    </message>
+    <message>
+        <source>1 file added</source>
+        <translation>1 Datei hinzugefügt</translation>
+    </message>
+    <message>
+        <source>%1 files added</source>
+        <translation>%1 Dateien hinzugefügt</translation>
+    </message>
+    <message>
+        <source>1 file deleted</source>
+        <translation>1 Datei gelöscht</translation>
+    </message>
+    <message>
+        <source>%1 files deleted</source>
+        <translation>%1 Dateien gelöscht</translation>
+    </message>
+    <message>
+        <source> (read only)</source>
+        <translation> (schreibgeschützt)</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::ui::TAboutWindow</name>
     <message>
         <source>About Quarvel</source>

@@ -76,15 +76,6 @@ bool CountWrite(const std::string& path) {
   return !s.stopped;
 }
 
-// Counts one sync; throws when the plan fails this one.
-void CountSync() {
-  FaultState& s = Faults();
-  const long sync = s.syncs.fetch_add(1) + 1;
-  if (s.planned.load(std::memory_order_acquire) && sync == s.plan.failSyncAt) {
-    ThrowIoError(s.plan.errnoValue);
-  }
-}
-
 bool WritesStopped() {
   const FaultState& s = Faults();
   return s.planned.load(std::memory_order_acquire) && s.stopped;

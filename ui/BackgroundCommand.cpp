@@ -131,7 +131,8 @@ class ProgressDialog : public QDialog {
     bar_->setRange(0, 0);  // busy until a total is known
     layout->addWidget(bar_);
     bytes_ = AddLabel(layout, "ProgressBytes", QString());
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_ =
+        new QPushButton(QCoreApplication::translate("quarvel::ui::ProgressDialog", "Cancel"), this);
     cancel_->setObjectName(QStringLiteral("ProgressCancel"));
     cancel_->setAutoDefault(false);
     cancel_->setEnabled(job.cancellable);

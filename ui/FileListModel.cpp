@@ -1,12 +1,39 @@
 #include "ui/FileListModel.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "ui/DisplayText.h"
 #include "view/Sorting.h"
+
+namespace {
+
+constexpr const char* kCaptionContext = "quarvel::ui::FileListModel";
+// The captions of core/Row.h, marked for the translators.
+constexpr std::array<const char*, quarvel::kColumnCount> kCaptionSources = {
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Name"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Type"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Source"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Size"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Packed Size"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Compression"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Date"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "FullSourcePath"),
+    QT_TRANSLATE_NOOP("quarvel::ui::FileListModel", "Startpos")};
+
+constexpr bool SameAsTheCaptions() {
+  for (size_t i = 0; i < kCaptionSources.size(); ++i)
+    if (std::string_view(kCaptionSources[i]) != quarvel::kColumnCaptions[i]) return false;
+  return true;
+}
+static_assert(SameAsTheCaptions());
+
+}  // namespace
 
 namespace quarvel::ui {
 
@@ -49,7 +76,11 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
   if (role == Qt::TextAlignmentRole) return AlignmentOf(section);
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-  return QString::fromLatin1(kColumnCaptions[static_cast<size_t>(section)]);
+  return ColumnCaption(section);
+}
+
+QString ColumnCaption(int column) {
+  return QCoreApplication::translate(kCaptionContext, kCaptionSources[static_cast<size_t>(column)]);
 }
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {

@@ -78,4 +78,7 @@ class FileListModel : public QAbstractTableModel {
   DragData dragData_;
 };
 
+// The caption of column 0 to 8 in the user's language: core's English caption, translated.
+QString ColumnCaption(int column);
+
 }  // namespace quarvel::ui

@@ -43,11 +43,13 @@
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
+#include "ui/CommandButton.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"
 #include "ui/FileListModel.h"
 #include "ui/FilterField.h"
 #include "ui/ScreenFit.h"
+#include "ui/StatusDisplay.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -79,11 +81,13 @@ constexpr QSize kButtonPicture(44, 49);
 constexpr int kMinimumListRows = 2;
 constexpr int kStripMargin = 4;
 
-const QString kArchiveFilter = QStringLiteral("Giants archives (*.GZP)|*.gzp");
-const QString kAddFilter = QStringLiteral(
-    "Giants files (*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV)|"
-    "*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV|All files (*.*)|*.*");
-const QString kSliderHint = QStringLiteral("Please note that good compression may take forever");
+// The dialogs' filters, translated where they are used (TGZPMainWindow's context).
+const char* const kArchiveFilter =
+    QT_TRANSLATE_NOOP("quarvel::ui::TGZPMainWindow", "Giants archives (*.GZP)|*.gzp");
+const char* const kAddFilter =
+    QT_TRANSLATE_NOOP("quarvel::ui::TGZPMainWindow",
+                      "Giants files (*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV)|"
+                      "*.ANM;*.GB2;*.GBS;*.GTI;*.SKN;*.TGA;*.WAV|All files (*.*)|*.*");
 
 // ---------------------------------------------------------------------------------------
 // The list's header: a column of width 0 at the right end can still be dragged open.
@@ -189,10 +193,8 @@ QFont FittingHeaderFont(const QHeaderView& header) {
     bool fits = true;
     for (int column = 0; column < kColumnCount; ++column) {
       const int width = kColumnWidths[static_cast<size_t>(column)];
-      if (width >= kFullCaptionWidth && metrics.horizontalAdvance(QString::fromLatin1(
-                                            kColumnCaptions[static_cast<size_t>(column)])) +
-                                                2 * margin >
-                                            width)
+      if (width >= kFullCaptionWidth &&
+          metrics.horizontalAdvance(ColumnCaption(column)) + 2 * margin > width)
         fits = false;
     }
     if (fits) break;
@@ -326,16 +328,23 @@ QAction* TGZPMainWindow::MakeAction(const char* name, const QString& text) {
 }
 
 void TGZPMainWindow::BuildActions() {
-  GZPNew = MakeAction("GZPNew", QStringLiteral("New"));
-  GZPOpen = MakeAction("GZPOpen", QStringLiteral("Open"));
-  GZPAdd = MakeAction("GZPAdd", QStringLiteral("Add"));
-  GZPExtract = MakeAction("GZPExtract", QStringLiteral("Extract"));
-  GZPMultiSource = MakeAction("GZPMultiSource", QStringLiteral("Multi-source"));
-  GZPHelp = MakeAction("GZPHelp", QStringLiteral("Help"));
-  GZPAbout = MakeAction("GZPAbout", QStringLiteral("About"));
+  GZPNew = MakeAction("GZPNew", tr("New"));
+  GZPOpen = MakeAction("GZPOpen", tr("Open"));
+  GZPAdd = MakeAction("GZPAdd", tr("Add"));
+  GZPExtract = MakeAction("GZPExtract", tr("Extract"));
+  GZPMultiSource = MakeAction("GZPMultiSource", tr("Multi-source"));
+  GZPHelp = MakeAction("GZPHelp", tr("Help"));
+  GZPAbout = MakeAction("GZPAbout", tr("About"));
   GZPNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
   GZPOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   GZPHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  GZPAdd->setShortcut(QKeySequence(Qt::Key_Insert));
+  GZPExtract->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  GZPMultiSource->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  QuitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  QuitKey->setObjectName(QStringLiteral("QuitKey"));
+  // Closing, as the window's frame does; a long command holds the event loop until it ends.
+  connect(QuitKey, &QShortcut::activated, this, &QWidget::close);
   connect(GZPNew, &QAction::triggered, this, &TGZPMainWindow::GZPNewExecute);
   connect(GZPOpen, &QAction::triggered, this, &TGZPMainWindow::GZPOpenClick);
   connect(GZPAdd, &QAction::triggered, this, &TGZPMainWindow::GZPAddExecute);
@@ -346,18 +355,14 @@ void TGZPMainWindow::BuildActions() {
 }
 
 QToolButton* TGZPMainWindow::MakeButton(QWidget* parent, const char* name, int left,
-                                        const char* picture, QAction* command) {
-  auto* button = new QToolButton(parent);
+                                        const char* picture, QAction* command,
+                                        const QString& description) {
+  auto* button =
+      new CommandButton(parent, QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture)),
+                        command, description);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(QRect(QPoint(left, 0), kButtonSize));
-  button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  // Drawn afresh from the SVG for each size and pixel density; the style greys it when the
-  // button is disabled.
-  button->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(QLatin1String(picture))));
   button->setIconSize(kButtonPicture);
-  button->setFocusPolicy(Qt::StrongFocus);
-  // Not setDefaultAction: that would give the button the action's text as a hover hint.
-  connect(button, &QToolButton::clicked, command, &QAction::trigger);
   return button;
 }
 
@@ -366,13 +371,17 @@ void TGZPMainWindow::BuildCommandStrip(QWidget* strip) {
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameShape(QFrame::Panel);
   Bevel1->setFrameShadow(QFrame::Sunken);
-  NewGZP = MakeButton(strip, "NewGZP", 0, "new", GZPNew);
-  OpenGZP = MakeButton(strip, "OpenGZP", 48, "open", GZPOpen);
-  AddGZP = MakeButton(strip, "AddGZP", 96, "add", GZPAdd);
-  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, "extract", GZPExtract);
-  MultiGZP = MakeButton(strip, "MultiGZP", 192, "multi-source", GZPMultiSource);
-  HelpGZP = MakeButton(strip, "HelpGZP", 240, "help", GZPHelp);
-  AboutGZP = MakeButton(strip, "AboutGZP", 288, "about", GZPAbout);
+  NewGZP = MakeButton(strip, "NewGZP", 0, "new", GZPNew, tr("Makes a new, empty archive"));
+  OpenGZP =
+      MakeButton(strip, "OpenGZP", 48, "open", GZPOpen, tr("Opens an archive and lists its files"));
+  AddGZP = MakeButton(strip, "AddGZP", 96, "add", GZPAdd, tr("Adds files to the open archive"));
+  ExtractGZP = MakeButton(strip, "ExtractGZP", 144, "extract", GZPExtract,
+                          tr("Writes files of the list into a folder"));
+  MultiGZP = MakeButton(strip, "MultiGZP", 192, "multi-source", GZPMultiSource,
+                        tr("Lists the files of several archives together"));
+  HelpGZP = MakeButton(strip, "HelpGZP", 240, "help", GZPHelp, tr("Shows the help window"));
+  AboutGZP = MakeButton(strip, "AboutGZP", 288, "about", GZPAbout,
+                        tr("Shows the program's version and author"));
 }
 
 // The labels stand at designed places that leave room for a small font only: the font
@@ -400,19 +409,19 @@ void TGZPMainWindow::FitStripLabels() {
 }
 
 void TGZPMainWindow::BuildSlider(QWidget* strip) {
-  auto label = [strip](const char* name, const char* text, int left, int top) {
-    auto* result = new QLabel(QString::fromLatin1(text), strip);
+  auto label = [strip](const char* name, const QString& text, int left, int top) {
+    auto* result = new QLabel(text, strip);
     result->setObjectName(QString::fromLatin1(name));
     result->move(left, top);
     result->adjustSize();
     return result;
   };
-  Label1 = label("Label1", "Compression", 344, 18);
-  Label6 = label("Label6", "(for adding)", 344, 32);
-  Label2 = label("Label2", "Best", 408, 34);
-  Label3 = label("Label3", "Medium", 440, 34);
-  Label4 = label("Label4", "Fast", 488, 34);
-  Label5 = label("Label5", "None", 520, 34);
+  Label1 = label("Label1", tr("Compression"), 344, 18);
+  Label6 = label("Label6", tr("(for adding)"), 344, 32);
+  Label2 = label("Label2", tr("Best"), 408, 34);
+  Label3 = label("Label3", tr("Medium"), 440, 34);
+  Label4 = label("Label4", tr("Fast"), 488, 34);
+  Label5 = label("Label5", tr("None"), 520, 34);
   FitStripLabels();
 
   CompressionSlider = new QSlider(Qt::Horizontal, strip);
@@ -423,7 +432,9 @@ void TGZPMainWindow::BuildSlider(QWidget* strip) {
   CompressionSlider->setTickPosition(QSlider::TicksBelow);
   CompressionSlider->setTickInterval(1);
   CompressionSlider->setValue(2);
-  CompressionSlider->setToolTip(kSliderHint);
+  CompressionSlider->setToolTip(tr("Please note that good compression may take forever"));
+  CompressionSlider->setAccessibleName(tr("Compression"));
+  CompressionSlider->setAccessibleDescription(tr("How strongly added files are compressed"));
   // Connected after the initial position is set, so only moves report a text.
   connect(CompressionSlider, &QSlider::valueChanged, this,
           &TGZPMainWindow::CompressionSliderChange);
@@ -433,6 +444,7 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
   model_ = new FileListModel(this);
   Filelist = new QTableView(central);
   Filelist->setObjectName(QStringLiteral("Filelist"));
+  Filelist->setAccessibleName(tr("Files"));
   Filelist->setHorizontalHeader(new FilelistHeader(Filelist));
   Filelist->setModel(model_);
   Filelist->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -479,18 +491,18 @@ void TGZPMainWindow::BuildFilelist(QWidget* central) {
 void TGZPMainWindow::BuildPopupMenu() {
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  auto entry = [this](const char* name, const char* text) {
-    QAction* action = PopupMenu1->addAction(QString::fromLatin1(text));
+  auto entry = [this](const char* name, const QString& text) {
+    QAction* action = PopupMenu1->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
     return action;
   };
-  Add1 = entry("Add1", "Add...");
-  Delete1 = entry("Delete1", "Delete...");
-  Extract1 = entry("Extract1", "Extract...");
+  Add1 = entry("Add1", tr("Add..."));
+  Delete1 = entry("Delete1", tr("Delete..."));
+  Extract1 = entry("Extract1", tr("Extract..."));
   N1 = PopupMenu1->addSeparator();
   N1->setObjectName(QStringLiteral("N1"));
-  Selectall1 = entry("Selectall1", "Select all");
-  Deselectall1 = entry("Deselectall1", "Deselect all");
+  Selectall1 = entry("Selectall1", tr("Select all"));
+  Deselectall1 = entry("Deselectall1", tr("Deselect all"));
 
   // Through the commands, so "Add..." is as inert as the Add button while adding is off.
   connect(Add1, &QAction::triggered, GZPAdd, &QAction::trigger);
@@ -550,11 +562,12 @@ TGZPMainWindow::RememberedDialog TGZPMainWindow::MakeFileDialog(const char* name
 }
 
 void TGZPMainWindow::BuildFileDialogs() {
-  OpenDialog = MakeFileDialog("OpenDialog", kArchiveFilter, false, false);
-  SaveDialog = MakeFileDialog("SaveDialog", kArchiveFilter, true, false);
-  MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", kArchiveFilter, false, true);
-  AddDialog = MakeFileDialog("AddDialog", kAddFilter, false, true);
-  ReplaceDialog = MakeFileDialog("ReplaceDialog", kAddFilter, false, true);
+  const QString archives = tr(kArchiveFilter);
+  OpenDialog = MakeFileDialog("OpenDialog", archives, false, false);
+  SaveDialog = MakeFileDialog("SaveDialog", archives, true, false);
+  MultisourceOpenDialog = MakeFileDialog("MultisourceOpenDialog", archives, false, true);
+  AddDialog = MakeFileDialog("AddDialog", tr(kAddFilter), false, true);
+  ReplaceDialog = MakeFileDialog("ReplaceDialog", tr(kAddFilter), false, true);
 }
 
 void TGZPMainWindow::SetTabOrder() {
@@ -618,7 +631,7 @@ void TGZPMainWindow::SetMinimumClientSize() {
 
 void TGZPMainWindow::SetStatusText(const std::string& text) {
   statusBytes_ = text;
-  StatusText->setText(DisplayPath(text));
+  StatusText->setText(ShownStatus(text));
 }
 
 std::string TGZPMainWindow::ShownStatusText() const {

@@ -162,7 +162,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
 
   // picture names the button's SVG among the resource's pictures.
   QToolButton* MakeButton(QWidget* parent, const char* name, int left, const char* picture,
-                          QAction* command);
+                          QAction* command, const QString& description);
   QAction* MakeAction(const char* name, const QString& text);
   RememberedDialog MakeFileDialog(const char* name, const QString& filter, bool save,
                                   bool multiple);
@@ -250,6 +250,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QShortcut* SelectAllKey = nullptr;
   QShortcut* DeleteKey = nullptr;  // runs Delete1Click, as the popup entry does
   QShortcut* UndoKey = nullptr;
+  QShortcut* QuitKey = nullptr;    // Ctrl+Q closes the window
 
   // The commands.
   QAction* GZPNew = nullptr;

@@ -49,6 +49,7 @@ HexView::HexView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget* par
   setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
+  setAccessibleName(tr("Bytes of the file"));
   FitScrollBar();
 }
 

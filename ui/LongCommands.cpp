@@ -24,7 +24,7 @@ QString Quoted(const std::string& path) {
 }
 
 QString FilesText(size_t count) {
-  return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(count);
+  return count == 1 ? TGZPMainWindow::tr("1 file") : TGZPMainWindow::tr("%1 files").arg(count);
 }
 
 uint64_t SizeOfFile(const std::string& path) {
@@ -60,7 +60,7 @@ void TGZPMainWindow::OpenInBackground(const std::string& path) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   BackgroundJob job;
-  job.doing = QStringLiteral("Listing %1").arg(Quoted(path));
+  job.doing = tr("Listing %1").arg(Quoted(path));
   job.work = [&](const quarvel::StopRequest&, const quarvel::ProgressFn&) {
     quarvel::GZPOpenMain(copy, session, path);
   };
@@ -74,7 +74,7 @@ void TGZPMainWindow::MergeInBackground(const std::vector<std::string>& paths) {
   WindowCopy copy(*this, false);
   quarvel::Session session = session_;
   BackgroundJob job;
-  job.doing = QStringLiteral("Listing %1 together").arg(paths.size());
+  job.doing = tr("Listing %1 together").arg(paths.size());
   job.work = [&](const quarvel::StopRequest&, const quarvel::ProgressFn&) {
     quarvel::GZPMultiSourceExecute(copy, session, paths);
   };
@@ -88,7 +88,7 @@ void TGZPMainWindow::AddInBackground(const std::vector<std::string>& files) {
   quarvel::Session session = session_;
   const std::string path = session.ArchivePath;
   BackgroundJob job;
-  job.doing = QStringLiteral("Adding %1 to %2").arg(FilesText(files.size()), Quoted(path));
+  job.doing = tr("Adding %1 to %2").arg(FilesText(files.size()), Quoted(path));
   job.cancellable = true;
   for (const std::string& file : files) job.total += SizeOfFile(file);
   if (!files.empty()) job.firstItem = DisplayPath(files.front());
@@ -125,7 +125,7 @@ void TGZPMainWindow::DeleteInBackground() {
   }
   if (chosen == 0) return;
   BackgroundJob job;
-  job.doing = QStringLiteral("Deleting %1").arg(FilesText(chosen));
+  job.doing = tr("Deleting %1").arg(FilesText(chosen));
   job.cancellable = true;
   job.firstItem = firstArchive;
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {

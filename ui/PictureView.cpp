@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/PaletteColours.h"
 #include "ui/TgaReader.h"
 
 namespace quarvel::ui {
@@ -42,14 +43,14 @@ Picture FromQt(std::string_view bytes) {
   return picture;
 }
 
-void PaintCheckerboard(QPainter& painter, const QRect& area) {
+void PaintCheckerboard(QPainter& painter, const QRect& area, const QPalette& palette) {
   painter.save();
   painter.setClipRect(area);
-  painter.fillRect(area, QColor(204, 204, 204));
+  painter.fillRect(area, CheckerDark(palette));
   for (int y = area.top(); y <= area.bottom(); y += kSquare)
     for (int x = area.left() + (((y - area.top()) / kSquare) % 2) * kSquare; x <= area.right();
          x += 2 * kSquare)
-      painter.fillRect(x, y, kSquare, kSquare, QColor(255, 255, 255));
+      painter.fillRect(x, y, kSquare, kSquare, CheckerLight(palette));
   painter.restore();
 }
 
@@ -69,11 +70,11 @@ Picture DecodePicture(std::string_view name, std::string_view bytes) {
 
 QString PictureStatusText(const Picture& picture) {
   if (picture.image.isNull()) return picture.error + QLatin1Char('.');
-  return QStringLiteral("%1 \u00d7 %2 pixels, %3 bits, %4; %5")
+  return PictureView::tr("%1 \u00d7 %2 pixels, %3 bits, %4; %5")
       .arg(picture.image.width())
       .arg(picture.image.height())
       .arg(picture.bitDepth)
-      .arg(picture.alpha ? QStringLiteral("alpha") : QStringLiteral("no alpha"))
+      .arg(picture.alpha ? PictureView::tr("alpha") : PictureView::tr("no alpha"))
       .arg(picture.kind);
 }
 
@@ -107,7 +108,7 @@ void PictureCanvas::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), palette().window());
   const QRect target = PictureRect();
   if (target.isEmpty()) return;
-  PaintCheckerboard(painter, target);
+  PaintCheckerboard(painter, target, palette());
   // Textures are small, so their pixels stay sharp when enlarged; they are smoothed
   // only when reduced.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, target.width() < image_.width());
@@ -136,7 +137,7 @@ PictureView::PictureView(const Picture& picture, QWidget* parent) : QWidget(pare
   buttons->setContentsMargins(4, 4, 4, 0);
   fit_ = new QToolButton(this);
   fit_->setObjectName(QStringLiteral("FitButton"));
-  fit_->setText(QStringLiteral("Fit to window"));
+  fit_->setText(tr("Fit to window"));
   actual_ = new QToolButton(this);
   actual_->setObjectName(QStringLiteral("ActualSizeButton"));
   actual_->setText(QStringLiteral("1:1"));
@@ -152,6 +153,7 @@ PictureView::PictureView(const Picture& picture, QWidget* parent) : QWidget(pare
   canvas_ = new PictureCanvas(picture.image, this);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(QStringLiteral("PictureScroll"));
+  scroll_->setAccessibleName(tr("Picture"));
   scroll_->setAlignment(Qt::AlignCenter);
   scroll_->setWidget(canvas_);
   layout->addWidget(scroll_, 1);

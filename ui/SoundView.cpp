@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <string_view>
 
+#include "ui/PaletteColours.h"
+
 namespace quarvel::ui {
 
 namespace {
@@ -52,7 +54,7 @@ QSize WaveformView::sizeHint() const {
 
 void WaveformView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), QColor(24, 32, 40));
+  painter.fillRect(rect(), WaveBackground(palette()));
   if (peaks_.empty()) return;
   const int lanes = static_cast<int>(peaks_.size());
   const double laneHeight = static_cast<double>(height()) / lanes;
@@ -60,9 +62,9 @@ void WaveformView::paintEvent(QPaintEvent*) {
     const std::vector<Peak>& peaks = peaks_[static_cast<size_t>(lane)];
     const double middle = laneHeight * (lane + 0.5);
     const double half = laneHeight * 0.45;
-    painter.setPen(QColor(70, 80, 90));
+    painter.setPen(WaveMiddleLine(palette()));
     painter.drawLine(0, static_cast<int>(middle), width(), static_cast<int>(middle));
-    painter.setPen(QColor(120, 210, 140));
+    painter.setPen(WaveColour(palette()));
     for (int x = 0; x < width(); ++x) {
       const size_t column = static_cast<size_t>(x) * peaks.size() / static_cast<size_t>(width());
       const Peak& p = peaks[column];
@@ -91,16 +93,16 @@ SoundView::SoundView(std::shared_ptr<const std::vector<uint8_t>> bytes, QWidget*
     return;
   }
   QString description = QString::fromStdString(sound_.Describe());
-  if (sound_.cutShort) description += QStringLiteral(" (the data is cut short)");
-  if (!sound_.Decodable()) description += QStringLiteral(" (not decoded)");
+  if (sound_.cutShort) description += tr(" (the data is cut short)");
+  if (!sound_.Decodable()) description += tr(" (not decoded)");
   format_->setText(description);
 
   layout->addWidget(new WaveformView(WaveformPeaks(sound_, View(*bytes_), kWaveformColumns), this),
                     1);
   auto* controls = new QHBoxLayout;
-  play_ = new QPushButton(QStringLiteral("Play"), this);
+  play_ = new QPushButton(tr("Play"), this);
   play_->setObjectName(QStringLiteral("PlayButton"));
-  stop_ = new QPushButton(QStringLiteral("Stop"), this);
+  stop_ = new QPushButton(tr("Stop"), this);
   stop_->setObjectName(QStringLiteral("StopButton"));
   playback_ = new QLabel(this);
   playback_->setObjectName(QStringLiteral("PlaybackText"));
@@ -122,13 +124,12 @@ SoundView::~SoundView() {
 }
 
 QString SoundView::WhyNotPlayable() const {
-  if (!sound_.Decodable()) return QStringLiteral("Only 8- and 16-bit PCM sounds can be played.");
-  if (!IsPacked(sound_)) return QStringLiteral("This sound's block layout cannot be played.");
+  if (!sound_.Decodable()) return tr("Only 8- and 16-bit PCM sounds can be played.");
+  if (!IsPacked(sound_)) return tr("This sound's block layout cannot be played.");
   const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-  if (output.isNull())
-    return QStringLiteral("No audio output is available: the sound cannot be played here.");
+  if (output.isNull()) return tr("No audio output is available: the sound cannot be played here.");
   if (!output.isFormatSupported(FormatOf(sound_)))
-    return QStringLiteral("The audio output cannot play this format.");
+    return tr("The audio output cannot play this format.");
   return {};
 }
 
@@ -151,7 +152,7 @@ void SoundView::Play() {
   });
   sink_->start(buffer_.get());
   stop_->setEnabled(true);
-  playback_->setText(QStringLiteral("Playing"));
+  playback_->setText(tr("Playing"));
 }
 
 void SoundView::Stop() {

@@ -70,7 +70,7 @@ QPixmap AboutPicture(qreal pixelRatio) {
 }  // namespace
 
 TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
-  setWindowTitle("About Quarvel");
+  setWindowTitle(tr("About Quarvel"));
 
   Image1 = new QLabel(this);
   Image1->setObjectName("Image1");
@@ -78,17 +78,18 @@ TAboutWindow::TAboutWindow(QWidget* parent) : QDialog(parent) {
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setPixmap(AboutPicture(Image1->devicePixelRatioF()));
 
-  StaticText1 = FixedLabel(this, "StaticText1", "Vorbelt Giants archive editor",
+  StaticText1 = FixedLabel(this, "StaticText1", tr("Vorbelt Giants archive editor"),
                            QRect(168, 16, 159, 17), false);
-  Label1 = FixedLabel(this, "Label1", "\u00a9 2026 the Quarvel developers\nsee help for details",
-                      QRect(168, 40, 153, 26), true);
+  Label1 =
+      FixedLabel(this, "Label1", tr("\u00a9 2026 the Quarvel developers\nsee help for details"),
+                 QRect(168, 40, 153, 26), true);
   Label2 = FixedLabel(this, "Label2",
-                      "Three cheers for the makers of Giants: Citizen Kabuto, and a big hello "
-                      "to everyone who keeps on playing it!",
+                      tr("Three cheers for the makers of Giants: Citizen Kabuto, and a big hello "
+                         "to everyone who keeps on playing it!"),
                       QRect(168, 96, 161, 52), true);
   FitTexts(this, {StaticText1, Label1, Label2});
 
-  BitBtn1 = new QPushButton("OK", this);
+  BitBtn1 = new QPushButton(tr("OK"), this);
   BitBtn1->setObjectName("BitBtn1");
   BitBtn1->setGeometry(216, 168, 75, 25);
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

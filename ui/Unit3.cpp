@@ -60,7 +60,7 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
 
 TExtractForm::TExtractForm(QWidget* owner, quarvel::Window& list, std::function<void()> listAgain)
     : QDialog(owner), list_(list), listAgain_(std::move(listAgain)) {
-  setWindowTitle("Extract to...");
+  setWindowTitle(tr("Extract to..."));
   BuildPanel();
   BuildTree();
   auto* layout = new QHBoxLayout(this);
@@ -82,16 +82,18 @@ void TExtractForm::BuildPanel() {
   Panel1->setFrameShape(QFrame::StyledPanel);
   Panel1->setFixedWidth(kPanelWidth);
 
-  Label1 = Place(new QLabel("Extract to:", Panel1), "Label1", {8, 16, 48, 13});
+  Label1 = Place(new QLabel(tr("Extract to:"), Panel1), "Label1", {8, 16, 48, 13});
   Edit1 = Place(new QLineEdit(Panel1), "Edit1", {8, 32, 249, 21});
-  AllFilesRadio = Place(new QRadioButton("all files", Panel1), "AllFilesRadio", {16, 72, 113, 17});
-  SelectedFilesRadio =
-      Place(new QRadioButton("selected files", Panel1), "SelectedFilesRadio", {16, 96, 113, 17});
-  OverwriteCheckbox = Place(new QCheckBox("Overwrite existing files", Panel1), "OverwriteCheckbox",
-                            {8, 152, 129, 17});
-  Extract = Place(PlainButton("Extract", Panel1), "Extract", {32, 200, 75, 25});
-  Cancel = Place(PlainButton("Cancel", Panel1), "Cancel", {152, 200, 75, 25});
+  AllFilesRadio =
+      Place(new QRadioButton(tr("all files"), Panel1), "AllFilesRadio", {16, 72, 113, 17});
+  SelectedFilesRadio = Place(new QRadioButton(tr("selected files"), Panel1), "SelectedFilesRadio",
+                             {16, 96, 113, 17});
+  OverwriteCheckbox = Place(new QCheckBox(tr("Overwrite existing files"), Panel1),
+                            "OverwriteCheckbox", {8, 152, 129, 17});
+  Extract = Place(PlainButton(tr("Extract"), Panel1), "Extract", {32, 200, 75, 25});
+  Cancel = Place(PlainButton(tr("Cancel"), Panel1), "Cancel", {152, 200, 75, 25});
 
+  Label1->setBuddy(Edit1);               // which names the box for a screen reader
   SelectedFilesRadio->setChecked(true);  // the two radios share Panel1, so exactly one is on
   UpdateRadioFocus();
   connect(AllFilesRadio, &QRadioButton::toggled, this, &TExtractForm::UpdateRadioFocus);
@@ -108,6 +110,7 @@ void TExtractForm::BuildTree() {
 
   ShellTreeView1 = new QTreeView(this);
   ShellTreeView1->setObjectName("ShellTreeView1");
+  ShellTreeView1->setAccessibleName(tr("Folders"));
   ShellTreeView1->setModel(folders_);
   ShellTreeView1->setHeaderHidden(true);
   for (int column = 1; column < folders_->columnCount(); ++column)
@@ -198,10 +201,8 @@ void TExtractForm::ExtractInBackground(const ExtractOptions& options) {
     // A damaged entry's negative size counts as nothing.
     job.total += entry.originalSize > 0 ? static_cast<uint64_t>(entry.originalSize) : 0;
   }
-  job.doing =
-      QStringLiteral("Extracting %1 to \"%2\"")
-          .arg(taken == 1 ? QStringLiteral("1 file") : QStringLiteral("%1 files").arg(taken),
-               Edit1->text());
+  job.doing = tr("Extracting %1 to \"%2\"")
+                  .arg(taken == 1 ? tr("1 file") : tr("%1 files").arg(taken), Edit1->text());
   job.cancellable = true;
   job.work = [&](const StopRequest& stop, const ProgressFn& progress) {
     ExtractCommand(copy, options, stop, progress);

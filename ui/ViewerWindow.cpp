@@ -42,11 +42,12 @@ TextView::TextView(const std::vector<uint8_t>& bytes, QWidget* parent) : QWidget
   setObjectName(QStringLiteral("TextPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  monospace_ = new QCheckBox(QStringLiteral("Monospace font"), this);
+  monospace_ = new QCheckBox(tr("Monospace font"), this);
   monospace_->setObjectName(QStringLiteral("MonospaceBox"));
   edit_ = new QPlainTextEdit(this);
   edit_->setObjectName(QStringLiteral("TextView"));
   edit_->setReadOnly(true);
+  edit_->setAccessibleName(tr("Text of the file"));
   edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit_->setPlainText(DecodeText(View(bytes)));
   const QFont proportional = edit_->font();

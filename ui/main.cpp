@@ -10,6 +10,7 @@
 #include "ops/Interrupt.h"
 #include "ui/GZPMain.h"
 #include "ui/Settings.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -68,12 +69,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  // The desktop file's name without ".desktop": the id it shares with the metainfo and the icon,
+  // by which a Wayland desktop finds the window's icon and entry.
+  QGuiApplication::setDesktopFileName(QStringLiteral("invalid.quarvel.quarvel"));
   quarvel::InstallInterruptHandlers();
   // Qt has already set LC_ALL from the user's locale. It is set again here so that the dates of the
   // list follow LC_TIME whatever Qt does. Numbers stay in the "C" locale, so that the compression
   // texts use a full stop whatever the regional settings say.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  quarvel::ui::InstallTranslations(application);
 
   // The arguments exactly as the platform delivers them, after QApplication has taken
   // out its own options.

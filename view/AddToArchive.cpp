@@ -11,6 +11,7 @@ std::optional<size_t> GZPAddExecute(Window& window, Session& session,
                                     const std::optional<std::vector<std::string>>& chosen,
                                     const StopRequest& stop, const ProgressFn& progress) {
   if (!chosen) return std::nullopt;
+  if (session.ArchivePath.empty()) throw NoArchiveOpen();
   const std::string path = session.ArchivePath;
   const LevelFn level = [&window] { return window.CompressionLevel(); };
   const AddResult result = AddFiles(path, *chosen, level, stop, progress);

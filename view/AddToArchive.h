@@ -2,17 +2,27 @@
 // listed again.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "ops/Job.h"
 #include "view/Window.h"
 
 namespace quarvel {
 
-// After the add dialog: nullopt when the user cancelled (nothing happens). Otherwise adds
+// Add with no archive open: the "File not found" of opening no file, as before, but a failure of
+// its own, so the window's box can say that what is missing is the archive.
+class NoArchiveOpen : public IoError {
+ public:
+  NoArchiveOpen() : IoError(std::string(msg::kFileNotFound), ENOENT) {}
+};
+
+// After the add dialog: nullopt when the user cancelled (nothing happens). With no archive open
+// (ArchivePath empty) it throws NoArchiveOpen and touches nothing. Otherwise adds
 // the files to ArchivePath as AddFiles does (ops/Adding.h, whose failures it throws, leaving
 // the list as it was), the level read from window.CompressionLevel() for each file, and lists
 // the archive as GZPOpenMain does, from the index the add wrote. A wrong signature sets

@@ -1,7 +1,9 @@
 #include "view/ExtractRows.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "core/Error.h"
 #include "ops/Job.h"
 #include "view/StatusTexts.h"
 
@@ -19,6 +21,10 @@ TakenRows TakenRowsOf(const Window& window, bool allFiles) {
     taken.numbers.push_back(i);
   }
   return taken;
+}
+
+bool IsRefusal(int code) {
+  return code == EACCES || code == EPERM || code == EROFS;
 }
 
 }  // namespace
@@ -74,6 +80,12 @@ void ExtractCommand(Window& window, const ExtractOptions& options, const StopReq
     say(cancelled ? std::string(status::kExtractCancelled) : std::string());
     if (!cancelled) throw;
     return;
+  } catch (const IoError& error) {
+    if (report.written > 0 || !report.passedOver.empty()) say({});
+    // A refusal that names no file is the folder's: its box names the folder.
+    if (error.Path().empty() && IsRefusal(error.Code()))
+      throw IoError(error.what(), error.Code(), options.folder);
+    throw;
   } catch (...) {
     if (report.written > 0 || !report.passedOver.empty()) say({});
     throw;

@@ -25,7 +25,8 @@ std::string ExtractedText(const ExtractReport& report, const std::string& folder
 // ExtractedText, also after a failure once anything was written or passed over. A Cancel
 // removes the file being written and ends the run quietly with the status "Extract
 // cancelled, the file being written removed: " followed by what was done; every other
-// failure throws as ExtractRows's.
+// failure throws as ExtractRows's, except that a refusal to write (EACCES, EPERM, EROFS) that
+// names no file is thrown again naming options.folder, so its box says which folder refused.
 void ExtractCommand(Window& window, const ExtractOptions& options, const StopRequest& stop,
                     const ProgressFn& progress = {});
 

@@ -42,7 +42,10 @@ TEST_F(ProgressLineTest, DrawnAfterTheDelayAndErased) {
 TEST_F(ProgressLineTest, NeverWhenNotATerminal) {
   ProgressLine line(err_, false, "gzp extract", Clock());
   elapsed_ = std::chrono::seconds(60);
-  line.Callback()({1, 2});
+  JobProgress progress;
+  progress.done = 1;
+  progress.total = 2;
+  line.Callback()(progress);
   line.Finish();
   EXPECT_EQ(err_.str(), "");
 }

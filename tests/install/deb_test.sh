@@ -38,11 +38,11 @@ echo "gzp Depends: $gzp_depends"
 [[ "$(dpkg-deb -c "$gzp_deb")" != *quarvel* ]] || fail "gzp holds files of the window"
 
 if [[ -n "${quarvel_deb:-}" ]]; then
-  metainfo=usr/share/metainfo/invalid.quarvel.Quarvel.metainfo.xml
+  metainfo=usr/share/metainfo/invalid.quarvel.quarvel.metainfo.xml
   # shellcheck disable=SC2046
   has "$quarvel_deb" usr/bin/quarvel usr/share/man/man1/quarvel.1.gz \
-    usr/share/applications/quarvel.desktop usr/share/mime/packages/quarvel-gzp.xml \
-    usr/share/icons/hicolor/scalable/apps/quarvel.svg usr/share/icons/hicolor/48x48/apps/quarvel.png \
+    usr/share/applications/invalid.quarvel.quarvel.desktop usr/share/mime/packages/quarvel-gzp.xml \
+    usr/share/icons/hicolor/scalable/apps/invalid.quarvel.quarvel.svg usr/share/icons/hicolor/48x48/apps/invalid.quarvel.quarvel.png \
     "$metainfo" $(docs quarvel)
   if grep -q 'bin/gzp$' <<<"$(dpkg-deb -c "$quarvel_deb")"; then fail "quarvel holds gzp"; fi
   quarvel_depends=$(dpkg-deb -f "$quarvel_deb" Depends)
@@ -52,10 +52,10 @@ if [[ -n "${quarvel_deb:-}" ]]; then
     [[ "$quarvel_depends" == *"$lib"* ]] || fail "quarvel does not depend on $lib"
   done
   dpkg-deb -x "$quarvel_deb" "$out/root"
-  desktop-file-validate "$out/root/usr/share/applications/quarvel.desktop" ||
+  desktop-file-validate "$out/root/usr/share/applications/invalid.quarvel.quarvel.desktop" ||
     fail "desktop entry invalid"
   # The metainfo's web addresses are not fetched: the check must not need a network.
-  appstreamcli validate --no-net --explain "$out/root/$metainfo" || fail "AppStream metadata invalid"
+  appstreamcli validate --pedantic --no-net --explain "$out/root/$metainfo" || fail "AppStream metadata invalid"
 fi
 
 for deb in "${debs[@]}"; do
@@ -69,6 +69,20 @@ grep -v 'running with root privileges' "$out/lintian.raw" >"$out/lintian.txt" ||
 cat "$out/lintian.txt"
 [[ $lintian_status -eq 0 && ! -s "$out/lintian.txt" ]] || fail "lintian found problems"
 echo "lintian: no errors, no warnings"
+
+# The programs are built with Debian's hardening flags: lintian's info and pedantic tags name
+# none missing, and the dynamic section binds every symbol at start-up in a PIE.
+lintian -I --pedantic "${debs[@]}" >"$out/lintian-info.txt" 2>&1 || true
+if grep 'hardening-' "$out/lintian-info.txt"; then fail "lintian finds hardening missing"; fi
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$out/hardened"
+done
+for program in "$out"/hardened/usr/bin/*; do
+  dynamic=$(readelf -d "$program")
+  [[ "$dynamic" == *"(FLAGS)"*"BIND_NOW"* && "$dynamic" == *"(FLAGS_1)"*"NOW"*"PIE"* ]] ||
+    fail "$(basename "$program") is not a PIE bound at start-up"
+done
+echo "hardening: every program is a PIE with BIND_NOW; lintian names no hardening missing"
 
 apt_get install --simulate "${debs[@]}" >"$out/simulate.txt" 2>&1 ||
   { cat "$out/simulate.txt"; fail "packages cannot be installed here"; }

@@ -9,11 +9,11 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/quarvel bin/gzp share/applications/quarvel.desktop \
-         share/mime/packages/quarvel-gzp.xml share/icons/hicolor/scalable/apps/quarvel.svg \
-         share/icons/hicolor/48x48/apps/quarvel.png share/icons/hicolor/256x256/apps/quarvel.png \
+for f in bin/quarvel bin/gzp share/applications/invalid.quarvel.quarvel.desktop \
+         share/mime/packages/quarvel-gzp.xml share/icons/hicolor/scalable/apps/invalid.quarvel.quarvel.svg \
+         share/icons/hicolor/48x48/apps/invalid.quarvel.quarvel.png share/icons/hicolor/256x256/apps/invalid.quarvel.quarvel.png \
          share/man/man1/gzp.1.gz share/man/man1/quarvel.1.gz share/bash-completion/completions/gzp \
-         share/metainfo/invalid.quarvel.Quarvel.metainfo.xml; do
+         share/metainfo/invalid.quarvel.quarvel.metainfo.xml; do
   [[ -f "$prefix/$f" ]] || fail "not installed: $f"
 done
 [[ -x "$prefix/bin/quarvel" && -x "$prefix/bin/gzp" ]] || fail "programs not executable"
@@ -32,12 +32,12 @@ for page in gzp quarvel; do
 done
 bash "$(dirname "$0")/completion_test.sh" "$prefix/share/bash-completion/completions/gzp" \
   "$prefix/bin" || fail "gzp completion"
-appstreamcli validate --no-net "$prefix/share/metainfo/invalid.quarvel.Quarvel.metainfo.xml" ||
+appstreamcli validate --pedantic --no-net "$prefix/share/metainfo/invalid.quarvel.quarvel.metainfo.xml" ||
   fail "AppStream metadata invalid"
 
-desktop-file-validate "$prefix/share/applications/quarvel.desktop" || fail "desktop entry invalid"
-grep -qx 'Exec=quarvel %f' "$prefix/share/applications/quarvel.desktop" || fail "Exec line"
-grep -q 'MimeType=application/x-giants-gzp;' "$prefix/share/applications/quarvel.desktop" ||
+desktop-file-validate "$prefix/share/applications/invalid.quarvel.quarvel.desktop" || fail "desktop entry invalid"
+grep -qx 'Exec=quarvel %f' "$prefix/share/applications/invalid.quarvel.quarvel.desktop" || fail "Exec line"
+grep -q 'MimeType=application/x-giants-gzp;' "$prefix/share/applications/invalid.quarvel.quarvel.desktop" ||
   fail "desktop entry does not claim the archive type"
 
 # The type must be recognised by content alone, under a name without the extension.
@@ -54,6 +54,6 @@ query() { XDG_DATA_HOME="$prefix/share" XDG_DATA_DIRS="$prefix/share:/usr/share"
 [[ "$(query "$sample/other.bin")" != application/x-giants-gzp ]] || fail "other files claimed"
 # The desktop database of the prefix maps the archive type to the window.
 update-desktop-database "$prefix/share/applications"
-grep -q '^application/x-giants-gzp=quarvel.desktop' "$prefix/share/applications/mimeinfo.cache" ||
-  fail "update-desktop-database does not map the archive type to quarvel.desktop"
+grep -q '^application/x-giants-gzp=invalid.quarvel.quarvel.desktop' "$prefix/share/applications/mimeinfo.cache" ||
+  fail "update-desktop-database does not map the archive type to invalid.quarvel.quarvel.desktop"
 echo "install: all checks passed"

@@ -1,6 +1,7 @@
 // Files dropped on the main window and its keyboard shortcuts: one archive opens, several
-// merge, other files dropped on the list are added; Ctrl+N, Ctrl+O, Ctrl+A, Delete and F1;
-// the file dialogs' completion lists close with them.
+// merge, other files dropped on the list are added; Ctrl+N, Ctrl+O, Ctrl+A, Delete, F1, Insert,
+// Ctrl+E, Ctrl+M, Ctrl+Q and Enter on a focused button; the file dialogs' completion lists close
+// with them.
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
@@ -10,6 +11,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
+#include <QShortcut>
 #include <QSlider>
 #include <QTableView>
 #include <QToolButton>
@@ -24,6 +26,7 @@
 #include "tests/ui/WindowDriver.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
+#include "ui/Unit3.h"
 
 using quarvel::test::ArchiveBuilder;
 using quarvel::test::Bytes;
@@ -283,6 +286,115 @@ class DropAndKeysTest : public QObject {
     QTest::keyClick(ui.List(), Qt::Key_F1);
     quarvel::ui::seams::SetModalHook({});
     QCOMPARE(helpShown, 1);
+  }
+
+  void insertAddsFiles() {
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"a.txt"});
+    const std::string file = dir.File("b.txt");
+    WriteFileText(file, "new");
+    WindowDriver ui({path});
+    ui.AnswerFileDialog(file);
+    QTest::keyClick(ui.List(), Qt::Key_Insert);
+    QTRY_COMPARE(ui.Column(0), QStringList({"a.txt", "b.txt"}));
+  }
+
+  // Ctrl+E shows the extract window, as the Extract button does.
+  void controlEOpensTheExtractWindow() {
+    TempDir dir;
+    WindowDriver ui({Archive(dir, "pack.gzp", {"a.txt"})});
+    int shown = 0;
+    quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+      if (qobject_cast<quarvel::ui::TExtractForm*>(&dialog)) ++shown;
+    });
+    QTest::keyClick(ui.List(), Qt::Key_E, Qt::ControlModifier);
+    quarvel::ui::seams::SetModalHook({});
+    QCOMPARE(shown, 1);
+  }
+
+  void controlMMergesArchives() {
+    TempDir dir;
+    const std::string one = Archive(dir, "one.gzp", {"a.txt"});
+    const std::string two = Archive(dir, "two.gzp", {"b.txt"});
+    WindowDriver ui;
+    ui.AnswerFileDialog(QStringList{Q(one), Q(two)});
+    QTest::keyClick(ui.List(), Qt::Key_M, Qt::ControlModifier);
+    QTRY_COMPARE(ui.RowCount(), 2);
+  }
+
+  void controlQClosesTheWindow() {
+    WindowDriver ui;
+    QVERIFY(ui.window().isVisible());
+    QTest::keyClick(ui.List(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!ui.window().isVisible());
+  }
+
+  // Enter presses the focused command button as Space does; with no focus on a button it does
+  // nothing.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    QTest::newRow("space") << int(Qt::Key_Space);
+  }
+
+  void enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    WindowDriver ui;
+    int helpShown = 0;
+    quarvel::ui::seams::SetModalHook([&](QDialog& dialog) {
+      if (qobject_cast<quarvel::ui::THelpScreen*>(&dialog)) ++helpShown;
+    });
+    QToolButton* help = ui.Button("HelpGZP");
+    help->setFocus();
+    QTest::keyClick(help, Qt::Key(key));
+    QTRY_COMPARE(helpShown, 1);
+    QTest::keyClick(ui.Slider(), Qt::Key(key));
+    QTest::qWait(50);
+    quarvel::ui::seams::SetModalHook({});
+    QCOMPARE(helpShown, 1);
+  }
+
+  // Every key the window answers to is listed on the help window's Keys page.
+  void theHelpWindowListsEveryKey() {
+    const QHash<QKeySequence, QString> listed = {
+        {QKeySequence(Qt::CTRL | Qt::Key_N), "Ctrl+N: New"},
+        {QKeySequence(Qt::CTRL | Qt::Key_O), "Ctrl+O: Open"},
+        {QKeySequence(Qt::Key_Insert), "Insert: Add"},
+        {QKeySequence(Qt::CTRL | Qt::Key_E), "Ctrl+E: Extract"},
+        {QKeySequence(Qt::CTRL | Qt::Key_M), "Ctrl+M: Multi-source"},
+        {QKeySequence(Qt::Key_F1), "F1: Help"},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), "Ctrl+A: select every file"},
+        {QKeySequence(QKeySequence::Delete), "Delete: delete the selected files"},
+        {QKeySequence(Qt::Key_Return), "Enter in the list: show the current file"},
+        {QKeySequence(Qt::Key_Enter), "Enter in the list: show the current file"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), "Ctrl+Q: quit"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), "Ctrl+Enter in the list: open the current file"},
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), "Ctrl+Enter in the list: open the current file"},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), "Ctrl+R: Replace"},
+        {QKeySequence(Qt::Key_F2), "F2: Rename"},
+        {QKeySequence(QKeySequence::Undo), "Ctrl+Z: undo the last delete, replace or rename"},
+        {QKeySequence(Qt::CTRL | Qt::Key_F), "Ctrl+F: filter the list by name"},
+    };
+    WindowDriver ui;
+    QList<QKeySequence> keys;
+    // The file dialogs' own keys are Qt's.
+    const auto ours = [](const QObject* object) {
+      for (; object; object = object->parent())
+        if (qobject_cast<const QFileDialog*>(object)) return false;
+      return true;
+    };
+    for (const QAction* action : ui.window().findChildren<QAction*>())
+      if (ours(action) && !action->shortcut().isEmpty()) keys.append(action->shortcut());
+    for (const QShortcut* shortcut : ui.window().findChildren<QShortcut*>())
+      if (ours(shortcut)) keys.append(shortcut->key());
+    QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), listed.size());
+    quarvel::ui::THelpScreen help;
+    const QString page = help.findChild<QLabel*>("Label9")->text();
+    for (const QKeySequence& key : keys) {
+      QVERIFY2(listed.contains(key), qPrintable(key.toString()));
+      QVERIFY2(page.contains(listed.value(key)), qPrintable(listed.value(key)));
+    }
   }
 
   // A completion list left open over the main window would take its next click.

@@ -18,6 +18,7 @@
 
 #include "core/Error.h"
 #include "core/Text.h"
+#include "ui/ButtonLabels.h"
 #include "ui/DisplayText.h"
 #include "ui/GZPMain.h"
 #include "ui/UiSeams.h"
@@ -26,26 +27,27 @@ using namespace quarvel::ui;
 
 namespace {
 
-// A button of the command strip, its picture in the resource, the picture's designed size
-// and the label drawn into it.
+// A button of the command strip, its drawing in the resource, the picture's designed size
+// and the label drawn into it, one line each.
 struct ButtonPicture {
   const char* button;
   QString picture;
   QSize size;
-  QString label;
+  QString text;
+  QStringList lines;
 };
 
 const ButtonPicture kPictures[] = {
-    {"NewGZP", ":/pictures/new.svg", {40, 49}, "New"},
-    {"OpenGZP", ":/pictures/open.svg", {40, 49}, "Open"},
-    {"AddGZP", ":/pictures/add.svg", {40, 49}, "Add"},
-    {"ExtractGZP", ":/pictures/extract.svg", {44, 49}, "Extract"},
-    {"MultiGZP", ":/pictures/multi-source.svg", {44, 49}, "Multi-\nsource"},
-    {"HelpGZP", ":/pictures/help.svg", {44, 49}, "Help"},
-    {"AboutGZP", ":/pictures/about.svg", {40, 49}, "About"},
+    {"NewGZP", ":/pictures/new.svg", {40, 49}, "New", {"New"}},
+    {"OpenGZP", ":/pictures/open.svg", {40, 49}, "Open", {"Open"}},
+    {"AddGZP", ":/pictures/add.svg", {40, 49}, "Add", {"Add"}},
+    {"ExtractGZP", ":/pictures/extract.svg", {44, 49}, "Extract", {"Extract"}},
+    {"MultiGZP", ":/pictures/multi-source.svg", {44, 49}, "Multi-source", {"Multi-", "source"}},
+    {"HelpGZP", ":/pictures/help.svg", {44, 49}, "Help", {"Help"}},
+    {"AboutGZP", ":/pictures/about.svg", {40, 49}, "About", {"About"}},
 };
 
-// The texts of the picture's text elements, one line each.
+// The texts of the SVG's text elements, one line each: none, the labels are drawn at run time.
 QString LabelOf(const QString& picture) {
   QFile file(picture);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -67,6 +69,18 @@ QList<int> InkedRows(const QImage& image) {
         break;
       }
   return rows;
+}
+
+// The label's font at its designed size, in picture units.
+QFont LabelFont() {
+  QFont font = QApplication::font();
+  font.setPixelSize(10);
+  return font;
+}
+
+// The picture as the window draws it, with the command's text as the label.
+QIcon Labelled(const ButtonPicture& row, const QWidget* owner = nullptr) {
+  return LabelledPicture(row.picture, row.text, owner);
 }
 
 bool IsGrey(const QImage& image) {
@@ -280,33 +294,95 @@ class UiPartsTest : public QObject {
   // ---- button pictures ----
 
   void picturesHaveTheirDesignedSizes_data() {
-    QTest::addColumn<QString>("picture");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<QString>("label");
-    for (const ButtonPicture& row : kPictures)
-      QTest::newRow(row.button) << row.picture << row.size << row.label;
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < int(std::size(kPictures)); ++i) QTest::newRow(kPictures[i].button) << i;
   }
 
+  // The SVG holds the drawing only; the picture shows it above and its label in the lower part.
   void picturesHaveTheirDesignedSizes() {
-    QFETCH(QString, picture);
-    QFETCH(QSize, size);
-    QFETCH(QString, label);
-    QSvgRenderer svg(picture);
+    QFETCH(int, row);
+    const ButtonPicture& picture = kPictures[row];
+    QSvgRenderer svg(picture.picture);
     QVERIFY(svg.isValid());
-    QCOMPARE(svg.defaultSize(), size);
-    QCOMPARE(LabelOf(picture), label);
-    const QImage image = QIcon(picture).pixmap(size).toImage();
-    QCOMPARE(image.size(), size);
-    // Drawing above, the label in the lower part, something in both.
+    QCOMPARE(svg.defaultSize(), picture.size);
+    QCOMPARE(LabelOf(picture.picture), QString());
+    const QImage drawing = QIcon(picture.picture).pixmap(picture.size).toImage();
+    QVERIFY(InkedRows(drawing).last() < 36);
+    const QImage image = Labelled(picture).pixmap(picture.size).toImage();
+    QCOMPARE(image.size(), picture.size);
     const QList<int> inked = InkedRows(image);
     QVERIFY(!inked.isEmpty());
     QVERIFY(inked.first() < 10);
     QVERIFY(inked.last() >= 40);
+    QCOMPARE(LabelLines(picture.text, LabelFont(), picture.size.width()), picture.lines);
   }
 
-  // The resource holds the seven button pictures and the about window's, nothing else.
+  void labelsBreakWhereTheyDoNotFit_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("fits") << "Open" << QStringList{"Open"};
+    QTest::newRow("after the hyphen") << "Multi-source" << QStringList{"Multi-", "source"};
+    QTest::newRow("at the space") << "Mehrere Quellen" << QStringList{"Mehrere", "Quellen"};
+    QTest::newRow("no break") << "Extrahieren" << QStringList{"Extrahieren"};
+    QTest::newRow("the last break that fits")
+        << "Aus mehreren Quellen" << QStringList{"Aus", "mehreren Quellen"};
+  }
+
+  void labelsBreakWhereTheyDoNotFit() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QCOMPARE(LabelLines(text, LabelFont(), 44), lines);
+  }
+
+  // The label takes the button's text colour, and changes with the palette.
+  void labelsAreDrawnInTheButtonTextColour() {
+    QToolButton button;
+    const ButtonPicture& picture = kPictures[0];
+    const QIcon icon = Labelled(picture, &button);
+    for (const QColor& colour : {QColor(Qt::red), QColor(Qt::green)}) {
+      QPalette palette = button.palette();
+      palette.setColor(QPalette::ButtonText, colour);
+      button.setPalette(palette);
+      const QImage image =
+          icon.pixmap(picture.size).toImage().convertToFormat(QImage::Format_ARGB32);
+      int inColour = 0;
+      for (int y = 36; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor seen = QColor::fromRgba(image.pixel(x, y));
+          if (seen.alpha() < 128) continue;
+          // Blending the glyphs' edges darkens the colour, but never changes its hue.
+          QVERIFY2(seen.hue() == colour.hue() && seen.saturation() > 200, qPrintable(seen.name()));
+          ++inColour;
+        }
+      QVERIFY(inColour > 10);
+    }
+  }
+
+  // On a dark button a drawing that would not read takes its variant; the others stay.
+  void darkButtonsTakeTheDarkVariants_data() {
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QColor>("button");
+    QTest::addColumn<QString>("drawing");
+    const QColor dark(0x35, 0x35, 0x35), light(0xef, 0xef, 0xef);
+    QTest::newRow("open, dark") << ":/pictures/open.svg" << dark << ":/pictures/open-dark.svg";
+    QTest::newRow("open, light") << ":/pictures/open.svg" << light << ":/pictures/open.svg";
+    QTest::newRow("help, dark") << ":/pictures/help.svg" << dark << ":/pictures/help-dark.svg";
+    QTest::newRow("new, dark") << ":/pictures/new.svg" << dark << ":/pictures/new.svg";
+  }
+
+  void darkButtonsTakeTheDarkVariants() {
+    QFETCH(QString, picture);
+    QFETCH(QColor, button);
+    QFETCH(QString, drawing);
+    QCOMPARE(DrawingFor(picture, button), drawing);
+    QCOMPARE(QSvgRenderer(drawing).defaultSize(), QSvgRenderer(picture).defaultSize());
+  }
+
+  // The resource holds the seven button drawings, their dark variants and the about window's
+  // picture, nothing else.
   void theResourceHoldsEveryPicture() {
-    QStringList expected{QStringLiteral("about-window.svg")};
+    QStringList expected{QStringLiteral("about-window.svg"), QStringLiteral("help-dark.svg"),
+                         QStringLiteral("open-dark.svg")};
     for (const ButtonPicture& row : kPictures) expected.append(QFileInfo(row.picture).fileName());
     QStringList held = QDir(QStringLiteral(":/pictures")).entryList();
     expected.sort();
@@ -316,32 +392,33 @@ class UiPartsTest : public QObject {
 
   // Also far below their designed size, every picture draws something.
   void picturesDrawAtSmallSizes() {
-    QStringList pictures{QStringLiteral(":/pictures/about-window.svg")};
-    for (const ButtonPicture& row : kPictures) pictures.append(row.picture);
-    for (const QString& picture : pictures)
-      for (int side : {16, 32}) {
-        QSvgRenderer svg(picture);
-        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        svg.render(&painter);
-        painter.end();
-        QVERIFY2(InkedRows(image).size() > side / 2, qPrintable(picture));
-        const QPixmap icon = QIcon(picture).pixmap(QSize(side, side));
-        QVERIFY2(!icon.isNull() && icon.height() == side, qPrintable(picture));
+    for (int side : {16, 32}) {
+      QSvgRenderer svg(QStringLiteral(":/pictures/about-window.svg"));
+      QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      svg.render(&painter);
+      painter.end();
+      QVERIFY(InkedRows(image).size() > side / 2);
+      for (const ButtonPicture& row : kPictures) {
+        const QPixmap icon = Labelled(row).pixmap(QSize(side, side));
+        QVERIFY2(!icon.isNull() && icon.height() == side, row.button);
+        QVERIFY2(InkedRows(icon.toImage()).size() > side / 2, row.button);
       }
+    }
   }
 
   void picturesDifferFromEachOther() {
     QList<QImage> seen;
     for (const ButtonPicture& row : kPictures) {
-      const QImage image = QIcon(row.picture).pixmap(row.size).toImage();
+      const QImage image = Labelled(row).pixmap(row.size).toImage();
       for (const QImage& other : seen) QVERIFY(image != other);
       seen.append(image);
     }
   }
 
-  // Each button of the window shows its picture, at the size the picture was made for.
+  // Each button of the window shows its labelled picture, at the size the picture was made for,
+  // and is named and described for a screen reader, with no hover hint.
   void buttonsShowTheirPictures() {
     TGZPMainWindow window;
     for (const ButtonPicture& row : kPictures) {
@@ -349,14 +426,18 @@ class UiPartsTest : public QObject {
       QVERIFY2(button && !button->icon().isNull(), row.button);
       QCOMPARE(button->icon().actualSize(button->iconSize()), row.size);
       QCOMPARE(button->icon().pixmap(row.size).toImage(),
-               QIcon(row.picture).pixmap(row.size).toImage());
+               Labelled(row, button).pixmap(row.size).toImage());
+      QCOMPARE(button->accessibleName(), row.text);
+      QVERIFY2(button->accessibleDescription().size() > 10, row.button);
+      QCOMPARE(button->toolTip(), QString());
+      QCOMPARE(button->text(), QString());
     }
   }
 
   // The disabled look is the style's grey version of the coloured picture.
   void disabledPicturesAreGrey() {
     for (const ButtonPicture& row : kPictures) {
-      const QIcon icon(row.picture);
+      const QIcon icon = Labelled(row);
       const QImage normal = icon.pixmap(row.size, 1.0, QIcon::Normal).toImage();
       const QImage disabled = icon.pixmap(row.size, 1.0, QIcon::Disabled).toImage();
       QVERIFY2(!IsGrey(normal), row.button);
@@ -377,7 +458,7 @@ class UiPartsTest : public QObject {
 
   void iconsAreDrawnAtTheDisplaysResolution() {
     for (const ButtonPicture& row : kPictures) {
-      const QIcon icon(row.picture);
+      const QIcon icon = Labelled(row);
       const QPixmap sharp = icon.pixmap(row.size, 2.0);
       QCOMPARE(sharp.size(), row.size * 2);
       QCOMPARE(sharp.devicePixelRatio(), 2.0);

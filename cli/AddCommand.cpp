@@ -7,6 +7,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Adding.h"
 #include "ops/Messages.h"
@@ -51,7 +52,8 @@ void TellAdded(Console& console, const Reporting& reporting, const std::vector<s
   const size_t first = index.size() - std::min(index.size(), files.size());
   for (size_t i = 0; i < files.size() && first + i < index.size(); ++i) {
     const std::string& name = index[first + i].name;
-    Tell(console, reporting, files[i], name == files[i] ? "added" : "added as " + QuotedName(name));
+    const bool asGiven = name == Windows1252OrBytes(files[i]);
+    Tell(console, reporting, files[i], asGiven ? "added" : "added as " + QuotedName(name));
   }
 }
 
@@ -83,7 +85,7 @@ void WarnOfSameNamesGiven(Console& console, const Reporting& reporting,
                           const std::vector<std::string>& files) {
   std::map<std::string, size_t> firstOfName;
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(EntryNameOfFile(files[i])), i);
     if (isNew) continue;
     Tell(console, reporting, files[i],
          "has the same name as " + Quoted(files[at->second]) +

@@ -12,6 +12,7 @@
 #include "cli/ShownText.h"
 #include "core/Error.h"
 #include "core/File.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
@@ -251,7 +252,9 @@ bool IsPattern(std::string_view name) {
 NameChoice::NameChoice(std::vector<std::string> names)
     : names_(std::move(names)), matched_(names_.size(), false) {
   for (const std::string& name : names_) {
-    foldedPatterns_.push_back(IsPattern(name) ? UpperAscii(name) : std::string());
+    // Entry names are Windows-1252; a NAME is typed in the locale's character set.
+    entryNames_.push_back(Windows1252OrBytes(name));
+    foldedPatterns_.push_back(IsPattern(name) ? UpperAscii(entryNames_.back()) : std::string());
   }
 }
 
@@ -261,7 +264,7 @@ bool NameChoice::Takes(const std::string& entryName) {
   for (size_t i = 0; i < names_.size(); ++i) {
     bool match = false;
     if (foldedPatterns_[i].empty()) {
-      match = names_[i] == entryName;
+      match = entryNames_[i] == entryName;
     } else {
       // The name is folded here rather than by fnmatch, whose case folding follows the
       // locale; the game folds ASCII letters only.

@@ -88,9 +88,11 @@ Told CannotOpen(const std::string& path);
 // True when name holds "*", "?" or "[": a shell-style pattern rather than a name.
 bool IsPattern(std::string_view name);
 
-// The NAMEs a command was given. A pattern takes the entry names that fnmatch matches, ignoring
-// ASCII letter case, with "\\" as an ordinary character. Any other NAME takes the entry of exactly
-// that name. The choice remembers which NAMEs took an entry.
+// The NAMEs a command was given, in the locale's character set. Each is converted to Windows-1252
+// as add converts a file name (core/LocaleNames.h), then compared with the entry names. A pattern
+// takes the entry names that fnmatch matches, ignoring ASCII letter case, with "\\" as an ordinary
+// character. Any other NAME takes the entry of exactly that name. The choice remembers which NAMEs
+// took an entry.
 class NameChoice {
  public:
   explicit NameChoice(std::vector<std::string> names);
@@ -102,6 +104,7 @@ class NameChoice {
 
  private:
   std::vector<std::string> names_;
+  std::vector<std::string> entryNames_;      // per NAME, converted to Windows-1252
   std::vector<std::string> foldedPatterns_;  // per NAME; empty for a plain name
   std::vector<bool> matched_;
 };

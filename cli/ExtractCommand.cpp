@@ -24,6 +24,8 @@ const char* ReasonText(PassedOver::Reason reason) {
       return "it is an archive being read";
     case PassedOver::Reason::NotAFile:
       return "it is not a regular file";
+    case PassedOver::Reason::NoLocaleForm:
+      return "the name has no form in the locale's character set";
   }
   return "passed over";
 }

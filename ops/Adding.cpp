@@ -1,6 +1,7 @@
 #include "ops/Adding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "core/Lzss.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
@@ -83,6 +85,17 @@ std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
   }
 }
 
+// A name the code page cannot hold would show as other characters in the game, so it fails
+// before anything is written; after the file is opened, so that a missing file is told so.
+void RefuseWithoutWindows1252Form(const std::string& path) {
+  const Windows1252Name name = Windows1252FromLocale(FileNameOfPath(path));
+  if (name.Converted()) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(name.withoutCode));
+  throw Error("Cannot add \"" + path + "\": \"" + name.without + "\" (" + code +
+              ") has no Windows-1252 form, the code page of the game's names");
+}
+
 // Names, opens and sizes every chosen file before the archive changes, so that a file that
 // is missing, unreadable, unnameable or not a regular file (a FIFO, a device) fails the
 // command with nothing written.
@@ -93,7 +106,7 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
   for (const std::string& path : paths) {
     std::error_code unknown;
     ChosenFile chosen{path,
-                      FileNameOfPath(path),
+                      EntryNameOfFile(path),
                       0,
                       {},
                       std::filesystem::equivalent(path, archivePath, unknown),
@@ -107,6 +120,7 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
     }
     File file = File::Open(path, OpenMode::ReadOnly);
+    RefuseWithoutWindows1252Form(path);
     chosen.stamp = file.Stamp();
     chosen.size = chosen.stamp.size;
     if (chosen.size == 0 && !chosen.isArchive) {

@@ -32,7 +32,9 @@ struct AddResult {
 // - Every chosen file is named, opened and sized before the first write. A missing or
 //   unreadable file, one that is not a regular file (a FIFO, a device:
 //   "P is not a regular file"), or a file name of more than 254 bytes or holding "\\"
-//   (named in the message) fails with nothing written.
+//   (named in the message) fails with nothing written. A file is stored under its file name
+//   converted from the locale's character set to Windows-1252 (core/LocaleNames.h); a name
+//   with a character the code page lacks fails, naming that character, with nothing written.
 // - A file is read to its end, whatever size it reports. One that changes between its
 //   sizing and the end of its last read fails ("P changed while it was being added", P the
 //   path as given): its size, modification or change time (fstat) differs, or another

@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
+#include "core/LocaleNames.h"
 #include "core/Row.h"
 #include "ops/Interrupt.h"
 #include "ops/ListedRows.h"
@@ -385,14 +386,19 @@ class ExtractRun {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
       return;
     }
-    const AtName at = WhatIsAt(writer_.Folder(), name);
+    const std::optional<std::string> fileName = LocaleFromWindows1252(name);
+    if (!fileName) {
+      report_.passedOver.push_back({item, name, PassedOver::Reason::NoLocaleForm});
+      return;
+    }
+    const AtName at = WhatIsAt(writer_.Folder(), *fileName);
     const ContentFn content = [&](const SinkFn& sink) {
       archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
       StreamBlockContent(archive.file, header, sink);
     };
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable)) {
+    } else if (writer_.Write(*fileName, content, at.kind == AtTarget::Replaceable)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});

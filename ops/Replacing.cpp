@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
@@ -18,7 +19,7 @@ namespace {
 std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
                            const std::vector<std::string>& files, size_t& count) {
   std::vector<std::string> names;
-  for (const std::string& f : files) names.push_back(UpperAscii(FileNameOfPath(f)));
+  for (const std::string& f : files) names.push_back(UpperAscii(EntryNameOfFile(f)));
   std::vector<bool> replaced(entries.size(), false);
   count = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -33,7 +34,7 @@ std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
 void RefuseSameNames(const std::vector<std::string>& files) {
   std::map<std::string, size_t> firstOfName;
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(EntryNameOfFile(files[i])), i);
     if (!isNew) throw SameNameFiles(files[at->second], files[i]);
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "ops/Extracting.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListModel.h"
@@ -90,7 +91,8 @@ QList<QUrl> DragOut::Extract(const std::vector<size_t>& rows) {
   QList<QUrl> urls;
   for (const size_t row : rows) {
     if (!window_.IsSelected(row) || passed.count(row)) continue;
-    const std::string name(window_.RowAt(row).Name());
+    // Extraction writes the name in the locale's character set.
+    const std::string name = LocaleOrBytes(window_.RowAt(row).Name());
     urls.append(QUrl::fromLocalFile(folder + QLatin1Char('/') + QFile::decodeName(name.c_str())));
   }
   return urls;

@@ -15,15 +15,17 @@ first, and its Source names every archive that holds it.
 
   --tsv   no header; one line per row with the nine texts Name, Type, Source,
           Size, Packed Size, Compression, Date, FullSourcePath and Startpos,
-          separated by tabs; backslash, tab, line feed, carriage return and the
-          zero byte are written as \\ \t \n \r \0; on a terminal, the
-          texts are shown as the table shows them
+          separated by tabs; Name and Type converted to the locale's
+          character set, so that they can be given back as NAMEs; backslash,
+          tab, line feed, carriage return and the zero byte are written as
+          \\ \t \n \r \0; on a terminal, the texts are shown as the table
+          shows them
   --json  one JSON array, one object per row: name and type (decoded from
           Windows-1252), source, size, packed_size, ratio (a number, or null
           for "none"), method ("compressed", "stored" or "method N"), date
           (ISO 8601 as YYYY-MM-DDTHH:MM:SS, or null when unknown) and offset
   -1, --names
-          the names alone, one a line, escaped as --tsv escapes them
+          the names alone, one a line, converted and escaped as --tsv does
 
 Otherwise a table for people is written with the columns Name, Type, Source,
 Size, Packed Size, Compression and Date, aligned by display width, numbers to
@@ -43,7 +45,9 @@ untouched and the command fails, unless --force is given.
 
 constexpr std::string_view kAddHelp =
     R"(Add each FILE to ARCHIVE under its file name, after the entries it holds, as
-the Add command does. A file is stored compressed only when that makes it
+the Add command does. The name is converted from the locale's character set to
+Windows-1252, the game's; a name with a character Windows-1252 lacks is refused,
+with nothing written. A file is stored compressed only when that makes it
 smaller. A name the archive holds already (ASCII letter case ignored) is added
 as a second entry, and a warning says so, unless --replace is given; so are
 two FILEs of the same name, which --replace refuses.
@@ -75,7 +79,10 @@ constexpr std::string_view kExtractHelp =
     R"(Extract files from the listing of the archives (merged when several are
 given) into DIR: the files named after "--", or all files when no NAME is
 given. A NAME holding "*", "?" or "[" is a shell-style pattern (ASCII letter
-case ignored); any other matches exactly. A NAME that takes no row is reported
+case ignored); any other matches exactly. NAMEs are converted from the locale's
+character set to Windows-1252 before they are compared, and each file is written
+under its name in the locale's character set; in a locale that is not UTF-8, a
+name it cannot write is passed over. A NAME that takes no row is reported
 and makes the exit status 1. Files
 passed over (one of that name exists, what has that name is not a regular
 file, or the name leads outside DIR) are reported one line each and do not

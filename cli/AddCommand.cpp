@@ -73,7 +73,7 @@ void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
   for (size_t i = before; i < index.size(); ++i) {
     const std::string folded = UpperAscii(index[i].name);
     if (held.count(folded) == 0 || !told.insert(folded).second) continue;
-    TellOfEntry(console, reporting, index[i].name,
+    WarnOfEntry(console, reporting, index[i].name,
                 "the archive already held an entry of this name; both are kept (give --replace to "
                 "replace it)");
   }
@@ -87,7 +87,7 @@ void WarnOfSameNamesGiven(Console& console, const Reporting& reporting,
   for (size_t i = 0; i < files.size(); ++i) {
     const auto [at, isNew] = firstOfName.emplace(UpperAscii(EntryNameOfFile(files[i])), i);
     if (isNew) continue;
-    Tell(console, reporting, files[i],
+    Warn(console, reporting, files[i],
          "has the same name as " + Quoted(files[at->second]) +
              "; both are added, and the game and extraction take the first");
   }
@@ -103,9 +103,11 @@ int RunAdd(const AddArguments& args, Console& console) {
   }
   const std::string& archive = args.operands[0];
   const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
-  const Reporting reporting{"add", archive, [&archive](const std::string& missing) {
+  const Reporting reporting{"add", archive,
+                            [&archive](const std::string& missing) {
                               return missing == archive ? "create it with gzp new" : "";
-                            }};
+                            },
+                            args.quiet};
   const bool replace = args.replace;
   if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {

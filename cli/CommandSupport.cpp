@@ -150,6 +150,16 @@ void TellOfEntry(Console& console, const Reporting& reporting, std::string_view 
               << ShownMessage(text) << '\n';
 }
 
+void Warn(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text) {
+  if (!reporting.quiet) Tell(console, reporting, subject, text);
+}
+
+void WarnOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text) {
+  if (!reporting.quiet) TellOfEntry(console, reporting, name, text);
+}
+
 bool RefuseEmptyPaths(Console& console, const Reporting& reporting,
                       const std::vector<std::string>& paths) {
   const bool anyEmpty = std::find(paths.begin(), paths.end(), "") != paths.end();

@@ -38,6 +38,7 @@ struct Reporting {
   std::string_view command;
   std::string subject;  // the archive, for most commands; may be empty
   std::function<std::string(const std::string& missing)> hintForMissing;
+  bool quiet = false;  // -q: warnings and passed-over lines are not told
 };
 
 // Writes "gzp: COMMAND: SUBJECT: TEXT" on console.err, the subject (a path) shown by ShownPath
@@ -50,6 +51,13 @@ void Tell(Console& console, const Reporting& reporting, std::string_view text);
 void Tell(Console& console, const Reporting& reporting, const Told& told);
 // As Tell, about an entry: its name shown by ShownName.
 void TellOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text);
+
+// As Tell and TellOfEntry, for a warning or a line about a file passed over: nothing is told
+// when reporting.quiet.
+void Warn(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text);
+void WarnOfEntry(Console& console, const Reporting& reporting, std::string_view name,
                  std::string_view text);
 
 // Tells "empty file name" of each path that is empty, and returns whether there was one. Without

@@ -62,6 +62,7 @@ two FILEs of the same name, which --replace refuses.
   -j, --jobs N    compress on N threads (default: one per core); the archive
                   is the same byte for byte whatever N is
   -v, --verbose   one line per file added, on standard error
+  -q, --quiet     no warnings; errors are still told on standard error
 )";
 
 constexpr std::string_view kDeleteHelp =
@@ -97,6 +98,7 @@ followed, and a failure or Ctrl+C leaves no partial file.
                   after the other in the listing's order, instead of to DIR;
                   nothing is written to disk
   -v, --verbose   one line per file extracted, on standard error
+  -q, --quiet     no lines for files passed over; errors are still told
 )";
 
 constexpr std::string_view kVerifyHelp =
@@ -141,6 +143,7 @@ ParsedCommand ParseAdd(const std::vector<std::string>& words) {
   auto args = std::make_shared<AddArguments>();
   CLI::App app;
   app.add_flag("-v,--verbose", args->verbose);
+  app.add_flag("-q,--quiet", args->quiet);
   app.add_flag("--replace", args->replace);
   LastValueWins(app.add_option("--level", args->level));
   // CLI11 fills the options in the order they are declared, so -j, declared last, wins.
@@ -160,6 +163,7 @@ ParsedCommand ParseExtract(const std::vector<std::string>& words) {
   auto args = std::make_shared<ExtractArguments>();
   CLI::App app;
   app.add_flag("-v,--verbose", args->verbose);
+  app.add_flag("-q,--quiet", args->quiet);
   app.add_flag("--overwrite", args->overwrite);
   app.add_flag("-O,--stdout", args->toStdout);
   LastValueWins(app.add_option("-C", args->folder));
@@ -180,10 +184,11 @@ const std::vector<Command>& AllCommands() {
       {"list", "gzp list [--tsv | --json | -1] ARCHIVE...", kListHelp, ParseList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, ParseNew},
       {"add",
-       "gzp add [-v] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE FILE...",
+       "gzp add [-v] [-q] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
+       "FILE...",
        kAddHelp, ParseAdd, true},
       {"delete", "gzp delete [-v] ARCHIVE [--] NAME...", kDeleteHelp, ParseDelete, true},
-      {"extract", "gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
+      {"extract", "gzp extract [-v] [-q] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
        kExtractHelp, ParseExtract, true},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, ParseVerify},
   };

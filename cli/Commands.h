@@ -29,6 +29,7 @@ struct NewArguments {
 
 struct AddArguments {
   bool verbose = false;               // -v, --verbose
+  bool quiet = false;                 // -q, --quiet
   bool replace = false;               // --replace
   std::string level = "best";         // --level, as given
   std::string jobs;                   // -j or --jobs as given, -j when both are; "": one per core
@@ -42,6 +43,7 @@ struct DeleteArguments {
 
 struct ExtractArguments {
   bool verbose = false;               // -v, --verbose
+  bool quiet = false;                 // -q, --quiet
   bool overwrite = false;             // --overwrite
   bool toStdout = false;              // -O, --stdout
   std::optional<std::string> folder;  // -C

@@ -32,7 +32,7 @@ const char* ReasonText(PassedOver::Reason reason) {
 
 void ReportPassedOver(Console& console, const Reporting& reporting, const ExtractReport& report) {
   for (const PassedOver& row : report.passedOver) {
-    TellOfEntry(console, reporting, row.name,
+    WarnOfEntry(console, reporting, row.name,
                 std::string("passed over: ") + ReasonText(row.reason));
   }
 }
@@ -85,13 +85,14 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
 
 // Names of entries given without "--" are taken for archives and reported
 // missing, so the hint says where they belong.
-Reporting ExtractReporting(const std::vector<std::string>& archives) {
+Reporting ExtractReporting(const std::vector<std::string>& archives, bool quiet) {
   return {"extract", archives.size() == 1 ? archives[0] : std::string(),
           [archives](const std::string& missing) {
             const bool later =
                 std::find(archives.begin() + 1, archives.end(), missing) != archives.end();
             return later ? "names of entries go after --" : "";
-          }};
+          },
+          quiet};
 }
 
 }  // namespace
@@ -105,7 +106,7 @@ int RunExtract(const ExtractArguments& args, Console& console) {
     throw UsageError("-O writes to standard output; -C and --overwrite do not go with it");
   }
   const std::vector<std::string>& names = args.names;
-  const Reporting reporting = ExtractReporting(args.archives);
+  const Reporting reporting = ExtractReporting(args.archives, args.quiet);
   if (RefuseEmptyPaths(console, reporting, args.archives)) return 1;
   return RunReportingFailures(console, reporting, [&] {
     std::vector<EntryToExtract> chosen;

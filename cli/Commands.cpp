@@ -12,6 +12,8 @@ constexpr std::string_view kListHelp =
 two or more archives, list them merged as the multi-source view does: a name
 found in several archives is shown once, from the archive whose path sorts
 first, and its Source names every archive that holds it.
+Given NAMEs after "--", only the rows they take are listed, chosen as extract
+chooses them; a NAME that takes no row is reported and makes the exit status 1.
 
   --tsv   no header; one line per row with the nine texts Name, Type, Source,
           Size, Packed Size, Compression, Date, FullSourcePath and Startpos,
@@ -129,7 +131,8 @@ ParsedCommand ParseList(const std::vector<std::string>& words) {
   app.add_flag("--tsv", args->tsv);
   app.add_flag("--json", args->json);
   app.add_flag("-1,--names", args->names);
-  return Bound<ListArguments>(ParseCommandLine(app, words, args->archives), args, RunList);
+  const bool parsed = ParseCommandLine(app, words, args->archives, &args->chosen);
+  return Bound<ListArguments>(parsed, args, RunList);
 }
 
 ParsedCommand ParseNew(const std::vector<std::string>& words) {
@@ -181,7 +184,7 @@ ParsedCommand ParseVerify(const std::vector<std::string>& words) {
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> kCommands = {
-      {"list", "gzp list [--tsv | --json | -1] ARCHIVE...", kListHelp, ParseList},
+      {"list", "gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]", kListHelp, ParseList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, ParseNew},
       {"add",
        "gzp add [-v] [-q] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "

@@ -20,6 +20,7 @@ struct ListArguments {
   bool json = false;   // --json
   bool names = false;  // -1, --names
   std::vector<std::string> archives;
+  std::vector<std::string> chosen;  // the NAMEs after "--"
 };
 
 struct NewArguments {

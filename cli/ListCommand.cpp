@@ -26,15 +26,21 @@ int RunList(const ListArguments& args, Console& console) {
   const Reporting reporting{"list", {}, {}};
   if (RefuseEmptyPaths(console, reporting, args.archives)) return 1;
   // Rows go to the writer as they are read, so listing an archive keeps none of them.
-  const auto failure =
-      ListArchives(args.archives, [&writer](const ListedEntry& e) { writer->Add(e.entry, e.row); });
+  NameChoice choice(args.chosen);
+  const auto failure = ListArchives(args.archives, [&](const ListedEntry& e) {
+    if (choice.Empty() || choice.Takes(e.entry.name)) writer->Add(e.entry, e.row);
+  });
   // The rows read before a failure are written all the same, but a header without rows is
   // not. JSON output is always one whole array.
   if (!failure || writer->RowCount() > 0 || args.json) writer->Finish();
   console.out.flush();
-  if (!failure) return 0;
-  Tell(console, reporting, *failure);
-  return 1;
+  if (failure) {
+    Tell(console, reporting, *failure);
+    return 1;
+  }
+  const std::vector<std::string> missing = choice.Unmatched();
+  for (const std::string& name : missing) Tell(console, reporting, NoEntryText(name));
+  return missing.empty() ? 0 : 1;
 }
 
 }  // namespace quarvel::cli

@@ -27,7 +27,7 @@ TEST_P(WrongUsage, ExitsWithTwoAndAHint) {
 }
 
 constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
-constexpr const char* kList = "usage: gzp list [--tsv | --json | -1] ARCHIVE...\n";
+constexpr const char* kList = "usage: gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kNew = "usage: gzp new [--force] ARCHIVE\n";
 constexpr const char* kAdd =
     "usage: gzp add [-v] [-q] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "

@@ -14,6 +14,7 @@ found in several archives is shown once, from the archive whose path sorts
 first, and its Source names every archive that holds it.
 Given NAMEs after "--", only the rows they take are listed, chosen as extract
 chooses them; a NAME that takes no row is reported and makes the exit status 1.
+With no ARCHIVE before "--", the words after it are archives.
 
   --tsv   no header; one line per row with the nine texts Name, Type, Source,
           Size, Packed Size, Compression, Date, FullSourcePath and Startpos,

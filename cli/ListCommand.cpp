@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
@@ -18,9 +19,17 @@ std::unique_ptr<RowWriter> WriterFor(const ListArguments& args, const Console& c
   return std::make_unique<TableWriter>(out);
 }
 
+// With no ARCHIVE before "--", the words after it are the archives, so that a path may
+// begin with "-"; otherwise they are NAMEs.
+ListArguments WithArchivesAfterDashes(ListArguments args) {
+  if (args.archives.empty()) std::swap(args.archives, args.chosen);
+  return args;
+}
+
 }  // namespace
 
-int RunList(const ListArguments& args, Console& console) {
+int RunList(const ListArguments& given, Console& console) {
+  const ListArguments args = WithArchivesAfterDashes(given);
   if (args.archives.empty()) throw UsageError("missing ARCHIVE");
   const std::unique_ptr<RowWriter> writer = WriterFor(args, console);
   const Reporting reporting{"list", {}, {}};

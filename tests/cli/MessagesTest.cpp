@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"list", "--tvs", "a.gzp"},
                     2,
                     "gzp: list: unknown option --tvs; did you mean --tsv?\nusage: gzp list [--tsv "
-                    "| --json | -1] ARCHIVE...\n"}),
+                    "| --json | -1] ARCHIVE... [-- NAME...]\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ExtractFolder : public ::testing::Test {

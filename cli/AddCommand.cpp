@@ -10,6 +10,7 @@
 #include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Adding.h"
+#include "ops/Folders.h"
 #include "ops/Messages.h"
 #include "ops/Replacing.h"
 
@@ -102,7 +103,7 @@ int RunAdd(const AddArguments& args, Console& console) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");
   }
   const std::string& archive = args.operands[0];
-  const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
+  const std::vector<std::string> given(args.operands.begin() + 1, args.operands.end());
   const Reporting reporting{"add", archive,
                             [&archive](const std::string& missing) {
                               return missing == archive ? "create it with gzp new" : "";
@@ -111,6 +112,11 @@ int RunAdd(const AddArguments& args, Console& console) {
   const bool replace = args.replace;
   if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {
+    const std::vector<std::string> files = FilesOfFolders(given, args.recursive);
+    if (files.empty()) {
+      Warn(console, reporting, "", "the folders hold no files; nothing was added");
+      return 0;
+    }
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const LevelFn levelFn = [level] { return level; };
     const ReplaceResult result =

@@ -53,7 +53,10 @@ Windows-1252, the game's; a name with a character Windows-1252 lacks is refused,
 with nothing written. A file is stored compressed only when that makes it
 smaller. A name the archive holds already (ASCII letter case ignored) is added
 as a second entry, and a warning says so, unless --replace is given; so are
-two FILEs of the same name, which --replace refuses.
+two FILEs of the same name, which --replace refuses. A FILE that is a folder
+stands for the regular files directly inside it, in byte order of their names,
+each added under its own file name (an entry holds no folder); links in it are
+followed to files, never into folders.
 
   --replace       remove every entry of the name of one of the FILEs (ASCII
                   letter case ignored) and add the FILEs: the archive that
@@ -61,6 +64,8 @@ two FILEs of the same name, which --replace refuses.
                   in one command that never leaves the old entries gone and the
                   new ones missing, even if it is stopped or the power fails
 
+  -r, --recursive also the files below the folders given, those of a subfolder
+                  at its place in the byte order
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default best
   -j, --jobs N    compress on N threads (default: one per core); the archive
                   is the same byte for byte whatever N is
@@ -149,6 +154,7 @@ ParsedCommand ParseAdd(const std::vector<std::string>& words) {
   app.add_flag("-v,--verbose", args->verbose);
   app.add_flag("-q,--quiet", args->quiet);
   app.add_flag("--replace", args->replace);
+  app.add_flag("-r,--recursive", args->recursive);
   LastValueWins(app.add_option("--level", args->level));
   // CLI11 fills the options in the order they are declared, so -j, declared last, wins.
   LastValueWins(app.add_option("--jobs", args->jobs));
@@ -188,7 +194,7 @@ const std::vector<Command>& AllCommands() {
       {"list", "gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]", kListHelp, ParseList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, ParseNew},
       {"add",
-       "gzp add [-v] [-q] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
+       "gzp add [-v] [-q] [--replace] [-r] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
        "FILE...",
        kAddHelp, ParseAdd, true},
       {"delete", "gzp delete [-v] ARCHIVE [--] NAME...", kDeleteHelp, ParseDelete, true},

@@ -32,9 +32,10 @@ struct AddArguments {
   bool verbose = false;               // -v, --verbose
   bool quiet = false;                 // -q, --quiet
   bool replace = false;               // --replace
+  bool recursive = false;             // -r, --recursive
   std::string level = "best";         // --level, as given
   std::string jobs;                   // -j or --jobs as given, -j when both are; "": one per core
-  std::vector<std::string> operands;  // ARCHIVE, then each FILE
+  std::vector<std::string> operands;  // ARCHIVE, then each FILE or folder
 };
 
 struct DeleteArguments {

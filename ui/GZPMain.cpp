@@ -40,6 +40,7 @@
 #include "ops/Adding.h"
 #include "ops/Creating.h"
 #include "ops/Deleting.h"
+#include "ops/Folders.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
@@ -897,8 +898,9 @@ void TGZPMainWindow::RunDrop(Drop drop) {
         MergeInBackground(paths);
         break;
       case DropKind::AddFiles:
-        // Adding may have been switched off since the drop.
-        if (AddGZP->isEnabled()) AddInBackground(paths);
+        // Adding may have been switched off since the drop. A folder adds the files
+        // directly inside it, as gzp add does.
+        if (AddGZP->isEnabled()) AddInBackground(FilesOfFolders(paths, false));
         break;
       case DropKind::None:
         break;

@@ -47,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"add", "a.gzp", "textures/x.tga"},
                     1,
                     "gzp: add: textures/x.tga: File not found.\n"},
-        MessageCase{
-            "folderAsFile", {"add", "a.gzp", "textures"}, 1, "gzp: add: textures: is a folder\n"},
+        MessageCase{"folderAsArchive",
+                    {"add", "textures", "a.gzp"},
+                    1,
+                    "gzp: add: textures: is a folder\n"},
         MessageCase{"missingArchive",
                     {"add", "new.gzp", "x.tga"},
                     1,

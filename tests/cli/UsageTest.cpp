@@ -30,7 +30,8 @@ constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
 constexpr const char* kList = "usage: gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kNew = "usage: gzp new [--force] ARCHIVE\n";
 constexpr const char* kAdd =
-    "usage: gzp add [-v] [-q] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
+    "usage: gzp add [-v] [-q] [--replace] [-r] [--level best|medium|fast|none|0|1|2|3] [-j N] "
+    "ARCHIVE "
     "FILE...\n";
 constexpr const char* kDelete = "usage: gzp delete [-v] ARCHIVE [--] NAME...\n";
 constexpr const char* kExtract =

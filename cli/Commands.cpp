@@ -102,6 +102,10 @@ followed, and a failure or Ctrl+C leaves no partial file.
   --overwrite     replace files and links that exist in DIR
   -C DIR          extract into DIR (default: the current folder), made with
                   its parents when missing
+  --each          each archive on its own into DIR/NAME, NAME being the
+                  archive's file name without its ending, made when missing;
+                  two archives of one NAME are refused before anything is
+                  written
   -O, --stdout    write the contents of the files to standard output, one
                   after the other in the listing's order, instead of to DIR;
                   nothing is written to disk
@@ -176,6 +180,7 @@ ParsedCommand ParseExtract(const std::vector<std::string>& words) {
   app.add_flag("-q,--quiet", args->quiet);
   app.add_flag("--overwrite", args->overwrite);
   app.add_flag("-O,--stdout", args->toStdout);
+  app.add_flag("--each", args->each);
   LastValueWins(app.add_option("-C", args->folder));
   const bool parsed = ParseCommandLine(app, words, args->archives, &args->names);
   return Bound<ExtractArguments>(parsed, args, RunExtract);
@@ -198,7 +203,8 @@ const std::vector<Command>& AllCommands() {
        "FILE...",
        kAddHelp, ParseAdd, true},
       {"delete", "gzp delete [-v] ARCHIVE [--] NAME...", kDeleteHelp, ParseDelete, true},
-      {"extract", "gzp extract [-v] [-q] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]",
+      {"extract",
+       "gzp extract [-v] [-q] [--overwrite] [--each] [-C DIR | -O] ARCHIVE... [-- NAME...]",
        kExtractHelp, ParseExtract, true},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, ParseVerify},
   };

@@ -48,6 +48,7 @@ struct ExtractArguments {
   bool quiet = false;                 // -q, --quiet
   bool overwrite = false;             // --overwrite
   bool toStdout = false;              // -O, --stdout
+  bool each = false;                  // --each
   std::optional<std::string> folder;  // -C
   std::vector<std::string> archives;
   std::vector<std::string> names;  // after "--"

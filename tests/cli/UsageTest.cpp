@@ -35,7 +35,7 @@ constexpr const char* kAdd =
     "FILE...\n";
 constexpr const char* kDelete = "usage: gzp delete [-v] ARCHIVE [--] NAME...\n";
 constexpr const char* kExtract =
-    "usage: gzp extract [-v] [-q] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]\n";
+    "usage: gzp extract [-v] [-q] [--overwrite] [--each] [-C DIR | -O] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kVerify = "usage: gzp verify ARCHIVE...\n";
 
 std::string Hint(const char* reason, const char* usage) {

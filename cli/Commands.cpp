@@ -113,6 +113,23 @@ followed, and a failure or Ctrl+C leaves no partial file.
   -q, --quiet     no lines for files passed over; errors are still told
 )";
 
+constexpr std::string_view kDiffHelp =
+    R"(Compare archive A with archive B by the names the game looks up (ASCII letter
+case ignored) and their decoded contents, and write one line per name that
+differs: "- NAME" for a name only in A, "+ NAME" for one only in B, and
+"* NAME" for one in both with other contents. The lines of A's names come in
+its index order, then those only in B in B's. Names are shown as the table of
+gzp list shows them. Of a name that several entries of one archive hold, the
+first in index order is compared (the one the game and extraction take), and a
+warning says so. Contents are compared as they are read, never held whole.
+The exit status is 0 when the archives hold the same, 1 when they differ and 2
+on trouble, as for diff(1).
+
+  --json        one JSON array of objects {name, change}, change being
+                "removed", "added" or "changed"
+  -q, --quiet   no warnings; errors are still told on standard error
+)";
+
 constexpr std::string_view kVerifyHelp =
     R"(Check each archive without changing it: the signature; the index inside the
 file; every data block inside the file; each block header agreeing with its
@@ -186,6 +203,14 @@ ParsedCommand ParseExtract(const std::vector<std::string>& words) {
   return Bound<ExtractArguments>(parsed, args, RunExtract);
 }
 
+ParsedCommand ParseDiff(const std::vector<std::string>& words) {
+  auto args = std::make_shared<DiffArguments>();
+  CLI::App app;
+  app.add_flag("--json", args->json);
+  app.add_flag("-q,--quiet", args->quiet);
+  return Bound<DiffArguments>(ParseCommandLine(app, words, args->archives), args, RunDiff);
+}
+
 ParsedCommand ParseVerify(const std::vector<std::string>& words) {
   auto args = std::make_shared<VerifyArguments>();
   CLI::App app;
@@ -206,6 +231,7 @@ const std::vector<Command>& AllCommands() {
       {"extract",
        "gzp extract [-v] [-q] [--overwrite] [--each] [-C DIR | -O] ARCHIVE... [-- NAME...]",
        kExtractHelp, ParseExtract, true},
+      {"diff", "gzp diff [--json] [-q] A B", kDiffHelp, ParseDiff},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, ParseVerify},
   };
   return kCommands;

@@ -54,6 +54,12 @@ struct ExtractArguments {
   std::vector<std::string> names;  // after "--"
 };
 
+struct DiffArguments {
+  bool json = false;                  // --json
+  bool quiet = false;                 // -q, --quiet
+  std::vector<std::string> archives;  // A and B
+};
+
 struct VerifyArguments {
   std::vector<std::string> archives;
 };
@@ -79,6 +85,7 @@ int RunNew(const NewArguments& args, Console& console);
 int RunAdd(const AddArguments& args, Console& console);
 int RunDelete(const DeleteArguments& args, Console& console);
 int RunExtract(const ExtractArguments& args, Console& console);
+int RunDiff(const DiffArguments& args, Console& console);
 int RunVerify(const VerifyArguments& args, Console& console);
 
 }  // namespace quarvel::cli

@@ -119,9 +119,11 @@ int RunAdd(const AddArguments& args, Console& console) {
     }
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const LevelFn levelFn = [level] { return level; };
+    const FileDates dates = args.keepDates ? FileDates::FromFiles : FileDates::Zero;
     const ReplaceResult result =
-        replace ? ReplaceFiles(archive, files, levelFn, progress.Callback(), jobs)
-                : AsReplaceResult(AddFiles(archive, files, levelFn, progress.Callback(), jobs));
+        replace
+            ? ReplaceFiles(archive, files, levelFn, progress.Callback(), jobs, dates)
+            : AsReplaceResult(AddFiles(archive, files, levelFn, progress.Callback(), jobs, dates));
     progress.Finish();
     if (result.badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);

@@ -66,6 +66,10 @@ followed to files, never into folders.
 
   -r, --recursive also the files below the folders given, those of a subfolder
                   at its place in the byte order
+  --keep-dates    store each file's modification time as the entry's date
+                  (MS-DOS local time, seconds rounded down to even; none for a
+                  time outside 1980 to 2107); without it the date is none, as
+                  the window writes it
   --level LEVEL   best (0), medium (1), fast (2) or none (3); default best
   -j, --jobs N    compress on N threads (default: one per core); the archive
                   is the same byte for byte whatever N is
@@ -109,6 +113,9 @@ followed, and a failure or Ctrl+C leaves no partial file.
   -O, --stdout    write the contents of the files to standard output, one
                   after the other in the listing's order, instead of to DIR;
                   nothing is written to disk
+  --keep-dates    give each file written the entry's date as its
+                  modification time, where the date is valid; without it,
+                  and for an unknown date, the time of extraction
   -v, --verbose   one line per file extracted, on standard error
   -q, --quiet     no lines for files passed over; errors are still told
 )";
@@ -176,6 +183,7 @@ ParsedCommand ParseAdd(const std::vector<std::string>& words) {
   app.add_flag("-q,--quiet", args->quiet);
   app.add_flag("--replace", args->replace);
   app.add_flag("-r,--recursive", args->recursive);
+  app.add_flag("--keep-dates", args->keepDates);
   LastValueWins(app.add_option("--level", args->level));
   // CLI11 fills the options in the order they are declared, so -j, declared last, wins.
   LastValueWins(app.add_option("--jobs", args->jobs));
@@ -198,6 +206,7 @@ ParsedCommand ParseExtract(const std::vector<std::string>& words) {
   app.add_flag("--overwrite", args->overwrite);
   app.add_flag("-O,--stdout", args->toStdout);
   app.add_flag("--each", args->each);
+  app.add_flag("--keep-dates", args->keepDates);
   LastValueWins(app.add_option("-C", args->folder));
   const bool parsed = ParseCommandLine(app, words, args->archives, &args->names);
   return Bound<ExtractArguments>(parsed, args, RunExtract);
@@ -224,12 +233,14 @@ const std::vector<Command>& AllCommands() {
       {"list", "gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]", kListHelp, ParseList},
       {"new", "gzp new [--force] ARCHIVE", kNewHelp, ParseNew},
       {"add",
-       "gzp add [-v] [-q] [--replace] [-r] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
+       "gzp add [-v] [-q] [--replace] [-r] [--keep-dates] [--level best|medium|fast|none|0|1|2|3] "
+       "[-j N] ARCHIVE "
        "FILE...",
        kAddHelp, ParseAdd, true},
       {"delete", "gzp delete [-v] ARCHIVE [--] NAME...", kDeleteHelp, ParseDelete, true},
       {"extract",
-       "gzp extract [-v] [-q] [--overwrite] [--each] [-C DIR | -O] ARCHIVE... [-- NAME...]",
+       "gzp extract [-v] [-q] [--overwrite] [--each] [--keep-dates] [-C DIR | -O] ARCHIVE... [-- "
+       "NAME...]",
        kExtractHelp, ParseExtract, true},
       {"diff", "gzp diff [--json] [-q] A B", kDiffHelp, ParseDiff},
       {"verify", "gzp verify ARCHIVE...", kVerifyHelp, ParseVerify},

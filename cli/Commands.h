@@ -33,6 +33,7 @@ struct AddArguments {
   bool quiet = false;                 // -q, --quiet
   bool replace = false;               // --replace
   bool recursive = false;             // -r, --recursive
+  bool keepDates = false;             // --keep-dates
   std::string level = "best";         // --level, as given
   std::string jobs;                   // -j or --jobs as given, -j when both are; "": one per core
   std::vector<std::string> operands;  // ARCHIVE, then each FILE or folder
@@ -49,6 +50,7 @@ struct ExtractArguments {
   bool overwrite = false;             // --overwrite
   bool toStdout = false;              // -O, --stdout
   bool each = false;                  // --each
+  bool keepDates = false;             // --keep-dates
   std::optional<std::string> folder;  // -C
   std::vector<std::string> archives;
   std::vector<std::string> names;  // after "--"

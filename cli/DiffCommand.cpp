@@ -1,7 +1,7 @@
 #include <map>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/CommandSupport.h"

@@ -104,6 +104,7 @@ int ExtractInto(const std::vector<EntryToExtract>& chosen, const std::string& fo
   ExtractOptions options;
   options.folder = folder;
   options.overwrite = args.overwrite;
+  options.keepDates = args.keepDates;
   ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
   ExtractReport report;
   try {
@@ -178,8 +179,9 @@ int RunExtract(const ExtractArguments& args, Console& console) {
   if (toStdout && (args.folder || args.overwrite)) {
     throw UsageError("-O writes to standard output; -C and --overwrite do not go with it");
   }
-  if (toStdout && args.each) {
-    throw UsageError("-O writes to standard output; --each does not go with it");
+  if (toStdout && (args.each || args.keepDates)) {
+    throw UsageError(std::string("-O writes to standard output; ") +
+                     (args.each ? "--each" : "--keep-dates") + " does not go with it");
   }
   const std::vector<std::string>& names = args.names;
   const Reporting reporting = ExtractReporting(args.archives, args.quiet);

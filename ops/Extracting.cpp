@@ -186,6 +186,13 @@ class NewFile {
     if (size != 0) file_->Write(bytes, size);
   }
   void Sync() { file_->Sync(); }
+  // Set through the work folder, so no link is followed.
+  void SetModified(int64_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    if (::utimensat(folder_, name_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      ThrowIoError(errno, name_);
+    }
+  }
   // A failed close may be the first report of a failed write.
   void Close() { file_->Close(); }
   // To `name` in the open folder `to`. A link of that name is replaced itself, never the
@@ -246,7 +253,9 @@ class FileWriter {
 
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
-  bool Write(const std::string& name, const ContentFn& content, bool replacing) {
+  // modified, when given, is the file's modification time.
+  bool Write(const std::string& name, const ContentFn& content, bool replacing,
+             std::optional<int64_t> modified) {
     const int target = Folder();
     const int folder = work_.Get(target, name);
     std::optional<NewFile> file;
@@ -256,6 +265,7 @@ class FileWriter {
       NamingTheEntry(name, [&] { file->Write(bytes, size); });
     });
     NamingTheEntry(name, [&] {
+      if (modified) file->SetModified(*modified);
       if (replacing) file->Sync();
       file->Close();
     });
@@ -398,7 +408,8 @@ class ExtractRun {
     };
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(*fileName, content, at.kind == AtTarget::Replaceable)) {
+    } else if (writer_.Write(*fileName, content, at.kind == AtTarget::Replaceable,
+                             ModifiedTime(entry))) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
@@ -406,6 +417,11 @@ class ExtractRun {
   }
 
  private:
+  std::optional<int64_t> ModifiedTime(const IndexEntry& entry) const {
+    if (!options_.keepDates || !IsValidDosDate(entry.fileDate)) return std::nullopt;
+    return TimeOfDosDate(entry.fileDate);
+  }
+
   const ExtractOptions& options_;
   ArchiveReader archives_;
   ListedArchives listed_;

@@ -16,6 +16,10 @@ struct ExtractOptions {
   std::string folder;     // used as typed
   bool allFiles = false;  // the window's choice: all rows, otherwise the selected ones
   bool overwrite = false;
+  // Each file written gets the entry's fileDate as its modification time where that is a
+  // valid MS-DOS date and time (taken as local time); otherwise, and without this, the time
+  // of extraction.
+  bool keepDates = false;
 };
 
 struct PassedOver {

@@ -52,7 +52,8 @@ bool SameEntryName(const std::string& a, const std::string& b) {
 }
 
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
-                           const LevelFn& level, const ProgressFn& progress, size_t jobs) {
+                           const LevelFn& level, const ProgressFn& progress, size_t jobs,
+                           FileDates dates) {
   RefuseSameNames(files);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return ReplaceResult{true, 0, 0, {}};
@@ -61,10 +62,10 @@ ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::strin
   if (result.replaced == 0) {
     archive->file.Close();
     archive.reset();
-    const AddResult added = AddFiles(path, files, level, progress, jobs);
+    const AddResult added = AddFiles(path, files, level, progress, jobs, dates);
     return ReplaceResult{added.badSignature, 0, added.added, added.index};
   }
-  AppendFilesDropping(*archive, files, replaced, level, progress, jobs);
+  AppendFilesDropping(*archive, files, replaced, level, progress, jobs, dates);
   try {
     RereadArchive(*archive);
     CompactArchive(*archive, progress);

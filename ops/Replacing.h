@@ -50,6 +50,7 @@ class SameNameFiles : public Error {
 // name (ASCII letter case ignored) throw SameNameFiles before the archive is opened. Touches no
 // window.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
-                           const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0);
+                           const LevelFn& level, const ProgressFn& progress = {}, size_t jobs = 0,
+                           FileDates dates = FileDates::Zero);
 
 }  // namespace quarvel

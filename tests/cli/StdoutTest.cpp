@@ -78,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "tga",
                    "gzp: extract: no entry named \"gone\"\n"},
-        StdoutCase{
-            "withFolder",
-            {"extract", "-O", "-C", "out", "a.gzp"},
-            2,
-            "",
-            "gzp: extract: -O writes to standard output; -C and --overwrite do not go with "
-            "it\nusage: gzp extract [-v] [-q] [--overwrite] [--each] [-C DIR | -O] ARCHIVE... [-- "
-            "NAME...]\n"}),
+        StdoutCase{"withFolder",
+                   {"extract", "-O", "-C", "out", "a.gzp"},
+                   2,
+                   "",
+                   "gzp: extract: -O writes to standard output; -C and --overwrite do not go with "
+                   "it\nusage: gzp extract [-v] [-q] [--overwrite] [--each] [--keep-dates] [-C DIR "
+                   "| -O] ARCHIVE... [-- "
+                   "NAME...]\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(StdoutDamage, ADamagedEntryEndsTheRunWithItsMessage) {

@@ -212,16 +212,17 @@ bool IsCut(const QTableView& view, const QModelIndex& index) {
 // ---------------------------------------------------------------------------------------
 
 bool IsArchivePath(const QString& path) {
-  return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive);
+  return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
 }
 
-// The local files of a drag, or an empty list when anything else (a folder, a web
-// address) is in it: neither opening nor adding can do anything with those.
+// The local files and folders of a drag, or an empty list when anything else (a web
+// address, a device) is in it: neither opening nor adding can do anything with those.
 QStringList LocalFilesOf(const QMimeData* data) {
   QStringList files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return {};
+    const QFileInfo info(url.toLocalFile());
+    if (!url.isLocalFile() || !(info.isFile() || info.isDir())) return {};
     files.append(url.toLocalFile());
   }
   return files;
@@ -899,8 +900,11 @@ void TGZPMainWindow::RunDrop(Drop drop) {
         break;
       case DropKind::AddFiles:
         // Adding may have been switched off since the drop. A folder adds the files
-        // directly inside it, as gzp add does.
-        if (AddGZP->isEnabled()) AddInBackground(FilesOfFolders(paths, false));
+        // directly inside it, as gzp add does; one that holds none adds nothing.
+        if (AddGZP->isEnabled()) {
+          const std::vector<std::string> files = FilesOfFolders(paths, false);
+          if (!files.empty()) AddInBackground(files);
+        }
         break;
       case DropKind::None:
         break;

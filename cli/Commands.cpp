@@ -64,8 +64,9 @@ followed to files, never into folders.
                   in one command that never leaves the old entries gone and the
                   new ones missing, even if it is stopped or the power fails
 
-  -r, --recursive also the files below the folders given, those of a subfolder
-                  at its place in the byte order
+  -r, --recursive
+                  also the files below the folders given, those of a
+                  subfolder at its place in the byte order
   --keep-dates    store each file's modification time as the entry's date
                   (MS-DOS local time, seconds rounded down to even; none for a
                   time outside 1980 to 2107); without it the date is none, as

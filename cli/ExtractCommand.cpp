@@ -127,12 +127,21 @@ std::string EachFolder(const std::string& folder, const std::string& archive) {
   return (std::filesystem::path(folder) / std::filesystem::path(archive).stem()).string();
 }
 
-// Tells of each archive whose folder an earlier one takes; true when there is one.
+// Tells of each archive whose folder an earlier one takes, or whose name leaves no folder of its
+// own inside DIR ("...gzp" would give ".."); true when there is one.
 bool RefuseSameFolders(const std::vector<std::string>& archives, const std::string& folder,
                        Console& console, const Reporting& reporting) {
   std::map<std::string, std::string> firstOfFolder;
   bool refused = false;
   for (const std::string& archive : archives) {
+    const std::string stem = std::filesystem::path(archive).stem().string();
+    if (stem.empty() || stem == "." || stem == "..") {
+      Tell(console, reporting, archive,
+           "its name without its ending names no folder of its own; rename it (nothing was "
+           "written)");
+      refused = true;
+      continue;
+    }
     const auto [at, isNew] = firstOfFolder.emplace(EachFolder(folder, archive), archive);
     if (isNew) continue;
     Tell(console, reporting, archive,

@@ -62,6 +62,16 @@ TEST_F(ExtractEachTest, TwoArchivesOfOneFolderNameAreRefusedWithNothingWritten) 
   EXPECT_FALSE(Exists("out"));
 }
 
+TEST_F(ExtractEachTest, ANameThatLeavesNoFolderOfItsOwnIsRefused) {
+  WriteArchive(dir_, "...gzp", ArchiveBuilder().Stored("up.txt", "would land beside out"));
+  const GzpResult r = Run({"extract", "--each", "-C", "out/in", "base.gzp", "...gzp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "gzp: extract: ...gzp: its name without its ending names no folder of its own; "
+            "rename it (nothing was written)\n");
+  EXPECT_FALSE(Exists("out"));
+}
+
 TEST_F(ExtractEachTest, AnArchiveThatCannotBeListedStopsTheRunBeforeAnythingIsWritten) {
   WriteFileText(dir_.File("broken.gzp"), "not an archive at all");
   const GzpResult r = Run({"extract", "--each", "-C", "out", "base.gzp", "broken.gzp"});

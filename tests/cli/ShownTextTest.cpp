@@ -121,9 +121,9 @@ TEST(ProgramForms, AreShownForATerminalOnly) {
   TsvWriter(shownTsv, true).Add(row);
   EXPECT_EQ(pipedNames.str(), "\x1B[2J\xC2\x9D\\tx.txt\n");
   EXPECT_EQ(shownNames.str(), "\\x1B[2J\\x9D\\tx.txt\n");
-  EXPECT_EQ(
-      pipedTsv.str(),
-      "\x1B[2J\xC2\x9D\\tx.txt\ttxt\t\xE2\x80\xAE.gzp\t1\t17\tnone\tunknown\t\xE2\x80\xAE.gzp\t16\n");
+  EXPECT_EQ(pipedTsv.str(),
+            "\x1B[2J\xC2\x9D\\tx.txt\ttxt\t\xE2\x80\xAE.gzp\t1\t17\tnone\tunknown\t\xE2\x80\xAE."
+            "gzp\t16\n");
   EXPECT_EQ(shownTsv.str(),
             "\\x1B[2J\\x9D\\tx.txt\ttxt\t\\u{202E}.gzp\t1\t17\tnone\tunknown\t\\u{202E}.gzp\t16\n");
 }

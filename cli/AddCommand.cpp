@@ -7,8 +7,10 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Adding.h"
+#include "ops/Folders.h"
 #include "ops/Messages.h"
 #include "ops/Replacing.h"
 
@@ -51,7 +53,8 @@ void TellAdded(Console& console, const Reporting& reporting, const std::vector<s
   const size_t first = index.size() - std::min(index.size(), files.size());
   for (size_t i = 0; i < files.size() && first + i < index.size(); ++i) {
     const std::string& name = index[first + i].name;
-    Tell(console, reporting, files[i], name == files[i] ? "added" : "added as " + QuotedName(name));
+    const bool asGiven = name == Windows1252OrBytes(files[i]);
+    Tell(console, reporting, files[i], asGiven ? "added" : "added as " + QuotedName(name));
   }
 }
 
@@ -71,7 +74,7 @@ void WarnOfNamesHeld(Console& console, const Reporting& reporting, size_t added,
   for (size_t i = before; i < index.size(); ++i) {
     const std::string folded = UpperAscii(index[i].name);
     if (held.count(folded) == 0 || !told.insert(folded).second) continue;
-    TellOfEntry(console, reporting, index[i].name,
+    WarnOfEntry(console, reporting, index[i].name,
                 "the archive already held an entry of this name; both are kept (give --replace to "
                 "replace it)");
   }
@@ -83,9 +86,9 @@ void WarnOfSameNamesGiven(Console& console, const Reporting& reporting,
                           const std::vector<std::string>& files) {
   std::map<std::string, size_t> firstOfName;
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(EntryNameOfFile(files[i])), i);
     if (isNew) continue;
-    Tell(console, reporting, files[i],
+    Warn(console, reporting, files[i],
          "has the same name as " + Quoted(files[at->second]) +
              "; both are added, and the game and extraction take the first");
   }
@@ -100,19 +103,28 @@ int RunAdd(const AddArguments& args, Console& console) {
     throw UsageError(args.operands.empty() ? "missing ARCHIVE" : "missing FILE");
   }
   const std::string& archive = args.operands[0];
-  const std::vector<std::string> files(args.operands.begin() + 1, args.operands.end());
-  const Reporting reporting{"add", archive, [&archive](const std::string& missing) {
+  const std::vector<std::string> given(args.operands.begin() + 1, args.operands.end());
+  const Reporting reporting{"add", archive,
+                            [&archive](const std::string& missing) {
                               return missing == archive ? "create it with gzp new" : "";
-                            }};
+                            },
+                            args.quiet};
   const bool replace = args.replace;
   if (RefuseEmptyPaths(console, reporting, args.operands)) return 1;
   return RunReportingFailures(console, reporting, [&] {
+    const std::vector<std::string> files = FilesOfFolders(given, args.recursive);
+    if (files.empty()) {
+      Warn(console, reporting, "", "the folders hold no files; nothing was added");
+      return 0;
+    }
     ProgressLine progress(console.err, console.errIsTerminal, "gzp add");
     const LevelFn levelFn = [level] { return level; };
+    const FileDates dates = args.keepDates ? FileDates::FromFiles : FileDates::Zero;
     const ReplaceResult result =
-        replace ? ReplaceFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs)
-                : AsReplaceResult(
-                      AddFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs));
+        replace ? ReplaceFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs,
+                               dates)
+                : AsReplaceResult(AddFiles(archive, files, levelFn, SignalStop(),
+                                           progress.Callback(), jobs, dates));
     progress.Finish();
     if (result.badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);

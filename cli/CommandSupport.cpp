@@ -11,6 +11,7 @@
 #include "cli/ShownText.h"
 #include "core/Error.h"
 #include "core/File.h"
+#include "core/LocaleNames.h"
 #include "core/NamePattern.h"
 #include "core/Text.h"
 #include "ops/Interrupt.h"
@@ -149,6 +150,16 @@ void TellOfEntry(Console& console, const Reporting& reporting, std::string_view 
               << ShownMessage(text) << '\n';
 }
 
+void Warn(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text) {
+  if (!reporting.quiet) Tell(console, reporting, subject, text);
+}
+
+void WarnOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text) {
+  if (!reporting.quiet) TellOfEntry(console, reporting, name, text);
+}
+
 bool RefuseEmptyPaths(Console& console, const Reporting& reporting,
                       const std::vector<std::string>& paths) {
   const bool anyEmpty = std::find(paths.begin(), paths.end(), "") != paths.end();
@@ -247,14 +258,18 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 NameChoice::NameChoice(std::vector<std::string> names)
     : names_(std::move(names)), matched_(names_.size(), false) {
   for (const std::string& name : names_) {
-    patterns_.push_back(IsPattern(name) ? std::optional<NamePattern>(name) : std::nullopt);
+    // Entry names are Windows-1252; a NAME is typed in the locale's character set.
+    entryNames_.push_back(Windows1252OrBytes(name));
+    patterns_.push_back(IsPattern(name) ? std::optional<NamePattern>(entryNames_.back())
+                                        : std::nullopt);
   }
 }
 
 bool NameChoice::Takes(const std::string& entryName) {
   bool taken = false;
   for (size_t i = 0; i < names_.size(); ++i) {
-    const bool match = patterns_[i] ? patterns_[i]->Matches(entryName) : names_[i] == entryName;
+    const bool match =
+        patterns_[i] ? patterns_[i]->Matches(entryName) : entryNames_[i] == entryName;
     if (match) matched_[i] = true;
     taken = taken || match;
   }

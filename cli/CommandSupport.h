@@ -39,6 +39,7 @@ struct Reporting {
   std::string_view command;
   std::string subject;  // the archive, for most commands; may be empty
   std::function<std::string(const std::string& missing)> hintForMissing;
+  bool quiet = false;  // -q: warnings and passed-over lines are not told
 };
 
 // Writes "gzp: COMMAND: SUBJECT: TEXT" on console.err, the subject (a path) shown by ShownPath
@@ -51,6 +52,13 @@ void Tell(Console& console, const Reporting& reporting, std::string_view text);
 void Tell(Console& console, const Reporting& reporting, const Told& told);
 // As Tell, about an entry: its name shown by ShownName.
 void TellOfEntry(Console& console, const Reporting& reporting, std::string_view name,
+                 std::string_view text);
+
+// As Tell and TellOfEntry, for a warning or a line about a file passed over: nothing is told
+// when reporting.quiet.
+void Warn(Console& console, const Reporting& reporting, std::string_view subject,
+          std::string_view text);
+void WarnOfEntry(Console& console, const Reporting& reporting, std::string_view name,
                  std::string_view text);
 
 // Tells "empty file name" of each path that is empty, and returns whether there was one. Without
@@ -86,9 +94,11 @@ std::optional<ListFailure> ListArchives(const std::vector<std::string>& paths,
 // Why the archive at path cannot be opened, as Explained tells the failure of opening it.
 Told CannotOpen(const std::string& path);
 
-// The NAMEs a command was given. A pattern takes the entry names that fnmatch matches, ignoring
-// ASCII letter case, with "\\" as an ordinary character. Any other NAME takes the entry of exactly
-// that name. The choice remembers which NAMEs took an entry.
+// The NAMEs a command was given, in the locale's character set. Each is converted to Windows-1252
+// as add converts a file name (core/LocaleNames.h), then compared with the entry names. A pattern
+// takes the entry names that fnmatch matches, ignoring ASCII letter case, with "\\" as an ordinary
+// character. Any other NAME takes the entry of exactly that name. The choice remembers which NAMEs
+// took an entry.
 class NameChoice {
  public:
   explicit NameChoice(std::vector<std::string> names);
@@ -100,6 +110,7 @@ class NameChoice {
 
  private:
   std::vector<std::string> names_;
+  std::vector<std::string> entryNames_;                // per NAME, converted to Windows-1252
   std::vector<std::optional<NamePattern>> patterns_;  // per NAME; nullopt for a plain name
   std::vector<bool> matched_;
 };

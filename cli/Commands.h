@@ -20,6 +20,7 @@ struct ListArguments {
   bool json = false;   // --json
   bool names = false;  // -1, --names
   std::vector<std::string> archives;
+  std::vector<std::string> chosen;  // the NAMEs after "--"
 };
 
 struct NewArguments {
@@ -29,10 +30,13 @@ struct NewArguments {
 
 struct AddArguments {
   bool verbose = false;               // -v, --verbose
+  bool quiet = false;                 // -q, --quiet
   bool replace = false;               // --replace
+  bool recursive = false;             // -r, --recursive
+  bool keepDates = false;             // --keep-dates
   std::string level = "best";         // --level, as given
   std::string jobs;                   // -j or --jobs as given, -j when both are; "": one per core
-  std::vector<std::string> operands;  // ARCHIVE, then each FILE
+  std::vector<std::string> operands;  // ARCHIVE, then each FILE or folder
 };
 
 struct DeleteArguments {
@@ -42,11 +46,20 @@ struct DeleteArguments {
 
 struct ExtractArguments {
   bool verbose = false;               // -v, --verbose
+  bool quiet = false;                 // -q, --quiet
   bool overwrite = false;             // --overwrite
   bool toStdout = false;              // -O, --stdout
+  bool each = false;                  // --each
+  bool keepDates = false;             // --keep-dates
   std::optional<std::string> folder;  // -C
   std::vector<std::string> archives;
   std::vector<std::string> names;  // after "--"
+};
+
+struct DiffArguments {
+  bool json = false;                  // --json
+  bool quiet = false;                 // -q, --quiet
+  std::vector<std::string> archives;  // A and B
 };
 
 struct VerifyArguments {
@@ -74,6 +87,7 @@ int RunNew(const NewArguments& args, Console& console);
 int RunAdd(const AddArguments& args, Console& console);
 int RunDelete(const DeleteArguments& args, Console& console);
 int RunExtract(const ExtractArguments& args, Console& console);
+int RunDiff(const DiffArguments& args, Console& console);
 int RunVerify(const VerifyArguments& args, Console& console);
 
 }  // namespace quarvel::cli

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -24,13 +25,15 @@ const char* ReasonText(PassedOver::Reason reason) {
       return "it is an archive being read";
     case PassedOver::Reason::NotAFile:
       return "it is not a regular file";
+    case PassedOver::Reason::NoLocaleForm:
+      return "the name has no form in the locale's character set";
   }
   return "passed over";
 }
 
 void ReportPassedOver(Console& console, const Reporting& reporting, const ExtractReport& report) {
   for (const PassedOver& row : report.passedOver) {
-    TellOfEntry(console, reporting, row.name,
+    WarnOfEntry(console, reporting, row.name,
                 std::string("passed over: ") + ReasonText(row.reason));
   }
 }
@@ -83,13 +86,96 @@ int WriteToStandardOutput(const std::vector<EntryToExtract>& chosen, bool verbos
 
 // Names of entries given without "--" are taken for archives and reported
 // missing, so the hint says where they belong.
-Reporting ExtractReporting(const std::vector<std::string>& archives) {
+Reporting ExtractReporting(const std::vector<std::string>& archives, bool quiet) {
   return {"extract", archives.size() == 1 ? archives[0] : std::string(),
           [archives](const std::string& missing) {
             const bool later =
                 std::find(archives.begin() + 1, archives.end(), missing) != archives.end();
             return later ? "names of entries go after --" : "";
-          }};
+          },
+          quiet};
+}
+
+// Writes the chosen entries into folder, made when missing, and tells what the run did.
+// Returns 0, or 1 when the folder cannot be made.
+int ExtractInto(const std::vector<EntryToExtract>& chosen, const std::string& folder,
+                const ExtractArguments& args, Console& console, const Reporting& reporting) {
+  if (!MakeFolder(folder, console, reporting)) return 1;
+  ExtractOptions options;
+  options.folder = folder;
+  options.overwrite = args.overwrite;
+  options.keepDates = args.keepDates;
+  ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
+  ExtractReport report;
+  try {
+    ExtractEntries(chosen, options, report, SignalStop(), progress.Callback());
+  } catch (...) {
+    // The rows passed over before the failure are told first, the failure after them.
+    progress.Finish();
+    if (args.verbose) TellWritten(console, reporting, chosen, report);
+    ReportPassedOver(console, reporting, report);
+    throw;
+  }
+  progress.Finish();
+  if (args.verbose) TellWritten(console, reporting, chosen, report);
+  ReportPassedOver(console, reporting, report);
+  return 0;
+}
+
+// The folder that --each gives the archive inside DIR: its file name without its ending.
+std::string EachFolder(const std::string& folder, const std::string& archive) {
+  return (std::filesystem::path(folder) / std::filesystem::path(archive).stem()).string();
+}
+
+// Tells of each archive whose folder an earlier one takes, or whose name leaves no folder of its
+// own inside DIR ("...gzp" would give ".."); true when there is one.
+bool RefuseSameFolders(const std::vector<std::string>& archives, const std::string& folder,
+                       Console& console, const Reporting& reporting) {
+  std::map<std::string, std::string> firstOfFolder;
+  bool refused = false;
+  for (const std::string& archive : archives) {
+    const std::string stem = std::filesystem::path(archive).stem().string();
+    if (stem.empty() || stem == "." || stem == "..") {
+      Tell(console, reporting, archive,
+           "its name without its ending names no folder of its own; rename it (nothing was "
+           "written)");
+      refused = true;
+      continue;
+    }
+    const auto [at, isNew] = firstOfFolder.emplace(EachFolder(folder, archive), archive);
+    if (isNew) continue;
+    Tell(console, reporting, archive,
+         "goes into the folder " + Quoted(at->first) + " as " + Quoted(at->second) +
+             " does; give archives of other names (nothing was written)");
+    refused = true;
+  }
+  return refused;
+}
+
+// --each: every archive listed on its own, as Open lists it, and its chosen entries written into
+// DIR/NAME. All are listed, and their folders checked, before anything is written.
+int ExtractEach(const ExtractArguments& args, const std::string& folder, Console& console,
+                const Reporting& reporting) {
+  if (RefuseSameFolders(args.archives, folder, console, reporting)) return 1;
+  NameChoice choice(args.names);
+  std::vector<std::vector<EntryToExtract>> chosen(args.archives.size());
+  for (size_t a = 0; a < args.archives.size(); ++a) {
+    const auto failure = ListArchives({args.archives[a]}, [&](const ListedEntry& e) {
+      if (!choice.Empty() && !choice.Takes(e.entry.name)) return;
+      chosen[a].push_back({e.archive, ChosenOf(e.entry, e.position)});
+    });
+    if (failure) {
+      Tell(console, reporting, *failure);
+      return 1;
+    }
+  }
+  const std::vector<std::string> missing = choice.Unmatched();
+  for (const std::string& name : missing) Tell(console, reporting, NoEntryText(name));
+  for (size_t a = 0; a < args.archives.size(); ++a) {
+    const std::string into = EachFolder(folder, args.archives[a]);
+    if (ExtractInto(chosen[a], into, args, console, reporting) != 0) return 1;
+  }
+  return missing.empty() ? 0 : 1;
 }
 
 }  // namespace
@@ -102,10 +188,15 @@ int RunExtract(const ExtractArguments& args, Console& console) {
   if (toStdout && (args.folder || args.overwrite)) {
     throw UsageError("-O writes to standard output; -C and --overwrite do not go with it");
   }
+  if (toStdout && (args.each || args.keepDates)) {
+    throw UsageError(std::string("-O writes to standard output; ") +
+                     (args.each ? "--each" : "--keep-dates") + " does not go with it");
+  }
   const std::vector<std::string>& names = args.names;
-  const Reporting reporting = ExtractReporting(args.archives);
+  const Reporting reporting = ExtractReporting(args.archives, args.quiet);
   if (RefuseEmptyPaths(console, reporting, args.archives)) return 1;
   return RunReportingFailures(console, reporting, [&] {
+    if (args.each) return ExtractEach(args, folder, console, reporting);
     std::vector<EntryToExtract> chosen;
     NameChoice choice(names);
     const auto failure = ListArchives(args.archives, [&](const ListedEntry& e) {
@@ -122,24 +213,7 @@ int RunExtract(const ExtractArguments& args, Console& console) {
       const int status = WriteToStandardOutput(chosen, args.verbose, console, reporting);
       return status != 0 || !missing.empty() ? 1 : 0;
     }
-    if (!MakeFolder(folder, console, reporting)) return 1;
-    ExtractOptions options;
-    options.folder = folder;
-    options.overwrite = args.overwrite;
-    ProgressLine progress(console.err, console.errIsTerminal, "gzp extract");
-    ExtractReport report;
-    try {
-      ExtractEntries(chosen, options, report, SignalStop(), progress.Callback());
-    } catch (...) {
-      // The rows passed over before the failure are told first, the failure after them.
-      progress.Finish();
-      if (args.verbose) TellWritten(console, reporting, chosen, report);
-      ReportPassedOver(console, reporting, report);
-      throw;
-    }
-    progress.Finish();
-    if (args.verbose) TellWritten(console, reporting, chosen, report);
-    ReportPassedOver(console, reporting, report);
+    if (ExtractInto(chosen, folder, args, console, reporting) != 0) return 1;
     return missing.empty() ? 0 : 1;
   });
 }

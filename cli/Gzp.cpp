@@ -25,9 +25,9 @@ std::string MainHelp() {
   out << "\nOptions:\n"
       << "  --help      show this help; after a command, that command's help\n"
       << "  --version   show the version\n\n"
-      << "Standard output carries the listing, the check and the help; messages go to\n"
-      << "standard error. Exit status: 0 success, 1 failure, 2 wrong usage,\n"
-      << "130 or 143 when stopped by SIGINT or SIGTERM.\n"
+      << "Standard output carries the listing, the check, the differences and the help;\n"
+      << "messages go to standard error. Exit status: 0 success, 1 failure, 2 wrong\n"
+      << "usage, 130 or 143 when stopped by SIGINT or SIGTERM; diff as diff(1) has it.\n"
       << "Run \"gzp COMMAND --help\" for the details of a command.\n";
   return out.str();
 }

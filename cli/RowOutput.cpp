@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/ShownText.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 
 namespace quarvel::cli {
@@ -45,6 +46,13 @@ size_t ReadLength(const std::string& in, size_t& at) {
     length |= size_t{byte & 0x7Fu} << shift;
     if (byte < 0x80) return length;
   }
+}
+
+// A text of a piped --tsv line: Name and Type in the locale's character set, so that a name can
+// be given back as a NAME, then escaped.
+std::string PipedText(int column, std::string_view text) {
+  const bool isName = column == kColName || column == kColType;
+  return EscapeTsv(isName ? LocaleOrBytes(text) : std::string(text));
 }
 
 }  // namespace
@@ -200,14 +208,15 @@ void JsonWriter::Finish() {
 }
 
 void NamesWriter::Add(const Row& row) {
-  out_ << (forTerminal_ ? ShownName(row.Name()) : EscapeTsv(row.Name())) << '\n';
+  out_ << (forTerminal_ ? ShownName(row.Name()) : EscapeTsv(LocaleOrBytes(row.Name()))) << '\n';
   ++rows_;
 }
 
 void TsvWriter::Add(const Row& row) {
   for (int column = 0; column < kColumnCount; ++column) {
     if (column > 0) out_ << '\t';
-    out_ << (forTerminal_ ? CellText(column, row.Text(column)) : EscapeTsv(row.Text(column)));
+    out_ << (forTerminal_ ? CellText(column, row.Text(column))
+                          : PipedText(column, row.Text(column)));
   }
   out_ << '\n';
   ++rows_;

@@ -43,8 +43,9 @@ class RowWriter {
   size_t rows_ = 0;
 };
 
-// One line per row, written as the row comes: the nine texts in column order, escaped by
-// EscapeTsv, joined by tabs. For a terminal, as ls does, each text is shown by CellText instead.
+// One line per row, written as the row comes: the nine texts in column order, Name and Type
+// converted to the locale's character set (core/LocaleNames.h), escaped by EscapeTsv, joined by
+// tabs. For a terminal, as ls does, each text is shown by CellText instead.
 class TsvWriter : public RowWriter {
  public:
   explicit TsvWriter(std::ostream& out, bool forTerminal = false)
@@ -76,7 +77,8 @@ class JsonWriter : public RowWriter {
   std::ostream& out_;
 };
 
-// The names alone, one a line, escaped by EscapeTsv; for a terminal, shown by ShownName.
+// The names alone, one a line, converted to the locale's character set and escaped by EscapeTsv;
+// for a terminal, shown by ShownName.
 class NamesWriter : public RowWriter {
  public:
   explicit NamesWriter(std::ostream& out, bool forTerminal = false)

@@ -1,5 +1,6 @@
 #include "core/Row.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -140,6 +141,22 @@ std::string DateText(uint32_t fileDate) {
   std::string text = Strftime("%x", t);
   if (d.hour != 0 || d.minute != 0 || d.second != 0) text += ' ' + Strftime("%X", t);
   return text;
+}
+
+uint32_t DosDateOfTime(int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  std::tm t{};
+  if (::localtime_r(&time, &t) == nullptr) return 0;
+  const int year = t.tm_year + 1900;
+  if (year < 1980 || year > 2107) return 0;
+  return static_cast<uint32_t>(year - 1980) << 25 | static_cast<uint32_t>(t.tm_mon + 1) << 21 |
+         static_cast<uint32_t>(t.tm_mday) << 16 | static_cast<uint32_t>(t.tm_hour) << 11 |
+         static_cast<uint32_t>(t.tm_min) << 5 | static_cast<uint32_t>(std::min(t.tm_sec, 59) / 2);
+}
+
+int64_t TimeOfDosDate(uint32_t fileDate) {
+  std::tm t = ToTm(Unpack(fileDate));
+  return static_cast<int64_t>(std::mktime(&t));
 }
 
 std::string IsoDateText(uint32_t fileDate) {

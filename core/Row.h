@@ -127,5 +127,10 @@ bool IsValidDosDate(uint32_t fileDate);
 // "YYYY-MM-DDTHH:MM:SS" (ISO 8601, no zone: MS-DOS times have none) for a valid MS-DOS
 // date and time, else the empty text.
 std::string IsoDateText(uint32_t fileDate);
+// The MS-DOS date and time of a time in seconds since the epoch, in local time, its seconds
+// rounded down to even; 0 for a time outside 1980 to 2107, which the format cannot hold.
+uint32_t DosDateOfTime(int64_t seconds);
+// The time in seconds since the epoch of a valid MS-DOS date and time, taken as local time.
+int64_t TimeOfDosDate(uint32_t fileDate);
 
 }  // namespace quarvel

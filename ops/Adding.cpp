@@ -1,6 +1,7 @@
 #include "ops/Adding.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <future>
@@ -10,7 +11,9 @@
 #include <utility>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "core/Lzss.h"
+#include "core/Row.h"
 #include "core/Text.h"
 #include "ops/Job.h"
 #include "ops/Listing.h"
@@ -36,6 +39,7 @@ struct ChosenFile {
   // The bytes of a file that reports no size (those under /proc do), read when sized:
   // its size is known only once it has been read, and it may differ at a second read.
   std::optional<std::vector<uint8_t>> contents;
+  uint32_t date = 0;  // its fileDate
 };
 
 // Files from this size on stream into the archive at their turn, their source read in
@@ -83,17 +87,28 @@ std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
   }
 }
 
+// A name the code page cannot hold would show as other characters in the game, so it fails
+// before anything is written; after the file is opened, so that a missing file is told so.
+void RefuseWithoutWindows1252Form(const std::string& path) {
+  const Windows1252Name name = Windows1252FromLocale(FileNameOfPath(path));
+  if (name.Converted()) return;
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(name.withoutCode));
+  throw Error("Cannot add \"" + path + "\": \"" + name.without + "\" (" + code +
+              ") has no Windows-1252 form, the code page of the game's names");
+}
+
 // Names, opens and sizes every chosen file before the archive changes, so that a file that
 // is missing, unreadable, unnameable or not a regular file (a FIFO, a device) fails the
 // command with nothing written.
 std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
-                                        const std::string& archivePath) {
+                                        const std::string& archivePath, FileDates dates) {
   std::vector<ChosenFile> files;
   files.reserve(paths.size());
   for (const std::string& path : paths) {
     std::error_code unknown;
     ChosenFile chosen{path,
-                      FileNameOfPath(path),
+                      EntryNameOfFile(path),
                       0,
                       {},
                       std::filesystem::equivalent(path, archivePath, unknown),
@@ -107,8 +122,10 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
                   std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
     }
     File file = File::Open(path, OpenMode::ReadOnly);
+    RefuseWithoutWindows1252Form(path);
     chosen.stamp = file.Stamp();
     chosen.size = chosen.stamp.size;
+    if (dates == FileDates::FromFiles) chosen.date = DosDateOfTime(chosen.stamp.modifiedSeconds);
     if (chosen.size == 0 && !chosen.isArchive) {
       chosen.contents = ReadToEnd(file, path);
       chosen.size = static_cast<int64_t>(chosen.contents->size()) - kBlockHeaderSize;
@@ -160,11 +177,11 @@ void ReadInChunks(const ChosenFile& chosen, Take&& take) {
 // Turns block (room for the block header, then the file's bytes) into the file's data
 // block, and gives its index entry (startOffset left for the caller). Holds the file and
 // its stream, nothing more.
-std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& name, int level,
+std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const ChosenFile& f, int level,
                                IndexEntry& entry) {
   const size_t n = block.size() - kBlockHeaderSize;
-  BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
-                     kMethodStored};
+  BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n),
+                     static_cast<int32_t>(f.date), kMethodStored};
   if (level >= 0 && level <= 2) {
     std::vector<uint8_t> stream(kBlockHeaderSize + CompressRoom(n));
     const size_t m =
@@ -180,8 +197,12 @@ std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& na
   AppendBlockHeader(raw, header);
   std::copy(raw.begin(), raw.end(), block.begin());
 
-  entry = IndexEntry{
-      header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), name};
+  entry = IndexEntry{header.packedSize,
+                     header.originalSize,
+                     f.date,
+                     0,
+                     static_cast<uint8_t>(header.method),
+                     f.name};
   return block;
 }
 
@@ -241,7 +262,7 @@ class BlocksAhead {
 
   static MadeBlock Make(ChosenFile& f, int level) {
     MadeBlock made;
-    made.block = MakeBlock(ReadChosenFile(f), f.name, level, made.entry);
+    made.block = MakeBlock(ReadChosenFile(f), f, level, made.entry);
     return made;
   }
 
@@ -325,13 +346,14 @@ AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& fil
 class AddRun {
  public:
   AddRun(OpenedArchive& archive, const LevelFn& level, const StopRequest& stop,
-         const ProgressFn& progress, size_t jobs)
+         const ProgressFn& progress, size_t jobs, FileDates dates)
       : archive_(archive),
         base_(archive.entries),
         level_(level),
         stop_(stop),
         progress_(progress),
         jobs_(jobs == 0 ? AllCores() : jobs),
+        dates_(dates),
         writer_(archive.file) {}
 
   // The new index starts with these entries instead of all the old ones, and the new
@@ -342,7 +364,7 @@ class AddRun {
   }
 
   void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
-    files_ = SizeChosenFiles(paths, archivePath);
+    files_ = SizeChosenFiles(paths, archivePath, dates_);
     std::vector<IndexEntry> all = base_;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
     plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all), mustAppend_);
@@ -416,7 +438,7 @@ class AddRun {
       IndexEntry entry;
       if (f.isArchive) {
         const int level = ahead.LevelHere();
-        const std::vector<uint8_t> block = MakeBlock(ReadArchiveAsItWas(f), f.name, level, entry);
+        const std::vector<uint8_t> block = MakeBlock(ReadArchiveAsItWas(f), f, level, entry);
         writer_.WriteAt(position, block);
       } else if (MadeAtItsTurn(f)) {
         entry = StreamBlock(f, ahead.LevelHere(), position);
@@ -445,8 +467,8 @@ class AddRun {
   IndexEntry StreamBlock(const ChosenFile& f, int level, int64_t position) {
     const int64_t n = f.size;
     const int64_t dataAt = position + kBlockHeaderSize;
-    BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
-                       kMethodStored};
+    BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n),
+                       static_cast<int32_t>(f.date), kMethodStored};
     if (level >= 0 && level <= 2 && StreamCompressed(f, level, dataAt, header.packedSize)) {
       header.method = kMethodCompressed;
     } else {
@@ -459,8 +481,12 @@ class AddRun {
     std::vector<uint8_t> raw;
     AppendBlockHeader(raw, header);
     writer_.WriteAt(position, raw);
-    return IndexEntry{
-        header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), f.name};
+    return IndexEntry{header.packedSize,
+                      header.originalSize,
+                      f.date,
+                      0,
+                      static_cast<uint8_t>(header.method),
+                      f.name};
   }
 
   // Codes f into the archive from dataAt on; false when the stream does not pay, and then
@@ -542,6 +568,7 @@ class AddRun {
   const StopRequest& stop_;
   const ProgressFn& progress_;
   size_t jobs_;
+  FileDates dates_;
   ArchiveWriter writer_;
   std::vector<ChosenFile> files_;
   AddPlan plan_;
@@ -552,10 +579,10 @@ class AddRun {
 
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const StopRequest& stop, const ProgressFn& progress,
-                   size_t jobs) {
+                   size_t jobs, FileDates dates) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return AddResult{true, 0, {}};
-  AddRun(*archive, level, stop, progress, jobs).Run(files, path);
+  AddRun(*archive, level, stop, progress, jobs, dates).Run(files, path);
   AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;
@@ -563,12 +590,13 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 
 void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
                          const std::vector<bool>& dropped, const LevelFn& level,
-                         const StopRequest& stop, const ProgressFn& progress, size_t jobs) {
+                         const StopRequest& stop, const ProgressFn& progress, size_t jobs,
+                         FileDates dates) {
   std::vector<IndexEntry> kept;
   for (size_t i = 0; i < archive.entries.size(); ++i) {
     if (!dropped[i]) kept.push_back(archive.entries[i]);
   }
-  AddRun run(archive, level, stop, progress, jobs);
+  AddRun run(archive, level, stop, progress, jobs, dates);
   run.DropAndAppend(std::move(kept));
   run.Run(files, archive.file.Path());
 }

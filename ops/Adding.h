@@ -15,6 +15,10 @@ namespace quarvel {
 // The compression level for the next file: 0 to 2 compress, 3 stores.
 using LevelFn = std::function<int()>;
 
+// The fileDate of the added entries: 0, as the window writes them, or each file's modification
+// time in local time as MS-DOS stores it (DosDateOfTime, core/Row.h).
+enum class FileDates { Zero, FromFiles };
+
 struct AddResult {
   bool badSignature = false;      // the archive's signature is wrong; nothing was done
   size_t added = 0;               // files
@@ -32,7 +36,9 @@ struct AddResult {
 // - Every chosen file is named, opened and sized before the first write. A missing or
 //   unreadable file, one that is not a regular file (a FIFO, a device:
 //   "P is not a regular file"), or a file name of more than 254 bytes or holding "\\"
-//   (named in the message) fails with nothing written.
+//   (named in the message) fails with nothing written. A file is stored under its file name
+//   converted from the locale's character set to Windows-1252 (core/LocaleNames.h); a name
+//   with a character the code page lacks fails, naming that character, with nothing written.
 // - A file is read to its end, whatever size it reports. One that changes between its
 //   sizing and the end of its last read fails ("P changed while it was being added", P the
 //   path as given): its size, modification or change time (fstat) differs, or another
@@ -55,9 +61,10 @@ struct AddResult {
 // file does not pay, it is read again and stored over the stream. Smaller files are read
 // whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
 // most 64 MiB of file bytes in flight (each with its stream).
+// The files' dates are taken as they are sized.
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const StopRequest& stop, const ProgressFn& progress = {},
-                   size_t jobs = 0);
+                   size_t jobs = 0, FileDates dates = FileDates::Zero);
 
 // For a replace: appends the files after the end of the archive opened for its rewrite,
 // followed by a new index that holds the entries not dropped (one flag per index entry) and
@@ -66,6 +73,7 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
 // open and locked; archive is not read again.
 void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>& files,
                          const std::vector<bool>& dropped, const LevelFn& level,
-                         const StopRequest& stop, const ProgressFn& progress = {}, size_t jobs = 0);
+                         const StopRequest& stop, const ProgressFn& progress = {}, size_t jobs = 0,
+                         FileDates dates = FileDates::Zero);
 
 }  // namespace quarvel

@@ -15,6 +15,7 @@
 #include "core/Error.h"
 #include "core/File.h"
 #include "core/Format.h"
+#include "core/LocaleNames.h"
 #include "core/Row.h"
 #include "ops/Job.h"
 #include "ops/ListedRows.h"
@@ -185,6 +186,13 @@ class NewFile {
     if (size != 0) file_->Write(bytes, size);
   }
   void Sync() { file_->Sync(); }
+  // Set through the work folder, so no link is followed.
+  void SetModified(int64_t seconds) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+    if (::utimensat(folder_, name_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+      ThrowIoError(errno, name_);
+    }
+  }
   // A failed close may be the first report of a failed write.
   void Close() { file_->Close(); }
   // To `name` in the open folder `to`. A link of that name is replaced itself, never the
@@ -245,8 +253,9 @@ class FileWriter {
 
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
+  // modified, when given, is the file's modification time.
   bool Write(const std::string& name, const ContentFn& content, bool replacing,
-             const StopRequest& stop) {
+             std::optional<int64_t> modified, const StopRequest& stop) {
     const int target = Folder();
     const int folder = work_.Get(target, name);
     std::optional<NewFile> file;
@@ -256,6 +265,7 @@ class FileWriter {
       NamingTheEntry(name, [&] { file->Write(bytes, size); });
     });
     NamingTheEntry(name, [&] {
+      if (modified) file->SetModified(*modified);
       if (replacing) file->Sync();
       file->Close();
     });
@@ -386,14 +396,20 @@ class ExtractRun {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
       return;
     }
-    const AtName at = WhatIsAt(writer_.Folder(), name);
+    const std::optional<std::string> fileName = LocaleFromWindows1252(name);
+    if (!fileName) {
+      report_.passedOver.push_back({item, name, PassedOver::Reason::NoLocaleForm});
+      return;
+    }
+    const AtName at = WhatIsAt(writer_.Folder(), *fileName);
     const ContentFn content = [&](const SinkFn& sink) {
       archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
       StreamBlockContent(archive.file, header, sink);
     };
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable, stop)) {
+    } else if (writer_.Write(*fileName, content, at.kind == AtTarget::Replaceable,
+                             ModifiedTime(entry), stop)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
@@ -401,6 +417,11 @@ class ExtractRun {
   }
 
  private:
+  std::optional<int64_t> ModifiedTime(const IndexEntry& entry) const {
+    if (!options_.keepDates || !IsValidDosDate(entry.fileDate)) return std::nullopt;
+    return TimeOfDosDate(entry.fileDate);
+  }
+
   const ExtractOptions& options_;
   ArchiveReader archives_;
   ListedArchives listed_;

@@ -16,10 +16,14 @@ struct ExtractOptions {
   std::string folder;     // used as typed
   bool allFiles = false;  // the window's choice: all rows, otherwise the selected ones
   bool overwrite = false;
+  // Each file written gets the entry's fileDate as its modification time where that is a
+  // valid MS-DOS date and time (taken as local time); otherwise, and without this, the time
+  // of extraction.
+  bool keepDates = false;
 };
 
 struct PassedOver {
-  enum class Reason { FileExists, UnsafeName, IsAnArchive, NotAFile };
+  enum class Reason { FileExists, UnsafeName, IsAnArchive, NotAFile, NoLocaleForm };
   size_t row = 0;
   std::string name;
   Reason reason = Reason::FileExists;
@@ -59,6 +63,9 @@ bool IsSafeEntryName(const std::string& name);
 //   holds "/", "\" or a zero byte is passed over (Reason::UnsafeName). This check comes
 //   after the block header has been read and the block found inside the file, so even a
 //   passed-over row needs such a block.
+// - Writes each file under its entry's name converted from Windows-1252 to the locale's
+//   character set (core/LocaleNames.h), so a round trip through add gives the same bytes; a
+//   name with a character the locale cannot write is passed over (Reason::NoLocaleForm).
 // - Writes nowhere but the folder: it is opened once, when the first row with a safe
 //   Name comes (a link there is followed then, as the user chose it), and from then on
 //   everything, the run's own folder included, is reached through that descriptor and

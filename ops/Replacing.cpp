@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "core/Text.h"
 #include "ops/Deleting.h"
 #include "ops/Listing.h"
@@ -19,7 +20,7 @@ namespace {
 std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
                            const std::vector<std::string>& files, size_t& count) {
   std::vector<std::string> names;
-  for (const std::string& f : files) names.push_back(UpperAscii(FileNameOfPath(f)));
+  for (const std::string& f : files) names.push_back(UpperAscii(EntryNameOfFile(f)));
   std::vector<bool> replaced(entries.size(), false);
   count = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -34,7 +35,7 @@ std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
 void RefuseSameNames(const std::vector<std::string>& files) {
   std::map<std::string, size_t> firstOfName;
   for (size_t i = 0; i < files.size(); ++i) {
-    const auto [at, isNew] = firstOfName.emplace(UpperAscii(FileNameOfPath(files[i])), i);
+    const auto [at, isNew] = firstOfName.emplace(UpperAscii(EntryNameOfFile(files[i])), i);
     if (!isNew) throw SameNameFiles(files[at->second], files[i]);
   }
 }
@@ -53,7 +54,7 @@ bool SameEntryName(const std::string& a, const std::string& b) {
 
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const StopRequest& stop,
-                           const ProgressFn& progress, size_t jobs) {
+                           const ProgressFn& progress, size_t jobs, FileDates dates) {
   RefuseSameNames(files);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return ReplaceResult{true, 0, 0, {}};
@@ -62,10 +63,10 @@ ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::strin
   if (result.replaced == 0) {
     archive->file.Close();
     archive.reset();
-    const AddResult added = AddFiles(path, files, level, stop, progress, jobs);
+    const AddResult added = AddFiles(path, files, level, stop, progress, jobs, dates);
     return ReplaceResult{added.badSignature, 0, added.added, added.index};
   }
-  AppendFilesDropping(*archive, files, replaced, level, stop, progress, jobs);
+  AppendFilesDropping(*archive, files, replaced, level, stop, progress, jobs, dates);
   const auto compactionFailed = [](std::string_view cause) {
     return "The files replaced the entries of their names, but compacting the archive failed: " +
            WithFullStop(std::string(cause));

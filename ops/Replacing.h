@@ -51,6 +51,7 @@ class SameNameFiles : public Error {
 // window.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const StopRequest& stop,
-                           const ProgressFn& progress = {}, size_t jobs = 0);
+                           const ProgressFn& progress = {}, size_t jobs = 0,
+                           FileDates dates = FileDates::Zero);
 
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Error.h"
+#include "core/LocaleNames.h"
 #include "ops/Extracting.h"
 #include "ui/DisplayText.h"
 #include "ui/FileListModel.h"
@@ -80,9 +81,10 @@ class DelayedDragFiles : public QMimeData {
         folder_(std::move(folder)),
         rows_(std::move(rows)),
         listedArchives_(std::move(listedArchives)) {
+    // Extraction writes each name in the locale's character set.
     for (const Row& row : rows_) {
-      urls_.append(QUrl::fromLocalFile(folder_ + QLatin1Char('/') +
-                                       QFile::decodeName(std::string(row.Name()).c_str())));
+      const std::string name = LocaleOrBytes(row.Name());
+      urls_.append(QUrl::fromLocalFile(folder_ + QLatin1Char('/') + QFile::decodeName(name.c_str())));
     }
   }
 

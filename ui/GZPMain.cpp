@@ -40,6 +40,7 @@
 #include "ops/Adding.h"
 #include "ops/Creating.h"
 #include "ops/Deleting.h"
+#include "ops/Folders.h"
 #include "ops/Interrupt.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
@@ -214,16 +215,17 @@ bool IsCut(const QTableView& view, const QModelIndex& index) {
 // ---------------------------------------------------------------------------------------
 
 bool IsArchivePath(const QString& path) {
-  return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive);
+  return path.endsWith(QStringLiteral(".gzp"), Qt::CaseInsensitive) && QFileInfo(path).isFile();
 }
 
-// The local files of a drag, or an empty list when anything else (a folder, a web
-// address) is in it: neither opening nor adding can do anything with those.
+// The local files and folders of a drag, or an empty list when anything else (a web
+// address, a device) is in it: neither opening nor adding can do anything with those.
 QStringList LocalFilesOf(const QMimeData* data) {
   QStringList files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile() || !QFileInfo(url.toLocalFile()).isFile()) return {};
+    const QFileInfo info(url.toLocalFile());
+    if (!url.isLocalFile() || !(info.isFile() || info.isDir())) return {};
     files.append(url.toLocalFile());
   }
   return files;
@@ -928,8 +930,12 @@ void TGZPMainWindow::RunDrop(Drop drop) {
         MergeInBackground(paths);
         break;
       case DropKind::AddFiles:
-        // Adding may have been switched off since the drop.
-        if (AddGZP->isEnabled()) AddInBackground(paths);
+        // Adding may have been switched off since the drop. A folder adds the files
+        // directly inside it, as gzp add does; one that holds none adds nothing.
+        if (AddGZP->isEnabled()) {
+          const std::vector<std::string> files = FilesOfFolders(paths, false);
+          if (!files.empty()) AddInBackground(files);
+        }
         break;
       case DropKind::None:
         break;

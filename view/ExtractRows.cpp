@@ -53,7 +53,9 @@ std::string ExtractedText(const ExtractReport& report, const std::string& folder
       {PassedOver::Reason::FileExists, "existing file", "existing files"},
       {PassedOver::Reason::UnsafeName, "unsafe name", "unsafe names"},
       {PassedOver::Reason::IsAnArchive, "name of a listed archive", "names of listed archives"},
-      {PassedOver::Reason::NotAFile, "folder or special file", "folders or special files"}};
+      {PassedOver::Reason::NotAFile, "folder or special file", "folders or special files"},
+      {PassedOver::Reason::NoLocaleForm, "name the system cannot write",
+       "names the system cannot write"}};
   text += "; " + std::to_string(report.passedOver.size()) + " passed over:";
   const char* separator = " ";
   for (const Reason& reason : kReasons) {

@@ -36,7 +36,8 @@ int WaitFor(pid_t pid) {
 namespace {
 
 GzpResult Spawn(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                const std::string& stdoutPath, const std::string& locale) {
+                const std::string& stdoutPath, const std::string& locale,
+                const std::string& timeZone = "") {
   const TempDir capture;
   const std::string errPath = capture.File("stderr");
   const std::string outPath = stdoutPath.empty() ? capture.File("stdout") : stdoutPath;
@@ -55,7 +56,8 @@ GzpResult Spawn(const std::vector<std::string>& args, const std::filesystem::pat
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::string lcAll = "LC_ALL=" + locale;
-  char* envp[] = {lcAll.data(), nullptr};
+  std::string tz = "TZ=" + timeZone;
+  char* envp[] = {lcAll.data(), timeZone.empty() ? nullptr : tz.data(), nullptr};
 
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp);
@@ -180,6 +182,11 @@ GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::pa
 GzpResult RunGzpInLocale(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                          const std::string& locale) {
   return Spawn(args, cwd, "", locale);
+}
+
+GzpResult RunGzpInTimeZone(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& timeZone) {
+  return Spawn(args, cwd, "", "C", timeZone);
 }
 
 GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,

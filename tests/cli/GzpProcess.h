@@ -25,6 +25,10 @@ GzpResult RunGzp(const std::vector<std::string>& args, const std::filesystem::pa
 GzpResult RunGzpInLocale(const std::vector<std::string>& args, const std::filesystem::path& cwd,
                          const std::string& locale);
 
+// As RunGzp, with TZ set to timeZone, such as "XST-2" for two hours ahead of UTC.
+GzpResult RunGzpInTimeZone(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const std::string& timeZone);
+
 // As RunGzp, with standard output sent to the file stdoutPath (such as /dev/full) and
 // not captured.
 GzpResult RunGzpWithStdout(const std::vector<std::string>& args, const std::filesystem::path& cwd,

@@ -47,8 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"add", "a.gzp", "textures/x.tga"},
                     1,
                     "gzp: add: textures/x.tga: File not found.\n"},
-        MessageCase{
-            "folderAsFile", {"add", "a.gzp", "textures"}, 1, "gzp: add: textures: is a folder\n"},
+        MessageCase{"folderAsArchive",
+                    {"add", "textures", "a.gzp"},
+                    1,
+                    "gzp: add: textures: is a folder\n"},
         MessageCase{"missingArchive",
                     {"add", "new.gzp", "x.tga"},
                     1,
@@ -125,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"list", "--tvs", "a.gzp"},
                     2,
                     "gzp: list: unknown option --tvs; did you mean --tsv?\nusage: gzp list [--tsv "
-                    "| --json | -1] ARCHIVE...\n"}),
+                    "| --json | -1] ARCHIVE... [-- NAME...]\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class ExtractFolder : public ::testing::Test {

@@ -109,8 +109,8 @@ Row RowNamed(std::string_view name, std::string_view source) {
   return Row(entry, std::make_shared<const ListedArchive>(std::string(source)), 0);
 }
 
-// For a pipe the names keep their bytes, as documented; for a terminal they are shown as the
-// table shows them.
+// For a pipe the names are converted to the locale's character set, controls and all, so that
+// they can be given back as NAMEs; for a terminal they are shown as the table shows them.
 TEST(ProgramForms, AreShownForATerminalOnly) {
   const InLocale locale("C.UTF-8");
   const Row row = RowNamed("\x1B[2J\x9D\tx.txt", "\xE2\x80\xAE.gzp");
@@ -119,11 +119,11 @@ TEST(ProgramForms, AreShownForATerminalOnly) {
   NamesWriter(shownNames, true).Add(row);
   TsvWriter(pipedTsv).Add(row);
   TsvWriter(shownTsv, true).Add(row);
-  EXPECT_EQ(pipedNames.str(), "\x1B[2J\x9D\\tx.txt\n");
+  EXPECT_EQ(pipedNames.str(), "\x1B[2J\xC2\x9D\\tx.txt\n");
   EXPECT_EQ(shownNames.str(), "\\x1B[2J\\x9D\\tx.txt\n");
-  EXPECT_EQ(
-      pipedTsv.str(),
-      "\x1B[2J\x9D\\tx.txt\ttxt\t\xE2\x80\xAE.gzp\t1\t17\tnone\tunknown\t\xE2\x80\xAE.gzp\t16\n");
+  EXPECT_EQ(pipedTsv.str(),
+            "\x1B[2J\xC2\x9D\\tx.txt\ttxt\t\xE2\x80\xAE.gzp\t1\t17\tnone\tunknown\t\xE2\x80\xAE."
+            "gzp\t16\n");
   EXPECT_EQ(shownTsv.str(),
             "\\x1B[2J\\x9D\\tx.txt\ttxt\t\\u{202E}.gzp\t1\t17\tnone\tunknown\t\\u{202E}.gzp\t16\n");
 }

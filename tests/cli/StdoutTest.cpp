@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "gzp: extract: -O writes to standard output; -C and --overwrite do not go with "
-                   "it\nusage: gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- "
+                   "it\nusage: gzp extract [-v] [-q] [--overwrite] [--each] [--keep-dates] [-C DIR "
+                   "| -O] ARCHIVE... [-- "
                    "NAME...]\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 

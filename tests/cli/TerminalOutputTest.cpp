@@ -66,10 +66,11 @@ TEST_F(TerminalOutput, TableSpellsOutNamesAndSources) {
 
 constexpr const char* kNamesShown = "\\x1B]0;TITLE\\x07\n\\x1B[2J\na\xE2\x80\xBA\nb\\x9D\nc\\x7F\n";
 
-TEST_F(TerminalOutput, NamesKeepTheirBytesInAPipe) {
+// In a pipe the names are in the locale's character set, unescaped but for EscapeTsv's five.
+TEST_F(TerminalOutput, NamesAreTheLocalesInAPipe) {
   const GzpResult r = RunGzpInLocale({"list", "-1", kRtlArchive}, dir_.Path(), kUtf8);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "\x1B]0;TITLE\x07\n\x1B[2J\na\x9B\nb\x9D\nc\x7F\n");
+  EXPECT_EQ(r.out, "\x1B]0;TITLE\x07\n\x1B[2J\na\xE2\x80\xBA\nb\xC2\x9D\nc\x7F\n");
 }
 
 TEST_F(TerminalOutput, NamesAreSpelledOutOnATerminal) {

@@ -27,14 +27,17 @@ TEST_P(WrongUsage, ExitsWithTwoAndAHint) {
 }
 
 constexpr const char* kMain = "usage: gzp COMMAND [OPTION]... ARGUMENT...\n";
-constexpr const char* kList = "usage: gzp list [--tsv | --json | -1] ARCHIVE...\n";
+constexpr const char* kList = "usage: gzp list [--tsv | --json | -1] ARCHIVE... [-- NAME...]\n";
 constexpr const char* kNew = "usage: gzp new [--force] ARCHIVE\n";
 constexpr const char* kAdd =
-    "usage: gzp add [-v] [--replace] [--level best|medium|fast|none|0|1|2|3] [-j N] ARCHIVE "
+    "usage: gzp add [-v] [-q] [--replace] [-r] [--keep-dates] [--level "
+    "best|medium|fast|none|0|1|2|3] [-j N] "
+    "ARCHIVE "
     "FILE...\n";
 constexpr const char* kDelete = "usage: gzp delete [-v] ARCHIVE [--] NAME...\n";
 constexpr const char* kExtract =
-    "usage: gzp extract [-v] [--overwrite] [-C DIR | -O] ARCHIVE... [-- NAME...]\n";
+    "usage: gzp extract [-v] [-q] [--overwrite] [--each] [--keep-dates] [-C DIR | -O] ARCHIVE... "
+    "[-- NAME...]\n";
 constexpr const char* kVerify = "usage: gzp verify ARCHIVE...\n";
 
 std::string Hint(const char* reason, const char* usage) {

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "core/Error.h"
+#include "ops/Folders.h"
 #include "ops/Renaming.h"
 #include "ops/Replacing.h"
 #include "ops/Verifying.h"
@@ -353,6 +354,39 @@ TEST_P(AddFaults, ChosenFileFailingToReadLeavesTheArchiveByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AddFaults, ::testing::Bool(), [](const auto& info) {
   return std::string(info.param ? "block_after_index" : "as_written");
+});
+
+// A folder given to add, with a subfolder: its files, expanded before the archive is opened,
+// go in as any chosen files do, so every fault leaves the old archive or the new one.
+class FolderAddFaults : public FaultSweep, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    FaultSweep::SetUp();
+    std::filesystem::create_directories(dir.Path() / "mod" / "sub");
+    MakeFile("mod/orders.txt", Text(3000, "orders of the day"));
+    MakeFile("mod/static.raw", Noise(500, 3));
+    MakeFile("mod/empty.dat", "");
+    MakeFile("mod/sub/below.txt", Text(800, "below"));
+    const bool recursive = GetParam();
+    run = [this, recursive] {
+      AddFiles(
+          archive, FilesOfFolders({dir.File("mod")}, recursive), [] { return 0; }, NoStop());
+    };
+    CleanRun();
+    ASSERT_EQ(newContent.files.size(), oldContent.files.size() + (recursive ? 4 : 3));
+  }
+};
+
+TEST_P(FolderAddFaults, FailingWriteLeavesTheOldArchiveByteForByteOrTheNewOne) {
+  FailEachWrite();
+}
+
+TEST_P(FolderAddFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+  StopAfterEachWrite();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, FolderAddFaults, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "recursive" : "folder_only");
 });
 
 // Files large enough to stream into the archive: one whose stream pays, and one whose

@@ -160,13 +160,28 @@ class DropAndKeysTest : public QObject {
     QCOMPARE(ui.RowCount(), 1);
   }
 
-  void aDroppedFolderIsRefused() {
+  // As gzp add without -r: the files directly inside, in byte order of their names; a folder
+  // named as an archive is a folder all the same.
+  void aDroppedFolderAddsTheFilesDirectlyInsideIt() {
     TempDir dir;
     const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
-    std::filesystem::create_directory(dir.Path() / "folder.gzp");
+    std::filesystem::create_directories(dir.Path() / "folder.gzp" / "sub");
+    WriteFileText(dir.File("folder.gzp/b.txt"), "bee");
+    WriteFileText(dir.File("folder.gzp/a.txt"), "ay");
+    WriteFileText(dir.File("folder.gzp/sub/below.txt"), "left out");
     WindowDriver ui({path});
-    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.File("folder.gzp"))}));
-    QVERIFY(!DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.Path().string())}));
+    QVERIFY(DropFiles(ui.List()->viewport(), InTheList(ui), {Q(dir.File("folder.gzp"))}));
+    QTRY_COMPARE(ui.RowCount(), 3);
+    QCOMPARE(ui.Column(quarvel::kColName), QStringList({"old.txt", "a.txt", "b.txt"}));
+    QCOMPARE(ui.Status(), Quoted(path) + ": 2 files added");
+  }
+
+  void aDroppedFolderIsRefusedOffTheList() {
+    TempDir dir;
+    const std::string path = Archive(dir, "pack.gzp", {"old.txt"});
+    std::filesystem::create_directory(dir.Path() / "folder");
+    WindowDriver ui({path});
+    QVERIFY(!DropFiles(ui.Find<QWidget>("Bevel1"), QPoint(400, 50), {Q(dir.File("folder"))}));
     QCOMPARE(ui.Status(), Quoted(path));
   }
 

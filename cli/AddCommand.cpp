@@ -121,10 +121,10 @@ int RunAdd(const AddArguments& args, Console& console) {
     const LevelFn levelFn = [level] { return level; };
     const FileDates dates = args.keepDates ? FileDates::FromFiles : FileDates::Zero;
     const ReplaceResult result =
-        replace ? ReplaceFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs,
-                               dates)
-                : AsReplaceResult(AddFiles(archive, files, levelFn, SignalStop(),
-                                           progress.Callback(), jobs, dates));
+        replace
+            ? ReplaceFiles(archive, files, levelFn, SignalStop(), progress.Callback(), jobs, dates)
+            : AsReplaceResult(AddFiles(archive, files, levelFn, SignalStop(), progress.Callback(),
+                                       jobs, dates));
     progress.Finish();
     if (result.badSignature) {
       Tell(console, reporting, archive, status::kInvalidSignature);

@@ -110,7 +110,7 @@ class NameChoice {
 
  private:
   std::vector<std::string> names_;
-  std::vector<std::string> entryNames_;                // per NAME, converted to Windows-1252
+  std::vector<std::string> entryNames_;               // per NAME, converted to Windows-1252
   std::vector<std::optional<NamePattern>> patterns_;  // per NAME; nullopt for a plain name
   std::vector<bool> matched_;
 };

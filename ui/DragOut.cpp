@@ -84,7 +84,8 @@ class DelayedDragFiles : public QMimeData {
     // Extraction writes each name in the locale's character set.
     for (const Row& row : rows_) {
       const std::string name = LocaleOrBytes(row.Name());
-      urls_.append(QUrl::fromLocalFile(folder_ + QLatin1Char('/') + QFile::decodeName(name.c_str())));
+      urls_.append(
+          QUrl::fromLocalFile(folder_ + QLatin1Char('/') + QFile::decodeName(name.c_str())));
     }
   }
 

@@ -250,7 +250,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   QShortcut* SelectAllKey = nullptr;
   QShortcut* DeleteKey = nullptr;  // runs Delete1Click, as the popup entry does
   QShortcut* UndoKey = nullptr;
-  QShortcut* QuitKey = nullptr;    // Ctrl+Q closes the window
+  QShortcut* QuitKey = nullptr;  // Ctrl+Q closes the window
 
   // The commands.
   QAction* GZPNew = nullptr;

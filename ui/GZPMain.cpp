@@ -793,6 +793,7 @@ void TGZPMainWindow::GZPOpenMain(const std::string& path) {
 void TGZPMainWindow::OpenFromCommandLine(const std::vector<std::string>& arguments) {
   RunCommand(this, [&] { quarvel::OpenFromCommandLine(*this, session_, arguments); });
   if (!arguments.empty()) RememberListedArchive(arguments.front());
+  FitSourceColumn();
   ApplyRememberedSort();
 }
 

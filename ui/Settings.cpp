@@ -172,6 +172,7 @@ void TGZPMainWindow::ApplyRememberedSort() {
 // Which archive holds a row shows at once, above all in the merged view: Source is widened to
 // its text after a listing, never narrowed below what the user made it.
 void TGZPMainWindow::FitSourceColumn() {
+  if (RowCount() == 0) return;  // the designed width until there is a text to show
   QHeaderView* header = Filelist->horizontalHeader();
   const int before = header->sectionSize(kColSource);
   Filelist->resizeColumnToContents(kColSource);

@@ -616,7 +616,8 @@ class MainWindowTest : public QObject {
     //                                 row column                cut
     QTest::newRow("long name") << 0 << int(quarvel::kColName) << true;
     QTest::newRow("short name") << 1 << int(quarvel::kColName) << false;
-    QTest::newRow("Source at 20") << 1 << int(quarvel::kColSource) << true;
+    // A listing widens Source to its text, so that which archive holds a row reads in full.
+    QTest::newRow("Source fits") << 1 << int(quarvel::kColSource) << false;
     QTest::newRow("size") << 1 << int(quarvel::kColSize) << false;
   }
   void cutCellsShowTheirWholeText() {

@@ -11,9 +11,9 @@
 namespace quarvel::ui {
 
 void TGZPMainWindow::BuildEntryCommands() {
-  GZPReplace = MakeAction("GZPReplace", QStringLiteral("Replace..."));
+  GZPReplace = MakeAction("GZPReplace", tr("Replace..."));
   GZPReplace->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-  GZPRename = MakeAction("GZPRename", QStringLiteral("Rename..."));
+  GZPRename = MakeAction("GZPRename", tr("Rename..."));
   GZPRename->setShortcut(QKeySequence(Qt::Key_F2));
   connect(GZPReplace, &QAction::triggered, this, &TGZPMainWindow::GZPReplaceExecute);
   connect(GZPRename, &QAction::triggered, this, &TGZPMainWindow::GZPRenameExecute);

@@ -12,11 +12,11 @@ constexpr int kCountMargin = 6;
 
 FilterField::FilterField(QWidget* parent) : QLineEdit(parent) {
   setObjectName(QStringLiteral("FilterField"));
-  setPlaceholderText(QStringLiteral("Filter by name (Ctrl+F)"));
+  setPlaceholderText(tr("Filter by name (Ctrl+F)"));
   // The placeholder is gone once text is typed; a screen reader still needs the field's name.
-  setAccessibleName(QStringLiteral("Filter by name"));
+  setAccessibleName(tr("Filter by name"));
   setAccessibleDescription(
-      QStringLiteral("Shows only the files whose name holds the text or matches the pattern"));
+      tr("Shows only the files whose name holds the text or matches the pattern"));
   setClearButtonEnabled(true);
   count_ = new QLabel(this);
   count_->setObjectName(QStringLiteral("FilterCount"));

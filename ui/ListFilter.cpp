@@ -52,9 +52,8 @@ void TGZPMainWindow::FilterChange(const QString& typed) {
 
 void TGZPMainWindow::ShowFilterCount() {
   const bool set = model_->Filter().IsSet();
-  FilterEdit->ShowCount(
-      set ? QString::fromStdString(ShownOfListed(model_->RowCount(), model_->ListedRowCount()))
-          : QString());
+  FilterEdit->ShowCount(set ? tr("%1 of %2").arg(model_->RowCount()).arg(model_->ListedRowCount())
+                            : QString());
 }
 
 size_t TGZPMainWindow::ListedRowCount() const {

@@ -104,7 +104,7 @@ void TGZPMainWindow::ReplaceInBackground(const std::vector<std::string>& files) 
   quarvel::Session session = session_;
   const std::string path = session.ArchivePath;
   BackgroundJob job;
-  job.doing = QStringLiteral("Replacing %1 in %2").arg(FilesText(files.size()), Quoted(path));
+  job.doing = tr("Replacing %1 in %2").arg(FilesText(files.size()), Quoted(path));
   job.cancellable = true;
   for (const std::string& file : files) job.total += SizeOfFile(file);
   if (!files.empty()) job.firstItem = DisplayPath(files.front());
@@ -137,7 +137,7 @@ void TGZPMainWindow::DeleteInBackground() {
 void TGZPMainWindow::UndoInBackground() {
   if (!undo_.CanUndo()) return;
   ChangeInBackground(
-      QStringLiteral("Undoing the last delete"),
+      tr("Undoing the last delete"),
       [this](quarvel::Window& window, quarvel::Session& session, const quarvel::StopRequest&,
              const quarvel::ProgressFn&) { quarvel::UndoCommand(window, session, undo_); });
 }

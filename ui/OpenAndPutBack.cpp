@@ -34,6 +34,12 @@ bool OpenWithDesktop(const QUrl& url) {
 
 constexpr int kSettleMs = 300;
 
+// The error box shows a message as the bytes of a path would show, so a translated message
+// goes there in those bytes.
+[[noreturn]] void Refuse(const QString& message) {
+  throw Error(PathBytes(message));
+}
+
 }  // namespace
 
 namespace seams {
@@ -52,7 +58,7 @@ OpenAndPutBack::OpenAndPutBack(QWidget* owner, QAbstractItemView* list, quarvel:
       watcher_(new QFileSystemWatcher(this)),
       settle_(new QTimer(this)) {
   setObjectName(QStringLiteral("OpenAndPutBack"));
-  open_ = new QAction(QStringLiteral("Open"), this);
+  open_ = new QAction(tr("Open"), this);
   open_->setObjectName(QStringLiteral("Open1"));
   // Shown in the menu; the keys are shortcuts of the window, as Delete's is.
   open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
@@ -90,7 +96,7 @@ void OpenAndPutBack::EnsureFolder() {
   if (copies_) return;
   QTemporaryDir made(QDir::tempPath() + QStringLiteral("/quarvel-open-XXXXXX"));
   if (!made.isValid())
-    throw Error("Cannot make a private folder for the copies: " + made.errorString().toStdString());
+    Refuse(tr("Cannot make a private folder for the copies: %1").arg(made.errorString()));
   made.setAutoRemove(false);  // a changed copy not put back outlives the window
   folder_ = made.path();
   copies_ = std::make_unique<quarvel::OpenCopies>(PathBytes(folder_));
@@ -110,13 +116,14 @@ void OpenAndPutBack::OpenRow() {
     EnsureFolder();
     const quarvel::OpenCopy* copy = copies_->Make(window_, *row);
     if (!copy) {
-      throw Error(window_.RowAt(*row).Text(kColName) + " cannot be opened: its name is unsafe");
+      Refuse(tr("%1 cannot be opened: its name is unsafe")
+                 .arg(QString::fromStdString(window_.RowAt(*row).Text(kColName))));
     }
     window_.SetStatusText(quarvel::status::OpenedAsCopy(copy->name, copy->file));
     const QString file = DisplayPath(copy->file);
     Watch(file);
     if (!OpenWithDesktop(QUrl::fromLocalFile(file)))
-      throw Error("No program of the desktop opens " + copy->file);
+      Refuse(tr("No program of the desktop opens %1").arg(file));
   });
 }
 
@@ -150,7 +157,7 @@ void OpenAndPutBack::OfferPutBack() {
     if (!putBack) continue;
     RunCommand(owner_, [&] {
       runChange_(
-          QStringLiteral("Putting back %1").arg(DisplayName(offer->name)),
+          tr("Putting back %1").arg(DisplayName(offer->name)),
           [this, file](quarvel::Window& window, quarvel::Session& session,
                        const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
             copies_->PutBack(window, session, file, stop, progress);
@@ -162,14 +169,14 @@ void OpenAndPutBack::OfferPutBack() {
 
 bool OpenAndPutBack::AskPutBack(const quarvel::OpenCopy& copy) {
   QMessageBox box(QMessageBox::Question, ApplicationTitle(),
-                  QStringLiteral("%1 has changed. Put it back into %2?")
+                  tr("%1 has changed. Put it back into %2?")
                       .arg(DisplayName(copy.name), QFileInfo(DisplayPath(copy.archive)).fileName()),
                   QMessageBox::NoButton, owner_);
   box.setObjectName(QStringLiteral("PutBackQuestion"));
   box.setTextFormat(Qt::PlainText);
-  QPushButton* putBack = box.addButton(QStringLiteral("Put back"), QMessageBox::AcceptRole);
+  QPushButton* putBack = box.addButton(tr("Put back"), QMessageBox::AcceptRole);
   putBack->setObjectName(QStringLiteral("PutBack"));
-  QPushButton* notNow = box.addButton(QStringLiteral("Not now"), QMessageBox::RejectRole);
+  QPushButton* notNow = box.addButton(tr("Not now"), QMessageBox::RejectRole);
   notNow->setObjectName(QStringLiteral("NotNow"));
   box.setDefaultButton(putBack);
   box.setEscapeButton(notNow);

@@ -147,8 +147,7 @@ void TGZPMainWindow::FillRecentMenu() {
       RunCommand(this, [&] { OpenInBackground(bytes); });
     });
   }
-  if (recentArchives_.isEmpty())
-    RecentMenu->addAction(QStringLiteral("No recent archives"))->setEnabled(false);
+  if (recentArchives_.isEmpty()) RecentMenu->addAction(tr("No recent archives"))->setEnabled(false);
 }
 
 void TGZPMainWindow::RememberListedArchive(const std::string& path) {

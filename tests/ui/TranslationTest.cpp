@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@
 
 #include "core/Error.h"
 #include "ui/GZPMain.h"
+#include "ui/RenameDialog.h"
 #include "ui/Translations.h"
 #include "ui/UiSeams.h"
 #include "ui/Unit1.h"
@@ -126,6 +129,46 @@ class TranslationTest : public QObject {
     QVERIFY(help.findChild<QLabel*>("Label1")->text().startsWith("Willkommen bei Quarvel 0.05!"));
   }
 
+  // The commands on chosen entries, the filter and the recent archives, in German.
+  void theWindowsCommandsSpeakGerman() {
+    QVERIFY(InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany)) >= 1);
+    TGZPMainWindow window;
+    QCOMPARE(window.findChild<QAction*>("Replace1")->text(), QString("Ersetzen..."));
+    QCOMPARE(window.findChild<QAction*>("Rename1")->text(), QString("Umbenennen..."));
+    QCOMPARE(window.findChild<QAction*>("Open1")->text(), QString::fromUtf8("\u00d6ffnen"));
+    auto* filter = window.findChild<QLineEdit*>("FilterField");
+    QCOMPARE(filter->placeholderText(), QString("Nach Namen filtern (Strg+F)"));
+    QCOMPARE(filter->accessibleName(), QString("Nach Namen filtern"));
+    // The tests keep no settings, so no archive is recent.
+    const QList<QAction*> recent = window.findChild<QMenu*>("RecentMenu")->actions();
+    QCOMPARE(recent.size(), 1);
+    QCOMPARE(recent.first()->text(), QString::fromUtf8("Keine zuletzt ge\u00f6ffneten Archive"));
+  }
+
+  // The reasons a new name is refused, in German; the character or number they name stays.
+  void renameRefusalsSpeakGerman_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << ""
+                           << "ein Name darf nicht leer sein";
+    QTest::newRow("slash") << "a/b" << QString::fromUtf8("\u201e/\u201c trennt Ordner");
+    QTest::newRow("too long") << QString(300, QLatin1Char('a'))
+                              << QString::fromUtf8(
+                                     "der Name ist l\u00e4nger als 254 Bytes, mehr kann ein "
+                                     "Archiv nicht speichern");
+    QTest::newRow("no form") << QString::fromUtf8("a\u4e00")
+                             << QString::fromUtf8(
+                                    "\u201e\u4e00\u201c l\u00e4sst sich in Windows-1252, der "
+                                    "Codepage der Namen im Archiv, nicht darstellen");
+  }
+
+  void renameRefusalsSpeakGerman() {
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QVERIFY(InstallTranslations(*qApp, QLocale(QLocale::German, QLocale::Germany)) >= 1);
+    QCOMPARE(quarvel::ui::RenameRefusal(typed), std::optional<QString>(reason));
+  }
+
   // The fixed messages of the error box are translated, also after an entry's name; the name and
   // the file the box concerns stay as they are.
   void errorBoxesSpeakGerman_data() {
@@ -168,6 +211,17 @@ class TranslationTest : public QObject {
          "/a.gzp (schreibgesch\u00fctzt): 1 Datei gel\u00f6scht"},
         {"/a.gzp (read only)", "/a.gzp (schreibgesch\u00fctzt)"},
         {"\"/a.gzp\"", "\"/a.gzp\""},
+        {"\"/a.gzp\": 3 files replaced", "\"/a.gzp\": 3 Dateien ersetzt"},
+        {"\"/a.gzp\": renamed to b: c.txt", "\"/a.gzp\": umbenannt in b: c.txt"},
+        {"/a.gzp (read only): undone",
+         "/a.gzp (schreibgesch\u00fctzt): r\u00fcckg\u00e4ngig gemacht"},
+        {"\"/a.gzp\": 2 files deleted (too large to undo)",
+         "\"/a.gzp\": 2 Dateien gel\u00f6scht (zu gro\u00df zum R\u00fcckg\u00e4ngigmachen)"},
+        {"\"/a.gzp\": 1 file deleted (too far along to cancel) (too large to undo)",
+         "\"/a.gzp\": 1 Datei gel\u00f6scht (zu weit fortgeschritten zum Abbrechen) (zu "
+         "gro\u00df zum R\u00fcckg\u00e4ngigmachen)"},
+        {"Replace cancelled: the archive is as it was",
+         "Ersetzen abgebrochen: Das Archiv ist unver\u00e4ndert"},
         {"Clicked into filelist column header 3", "Clicked into filelist column header 3"}};
     for (const auto& [set, shown] : rows) {
       QTest::newRow(qPrintable("de " + set)) << true << set << shown;

@@ -80,10 +80,60 @@
     </message>
 </context>
 <context>
+    <name>quarvel::ui::FilterField</name>
+    <message>
+        <source>Filter by name (Ctrl+F)</source>
+        <translation>Nach Namen filtern (Strg+F)</translation>
+    </message>
+    <message>
+        <source>Filter by name</source>
+        <translation>Nach Namen filtern</translation>
+    </message>
+    <message>
+        <source>Shows only the files whose name holds the text or matches the pattern</source>
+        <translation>Zeigt nur die Dateien, deren Name den Text enthält oder auf das Muster passt</translation>
+    </message>
+</context>
+<context>
     <name>quarvel::ui::HexView</name>
     <message>
         <source>Bytes of the file</source>
         <translation>Bytes der Datei</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::ui::OpenAndPutBack</name>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Cannot make a private folder for the copies: %1</source>
+        <translation>Der private Ordner für die Kopien kann nicht angelegt werden: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: its name is unsafe</source>
+        <translation>%1 kann nicht geöffnet werden: Sein Name ist unsicher</translation>
+    </message>
+    <message>
+        <source>No program of the desktop opens %1</source>
+        <translation>Kein Programm der Arbeitsumgebung öffnet %1</translation>
+    </message>
+    <message>
+        <source>Putting back %1</source>
+        <translation>Zurücklegen von %1</translation>
+    </message>
+    <message>
+        <source>%1 has changed. Put it back into %2?</source>
+        <translation>%1 wurde geändert. In %2 zurücklegen?</translation>
+    </message>
+    <message>
+        <source>Put back</source>
+        <translation>Zurücklegen</translation>
+    </message>
+    <message>
+        <source>Not now</source>
+        <translation>Nicht jetzt</translation>
     </message>
 </context>
 <context>
@@ -114,6 +164,41 @@
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>quarvel::ui::RenameDialog</name>
+    <message>
+        <source>a name cannot be empty</source>
+        <translation>ein Name darf nicht leer sein</translation>
+    </message>
+    <message>
+        <source>&quot;\&quot; separates folders on the game&apos;s platform</source>
+        <translation>„\“ trennt Ordner auf der Plattform des Spiels</translation>
+    </message>
+    <message>
+        <source>&quot;/&quot; separates folders</source>
+        <translation>„/“ trennt Ordner</translation>
+    </message>
+    <message>
+        <source>a name cannot hold a zero byte</source>
+        <translation>ein Name darf kein Nullbyte enthalten</translation>
+    </message>
+    <message>
+        <source>the name is longer than %1 bytes, the most an archive can store</source>
+        <translation>der Name ist länger als %1 Bytes, mehr kann ein Archiv nicht speichern</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no form in Windows-1252, the code page of the archive&apos;s names</source>
+        <translation>„%1“ lässt sich in Windows-1252, der Codepage der Namen im Archiv, nicht darstellen</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>New name of &quot;%1&quot;:</source>
+        <translation>Neuer Name für „%1“:</translation>
     </message>
 </context>
 <context>
@@ -227,6 +312,38 @@
     <message>
         <source> (read only)</source>
         <translation> (schreibgeschützt)</translation>
+    </message>
+    <message>
+        <source>Replace cancelled: the archive is as it was</source>
+        <translation>Ersetzen abgebrochen: Das Archiv ist unverändert</translation>
+    </message>
+    <message>
+        <source> (too large to undo)</source>
+        <translation> (zu groß zum Rückgängigmachen)</translation>
+    </message>
+    <message>
+        <source> (too far along to cancel)</source>
+        <translation> (zu weit fortgeschritten zum Abbrechen)</translation>
+    </message>
+    <message>
+        <source>1 file replaced</source>
+        <translation>1 Datei ersetzt</translation>
+    </message>
+    <message>
+        <source>%1 files replaced</source>
+        <translation>%1 Dateien ersetzt</translation>
+    </message>
+    <message>
+        <source>renamed to %1</source>
+        <translation>umbenannt in %1</translation>
+    </message>
+    <message>
+        <source>undone</source>
+        <translation>rückgängig gemacht</translation>
+    </message>
+    <message>
+        <source>%1 opened from its copy &quot;%2&quot;</source>
+        <translation>%1 aus seiner Kopie „%2“ geöffnet</translation>
     </message>
 </context>
 <context>
@@ -446,6 +563,30 @@ Einzelheiten in der Hilfe</translation>
     <message>
         <source>Deleting %1</source>
         <translation>Löschen von %1</translation>
+    </message>
+    <message>
+        <source>Replace...</source>
+        <translation>Ersetzen...</translation>
+    </message>
+    <message>
+        <source>Rename...</source>
+        <translation>Umbenennen...</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>Replacing %1 in %2</source>
+        <translation>Ersetzen von %1 in %2</translation>
+    </message>
+    <message>
+        <source>Undoing the last delete</source>
+        <translation>Rückgängigmachen des letzten Löschens</translation>
+    </message>
+    <message>
+        <source>No recent archives</source>
+        <translation>Keine zuletzt geöffneten Archive</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 # neither package installed and nothing else to fetch, else as apt-get's simulation.
 set -euo pipefail
 build=$1
+hardening=${2:-hardened}  # "plain" for a build without the hardening flags
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -71,18 +72,23 @@ cat "$out/lintian.txt"
 echo "lintian: no errors, no warnings"
 
 # The programs are built with Debian's hardening flags: lintian's info and pedantic tags name
-# none missing, and the dynamic section binds every symbol at start-up in a PIE.
-lintian -I --pedantic "${debs[@]}" >"$out/lintian-info.txt" 2>&1 || true
-if grep 'hardening-' "$out/lintian-info.txt"; then fail "lintian finds hardening missing"; fi
-for deb in "${debs[@]}"; do
-  dpkg-deb -x "$deb" "$out/hardened"
-done
-for program in "$out"/hardened/usr/bin/*; do
-  dynamic=$(readelf -d "$program")
-  [[ "$dynamic" == *"(FLAGS)"*"BIND_NOW"* && "$dynamic" == *"(FLAGS_1)"*"NOW"*"PIE"* ]] ||
-    fail "$(basename "$program") is not a PIE bound at start-up"
-done
-echo "hardening: every program is a PIE with BIND_NOW; lintian names no hardening missing"
+# none missing, and the dynamic section binds every symbol at start-up in a PIE. A sanitizer
+# build is not hardened (the sanitizers and fortify do not go together), so it is not checked.
+if [[ "$hardening" == hardened ]]; then
+  lintian -I --pedantic "${debs[@]}" >"$out/lintian-info.txt" 2>&1 || true
+  if grep 'hardening-' "$out/lintian-info.txt"; then fail "lintian finds hardening missing"; fi
+  for deb in "${debs[@]}"; do
+    dpkg-deb -x "$deb" "$out/hardened"
+  done
+  for program in "$out"/hardened/usr/bin/*; do
+    dynamic=$(readelf -d "$program")
+    [[ "$dynamic" == *"(FLAGS)"*"BIND_NOW"* && "$dynamic" == *"(FLAGS_1)"*"NOW"*"PIE"* ]] ||
+      fail "$(basename "$program") is not a PIE bound at start-up"
+  done
+  echo "hardening: every program is a PIE with BIND_NOW; lintian names no hardening missing"
+else
+  echo "hardening: not checked, this build is not hardened"
+fi
 
 apt_get install --simulate "${debs[@]}" >"$out/simulate.txt" 2>&1 ||
   { cat "$out/simulate.txt"; fail "packages cannot be installed here"; }

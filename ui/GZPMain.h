@@ -113,7 +113,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Replace and Rename (EntryCommands.cpp).
   void GZPReplaceExecute();
   void GZPRenameExecute();
-  // Undo of the last delete while the window stays open (Ctrl+Z).
+  // Undo of the last delete, replace or rename while the window stays open (Ctrl+Z).
   void UndoClick();
 
  protected:

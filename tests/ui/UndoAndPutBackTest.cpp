@@ -1,5 +1,5 @@
-// Undo of a delete and of a rename, and put back of an opened copy, driven through the window's
-// keys on real archives; every check reads the archive by extracting it.
+// Undo of a delete, a replace and a rename, and put back of an opened copy, driven through the
+// window's keys on real archives; every check reads the archive by extracting it.
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -251,6 +251,28 @@ class UndoAndPutBackTest : public QObject {
     QCOMPARE(RowNamed(ui, QStringLiteral("terrain_c.raw")), -1);
     QVERIFY(Extracted(archive, dir.File("undone")) == before);
     QVERIFY(ReadFileBytes(archive) == beforeBytes);
+  }
+
+  void undoAfterReplaceGivesBackEveryEntryAndName() {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir);
+    const std::map<std::string, Bytes> before = Extracted(archive, dir.File("before"));
+    QDir().mkpath(QString::fromStdString(dir.File("new")));
+    const std::string script = dir.File("new/MISSION_SCRIPTS.TXT");
+    const std::string fresh = dir.File("new/fresh.wav");
+    WriteFileText(script, "the new orders");
+    WriteFileText(fresh, "a sound that was not there");
+    WindowDriver ui({archive});
+    ui.AnswerFileDialog(QStringList{WindowDriver::Q(script), WindowDriver::Q(fresh)});
+    QTest::keyClick(ui.List(), Qt::Key_R, Qt::ControlModifier);
+    const QString listed = QLatin1Char('"') + WindowDriver::Q(archive) + QLatin1Char('"');
+    QTRY_COMPARE(ui.Status(), listed + QStringLiteral(": 2 files replaced"));
+    QCOMPARE(ui.RowCount(), 5);
+    QTest::keyClick(ui.List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList());
+    QCOMPARE(ui.Status(), listed + QStringLiteral(": undone"));
+    QCOMPARE(ui.RowCount(), 4);
+    QVERIFY(Extracted(archive, dir.File("undone")) == before);
   }
 
   void undoAfterAnotherProgramChangedTheArchiveRefuses() {

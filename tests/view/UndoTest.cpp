@@ -244,7 +244,7 @@ class UndoReplaceAndRename : public UndoDelete {
 TEST_F(UndoReplaceAndRename, ReplaceUndoneGivesBackEveryEntryAndEveryOldBlock) {
   const std::map<std::string, Bytes> blocks = BlocksByName(archive);
   const std::vector<std::vector<std::string>> cases = {
-      {"readme.txt"}, {"same.bin"}, {"script.txt", "map.dat", "added.txt"}};
+      {"readme.txt"}, {"same.bin"}, {"script.txt", "map.dat", "added.txt"}, {"added.txt"}};
   for (const auto& names : cases) {
     SCOPED_TRACE(names.front());
     Replace(names);

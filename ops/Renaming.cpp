@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ops/Restoring.h"
 #include "ops/Rewrite.h"
 
 namespace quarvel {
@@ -66,11 +67,12 @@ std::optional<std::string> NameRefusal(const std::string& name) {
 }
 
 RenameResult RenameEntry(const std::string& path, const ChosenEntry& chosen,
-                         const std::string& newName) {
-  if (const std::optional<std::string> refusal = NameRefusal(newName))
-    throw Error("Cannot rename \"" + chosen.name + "\": " + *refusal);
+                         const std::string& newName, const std::vector<IndexEntry>* expected) {
+  const std::optional<std::string> refusal = expected ? std::nullopt : NameRefusal(newName);
+  if (refusal) throw Error("Cannot rename \"" + chosen.name + "\": " + *refusal);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return RenameResult{true, {}};
+  if (expected && archive->entries != *expected) throw NoLongerUndoable(path);
   std::vector<IndexEntry> entries = archive->entries;
   const CurrentIndex current(archive->file, entries);
   if (current.EntryOf(chosen).name == newName) {

@@ -32,8 +32,12 @@ struct RenameResult {
 // A failure in step 1 puts the old header back and cuts the file to its old size: the archive is
 // byte for byte as it was. A failure in step 2 leaves the renamed archive, perhaps with an unused
 // copy of its index behind its end, and throws Error saying so with the cause. A crash at any
-// instant leaves the old archive or the renamed one.
+// instant leaves the old archive or the renamed one. With expected (an undo's rename back), the
+// index found under the lock must be it, every field compared, or NoLongerUndoable of
+// ops/Restoring.h is thrown with nothing written; newName, a name the entry had, is then not
+// refused (an archive made elsewhere may hold names that add refuses).
 RenameResult RenameEntry(const std::string& path, const ChosenEntry& chosen,
-                         const std::string& newName);
+                         const std::string& newName,
+                         const std::vector<IndexEntry>* expected = nullptr);
 
 }  // namespace quarvel

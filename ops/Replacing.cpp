@@ -31,6 +31,14 @@ std::vector<bool> Replaced(const std::vector<IndexEntry>& entries,
   return replaced;
 }
 
+std::vector<IndexEntry> EntriesFlagged(const std::vector<IndexEntry>& entries,
+                                       const std::vector<bool>& flags) {
+  std::vector<IndexEntry> flagged;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (flags[i]) flagged.push_back(entries[i]);
+  return flagged;
+}
+
 // Throws SameNameFiles for the first file whose name an earlier one has.
 void RefuseSameNames(const std::vector<std::string>& files) {
   std::map<std::string, size_t> firstOfName;
@@ -54,12 +62,14 @@ bool SameEntryName(const std::string& a, const std::string& b) {
 
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const StopRequest& stop,
-                           const ProgressFn& progress, size_t jobs, FileDates dates) {
+                           const ProgressFn& progress, size_t jobs, FileDates dates,
+                           const KeepRemovedFn& keep) {
   RefuseSameNames(files);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return ReplaceResult{true, 0, 0, {}};
   ReplaceResult result;
   const std::vector<bool> replaced = Replaced(archive->entries, files, result.replaced);
+  if (keep) keep(archive->file, EntriesFlagged(archive->entries, replaced));
   if (result.replaced == 0) {
     archive->file.Close();
     archive.reset();

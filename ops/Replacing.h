@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/Error.h"
+#include "core/File.h"
 #include "core/Format.h"
 #include "ops/Adding.h"
 #include "ops/Job.h"
@@ -37,6 +39,10 @@ class SameNameFiles : public Error {
   std::string second_;
 };
 
+// Given, under the replace's lock and before its first write, the archive and the entries the
+// replace is to remove (none when no entry has a file's name), so that their blocks can be kept.
+using KeepRemovedFn = std::function<void(File& archive, const std::vector<IndexEntry>& removed)>;
+
 // Adds the files to the archive at path as AddFiles does, and removes every entry whose
 // name is, ASCII letter case ignored, the name under which one of the files is stored. The
 // result is the archive that DeleteEntries of those entries and then AddFiles of the files
@@ -48,10 +54,12 @@ class SameNameFiles : public Error {
 // first step leaves the archive byte for byte as it was. A failure of the second leaves the
 // new archive, not compacted, and throws Error saying so with the cause. Two files of the same
 // name (ASCII letter case ignored) throw SameNameFiles before the archive is opened. Touches no
-// window.
+// window. In the index after, the files' entries are the last ones, in the order given. keep, when
+// given, is called once the archive is open and checked; a throw from it ends the replace with
+// nothing written.
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const StopRequest& stop,
                            const ProgressFn& progress = {}, size_t jobs = 0,
-                           FileDates dates = FileDates::Zero);
+                           FileDates dates = FileDates::Zero, const KeepRemovedFn& keep = {});
 
 }  // namespace quarvel

@@ -63,10 +63,19 @@ void PutBackOldArchive(ArchiveWriter& writer, const OpenedArchive& archive) noex
   }
 }
 
-// The kept blocks from the end of the file on, then the index of the old entries and
-// theirs; returns where that index begins.
-int64_t AppendKeptBlocks(ArchiveWriter& writer, const OpenedArchive& archive, KeptBlocks& kept) {
-  std::vector<IndexEntry> entries = archive.entries;
+// The archive's entries but the dropped ones.
+std::vector<IndexEntry> EntriesNotDropped(const std::vector<IndexEntry>& entries,
+                                          const std::vector<bool>& dropped) {
+  std::vector<IndexEntry> left;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (i >= dropped.size() || !dropped[i]) left.push_back(entries[i]);
+  return left;
+}
+
+// The kept blocks from the end of the file on, then the index of the entries not dropped
+// and theirs; returns where that index begins.
+int64_t AppendKeptBlocks(ArchiveWriter& writer, const OpenedArchive& archive, KeptBlocks& kept,
+                         std::vector<IndexEntry> entries) {
   int64_t position = archive.size;
   for (size_t i = 0; i < kept.Entries().size(); ++i) {
     IndexEntry entry = kept.Entries()[i];
@@ -120,23 +129,27 @@ NoLongerUndoable::NoLongerUndoable(const std::string& archive)
     : Error(archive + " has been changed by another program since; the change cannot be undone") {}
 
 RestoreResult RestoreBlocks(const std::string& path, const std::vector<IndexEntry>& expected,
-                            KeptBlocks& kept) {
+                            KeptBlocks& kept, const std::vector<bool>& dropped) {
+  if (!dropped.empty() && dropped.size() != expected.size())
+    throw Error("The entries to drop do not match the index of " + path);
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
-  if (!archive) return RestoreResult{true, 0, {}};
+  if (!archive) return RestoreResult{true, 0, 0, {}};
   if (archive->entries != expected) throw NoLongerUndoable(path);
-  std::vector<IndexEntry> all = archive->entries;
+  const std::vector<IndexEntry> left = EntriesNotDropped(archive->entries, dropped);
+  std::vector<IndexEntry> all = left;
   all.insert(all.end(), kept.Entries().begin(), kept.Entries().end());
   ArchiveOffset(archive->size + kept.Bytes() + EncodedIndexSize(all));
 
   ArchiveWriter writer(archive->file);
   try {
-    const int64_t indexAt = AppendKeptBlocks(writer, *archive, kept);
+    const int64_t indexAt = AppendKeptBlocks(writer, *archive, kept, left);
     writer.SyncAndPointHeaderAt(archive->header.signature, indexAt);
   } catch (...) {
     PutBackOldArchive(writer, *archive);
     throw;
   }
-  RestoreResult result{false, kept.Entries().size(), ReadWholeIndex(archive->file)};
+  RestoreResult result{false, kept.Entries().size(), archive->entries.size() - left.size(),
+                       ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;
 }

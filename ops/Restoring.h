@@ -48,14 +48,17 @@ class NoLongerUndoable : public Error {
 struct RestoreResult {
   bool badSignature = false;      // the archive's signature is wrong; nothing was done
   size_t restored = 0;            // entries put back
+  size_t dropped = 0;             // entries left out
   std::vector<IndexEntry> index;  // the archive's index after, read under its lock
 };
 
 // Appends the kept blocks to the archive at path, byte for byte, after the end of the file,
 // then an index of the archive's entries followed by the kept ones (at their new places), and
-// switches the header to it; no old byte moves. Under the exclusive lock, like an appending
-// add, and as crash-safe: at every instant the file is the old archive or the new one.
-// Fails with nothing written:
+// switches the header to it; no old byte moves. dropped, empty or one flag per entry of
+// expected, leaves entries out of that index (the new entries of a replace): their blocks stay
+// in the file as unused bytes, so the switch alone drops them and puts the kept ones back. Under
+// the exclusive lock, like an appending add, and as crash-safe: at every instant the file is the
+// old archive or the new one. Fails with nothing written:
 // - another program's lock ("P is in use by another program");
 // - an index other than expected, every field compared (NoLongerUndoable);
 // - a result that would reach 2 GiB.
@@ -63,6 +66,6 @@ struct RestoreResult {
 // its old size: the archive is byte for byte as it was (if the disk fails that too, the header
 // still names a whole index). A wrong signature returns badSignature with nothing written.
 RestoreResult RestoreBlocks(const std::string& path, const std::vector<IndexEntry>& expected,
-                            KeptBlocks& kept);
+                            KeptBlocks& kept, const std::vector<bool>& dropped = {});
 
 }  // namespace quarvel

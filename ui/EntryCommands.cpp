@@ -46,7 +46,7 @@ void TGZPMainWindow::GZPRenameExecute() {
   if (ExecModal(dialog) != QDialog::Accepted) return;
   const std::string name = dialog.NewName();
   RunCommand(
-      this, [&] { quarvel::RenameCommand(*this, session_, *row, name); },
+      this, [&] { quarvel::RenameCommand(*this, session_, *row, name, &undo_); },
       [this] { quarvel::ListAgain(*this, session_); });
 }
 

@@ -113,7 +113,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   // Replace and Rename (EntryCommands.cpp).
   void GZPReplaceExecute();
   void GZPRenameExecute();
-  // Undo of the last delete while the window stays open (Ctrl+Z).
+  // Undo of the last delete, replace or rename while the window stays open (Ctrl+Z).
   void UndoClick();
 
  protected:
@@ -215,7 +215,7 @@ class TGZPMainWindow : public QMainWindow, public quarvel::Window {
   std::string statusBytes_;                // the status text as set, byte for byte
   std::optional<int32_t> rememberedSort_;  // from the last run, until the first listing
   QStringList recentArchives_;             // most recent first
-  quarvel::UndoStore undo_;                // the last delete, while the window stays open
+  quarvel::UndoStore undo_;                // the last delete, replace or rename
   OpenAndPutBack* openCopies_ = nullptr;
 
   // The controls, named as designed.

@@ -109,7 +109,7 @@ void TGZPMainWindow::ReplaceInBackground(const std::vector<std::string>& files) 
   for (const std::string& file : files) job.total += SizeOfFile(file);
   if (!files.empty()) job.firstItem = DisplayPath(files.front());
   job.work = [&](const quarvel::StopRequest& stop, const quarvel::ProgressFn& progress) {
-    quarvel::ReplaceCommand(copy, session, files, stop, progress);
+    quarvel::ReplaceCommand(copy, session, files, stop, progress, &undo_);
   };
   RunLong(job, copy, session);
 }
@@ -137,7 +137,7 @@ void TGZPMainWindow::DeleteInBackground() {
 void TGZPMainWindow::UndoInBackground() {
   if (!undo_.CanUndo()) return;
   ChangeInBackground(
-      tr("Undoing the last delete"),
+      tr("Undoing the last change"),
       [this](quarvel::Window& window, quarvel::Session& session, const quarvel::StopRequest&,
              const quarvel::ProgressFn&) { quarvel::UndoCommand(window, session, undo_); });
 }

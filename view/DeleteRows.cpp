@@ -108,7 +108,7 @@ std::optional<std::vector<IndexEntry>> DeleteRowsOfArchive(
     throw;
   }
   if (result.badSignature) return std::nullopt;
-  if (undo) undo->Add(ArchiveUndo{path, kept, result.index});
+  if (undo) undo->Add(ArchiveUndo{path, kept, result.index, {}, std::nullopt});
   return std::move(result.index);
 }
 

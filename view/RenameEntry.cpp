@@ -4,6 +4,7 @@
 #include "ops/Renaming.h"
 #include "view/Opening.h"
 #include "view/StatusTexts.h"
+#include "view/UndoStore.h"
 
 namespace quarvel {
 
@@ -25,12 +26,15 @@ std::optional<size_t> RowToRename(const Window& window) {
   return std::nullopt;
 }
 
-void RenameCommand(Window& window, Session& session, size_t index, const std::string& newName) {
+void RenameCommand(Window& window, Session& session, size_t index, const std::string& newName,
+                   UndoStore* undo) {
+  if (undo) undo->Forget();
   const Row& row = window.RowAt(index);
   const std::string path(row.FullSourcePath());
+  const ChosenEntry chosen = ChosenOf(row);
   RenameResult result;
   try {
-    result = RenameEntry(path, ChosenOf(row), newName);
+    result = RenameEntry(path, chosen, newName);
   } catch (...) {
     // The failure that ended the command is what the user is told of, not one of this listing.
     try {
@@ -42,6 +46,10 @@ void RenameCommand(Window& window, Session& session, size_t index, const std::st
   if (result.badSignature) {
     window.SetStatusText(std::string(status::kInvalidSignature));
     return;
+  }
+  if (undo && chosen.name != newName) {
+    undo->Add(
+        ArchiveUndo{path, nullptr, result.index, {}, RenamedEntry{chosen.position, chosen.name}});
   }
   if (session.ListedMerged) {
     ListViewAgain(window, session, path);

@@ -9,6 +9,8 @@
 
 namespace quarvel {
 
+class UndoStore;
+
 // The row Rename acts on: the first selected one, or nullopt when none is.
 std::optional<size_t> RowToRename(const Window& window);
 
@@ -18,7 +20,9 @@ std::optional<size_t> RowToRename(const Window& window);
 // lock. The status text then says what changed after the listing's text ("\"P\": renamed to
 // NAME", NAME decoded from Windows-1252). A wrong signature sets "Error: invalid signature in
 // file". Every failure throws as RenameEntry's, after the list is read again, so that no row keeps
-// an entry the archive no longer holds.
-void RenameCommand(Window& window, Session& session, size_t index, const std::string& newName);
+// an entry the archive no longer holds. With undo, the change before can no longer be undone,
+// and once the rename has succeeded it can be, by renaming the entry back.
+void RenameCommand(Window& window, Session& session, size_t index, const std::string& newName,
+                   UndoStore* undo = nullptr);
 
 }  // namespace quarvel

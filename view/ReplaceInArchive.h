@@ -10,6 +10,8 @@
 
 namespace quarvel {
 
+class UndoStore;
+
 // Replaces, in ArchivePath, every entry whose name is a chosen file's name (ASCII letter case
 // ignored) with that file, in one crash-safe rewrite: ReplaceFiles of ops/Replacing.h, as
 // "gzp add --replace" does, the level read from window.CompressionLevel() for each file. A file
@@ -20,7 +22,13 @@ namespace quarvel {
 // were and the status "Replace cancelled: the archive is as it was". Every other failure throws as
 // ReplaceFiles's, after the archive is listed again, since a failure of its compaction leaves the
 // archive changed.
+// With undo, the change before can no longer be undone, and under the replace's lock, before it
+// writes, the blocks of the entries it removes are kept (UndoStore::Keep); once the replace has
+// succeeded it can be undone. A failure to keep them fails the command with nothing written. When
+// they are more than the store keeps, nothing is kept and the status text ends with " (too large
+// to undo)".
 void ReplaceCommand(Window& window, Session& session, const std::vector<std::string>& files,
-                    const StopRequest& stop, const ProgressFn& progress = {});
+                    const StopRequest& stop, const ProgressFn& progress = {},
+                    UndoStore* undo = nullptr);
 
 }  // namespace quarvel

@@ -52,7 +52,7 @@ inline std::string OpenedAsCopy(const std::string& name, const std::string& path
 }
 // After the listing's text: the last change was undone.
 inline constexpr std::string_view kUndone = "undone";
-// The end of a delete's text when its blocks were too many to keep for an undo.
+// The end of a delete's or a replace's text when it removed too many blocks to keep for an undo.
 inline constexpr std::string_view kTooLargeToUndo = " (too large to undo)";
 inline constexpr std::string_view kExtractCancelled =
     "Extract cancelled, the file being written removed: ";

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "ops/ListedRows.h"
+#include "ops/Renaming.h"
 #include "ops/Rewrite.h"
 #include "view/Opening.h"
 #include "view/StatusTexts.h"
@@ -18,6 +20,20 @@ void CheckStillUndoable(const std::vector<ArchiveUndo>& parts) {
     std::optional<OpenedArchive> archive = OpenForRewrite(part.archive);
     if (!archive || archive->entries != part.indexAfter) throw NoLongerUndoable(part.archive);
   }
+}
+
+// Undoes one archive's part of the change and returns the archive's index after.
+std::vector<IndexEntry> UndoPart(ArchiveUndo& part) {
+  if (part.renamed) {
+    const RenamedEntry& renamed = *part.renamed;
+    const ChosenEntry chosen = ChosenOf(part.indexAfter.at(renamed.position), renamed.position);
+    RenameResult result = RenameEntry(part.archive, chosen, renamed.oldName, &part.indexAfter);
+    if (result.badSignature) throw NoLongerUndoable(part.archive);
+    return std::move(result.index);
+  }
+  RestoreResult result = RestoreBlocks(part.archive, part.indexAfter, *part.removed, part.added);
+  if (result.badSignature) throw NoLongerUndoable(part.archive);
+  return std::move(result.index);
 }
 
 }  // namespace
@@ -43,10 +59,8 @@ void UndoCommand(Window& window, Session& session, UndoStore& undo) {
   std::vector<IndexEntry> index;
   while (!left.empty()) {
     try {
-      RestoreResult result =
-          RestoreBlocks(left.back().archive, left.back().indexAfter, *left.back().removed);
+      index = UndoPart(left.back());
       path = left.back().archive;
-      index = std::move(result.index);
       left.pop_back();
     } catch (...) {
       // What is not yet put back can still be, once the cause is mended.

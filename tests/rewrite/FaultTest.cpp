@@ -18,6 +18,7 @@
 #include "view/AddToArchive.h"
 #include "view/DeleteRows.h"
 #include "view/Opening.h"
+#include "view/ReplaceInArchive.h"
 #include "view/UndoStore.h"
 
 namespace quarvel::test {
@@ -896,7 +897,7 @@ TEST_F(RewriteTest, DeleteRandomArchivesCrashAfterAnyWrite) {
 }
 
 // ---------------------------------------------------------------------------
-// Undo of a delete: the kept blocks appended, then the header switch
+// Undo of a delete or a replace: the kept blocks appended, then the header switch
 // ---------------------------------------------------------------------------
 
 // The files of an archive by name: an undo gives them back in another index order.
@@ -907,19 +908,34 @@ std::vector<StoredFile> FilesByName(const ArchiveContent& content) {
   return files;
 }
 
-class UndoFaults : public FaultSweep {
+// The undo of a replace drops the entries it wrote and puts the old blocks back in the same
+// rewrite; its sweep is the delete's.
+class UndoFaults : public FaultSweep, public ::testing::WithParamInterface<std::string> {
  protected:
   Bytes OldArchive() const override { return afterDelete_; }
 
-  void SetUp() override {
-    WriteFileBytes(archive, SeveralEntries().Build());
-    beforeDelete_ = ReadContent(archive);
-    List();
+  void Change() {
+    if (GetParam() == "replace") {
+      std::vector<std::string> files;
+      for (const std::string name : {"tiny.txt", "big.txt", "added.txt"}) {
+        files.push_back((dir.Path() / name).string());
+        WriteFileText(files.back(), Noise(300 + files.size(), 7));
+      }
+      ReplaceCommand(window, session, files, NoStop(), {}, &undo_);
+      return;
+    }
     for (size_t i = 0; i < window.RowCount(); ++i) {
       const std::string name(window.RowAt(i).Name());
       window.SetSelected(i, name == "tiny.txt" || name == "big.txt" || name == "small1.wav");
     }
     DeleteCommand(window, session, NoStop(), {}, &undo_);
+  }
+
+  void SetUp() override {
+    WriteFileBytes(archive, SeveralEntries().Build());
+    beforeDelete_ = ReadContent(archive);
+    List();
+    Change();
     ASSERT_TRUE(undo_.CanUndo());
     afterDelete_ = ArchiveBytes();
     FaultSweep::SetUp();
@@ -936,11 +952,11 @@ class UndoFaults : public FaultSweep {
   Bytes afterDelete_;
 };
 
-TEST_F(UndoFaults, CleanUndoGivesBackEveryEntryAsBeforeTheDelete) {
+TEST_P(UndoFaults, CleanUndoGivesBackEveryEntryAsBeforeTheChange) {
   EXPECT_EQ(FilesByName(newContent), FilesByName(beforeDelete_));
 }
 
-TEST_F(UndoFaults, FailingWriteLeavesTheArchiveByteForByteAsTheDeleteLeftIt) {
+TEST_P(UndoFaults, FailingWriteLeavesTheArchiveByteForByteAsTheChangeLeftIt) {
   FailEachWrite();
   for (long n = 1; n <= writes; ++n) {
     bool threw = false;
@@ -948,15 +964,15 @@ TEST_F(UndoFaults, FailingWriteLeavesTheArchiveByteForByteAsTheDeleteLeftIt) {
   }
 }
 
-TEST_F(UndoFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
+TEST_P(UndoFaults, CrashAfterAnyWriteLeavesTheOldOrTheNewArchive) {
   StopAfterEachWrite();
 }
 
-TEST_F(UndoFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
+TEST_P(UndoFaults, PowerLossBetweenAnyTwoSyncsLeavesTheOldOrTheNewArchive) {
   LosePowerBetweenEachTwoSyncs();
 }
 
-TEST_F(UndoFaults, PowerLossDuringThePutBackAfterAFailedWrite) {
+TEST_P(UndoFaults, PowerLossDuringThePutBackAfterAFailedWrite) {
   for (long n = 1; n <= writes; ++n) {
     SCOPED_TRACE("write " + std::to_string(n) + " fails");
     Restore();
@@ -967,14 +983,17 @@ TEST_F(UndoFaults, PowerLossDuringThePutBackAfterAFailedWrite) {
   }
 }
 
-TEST_F(UndoFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
+TEST_P(UndoFaults, FailingSyncLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachSync();
 }
 
 // A read of the index after the switch may fail too: the archive is then the new one.
-TEST_F(UndoFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
+TEST_P(UndoFaults, FailingReadLeavesTheOldArchiveByteForByteOrTheNewOne) {
   FailEachRead();
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, UndoFaults, ::testing::Values("delete", "replace"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
 }  // namespace quarvel::test

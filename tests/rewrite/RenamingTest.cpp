@@ -6,6 +6,7 @@
 #include "core/Error.h"
 #include "ops/ListedRows.h"
 #include "ops/Renaming.h"
+#include "ops/Restoring.h"
 #include "tests/rewrite/RewriteFixture.h"
 
 namespace quarvel::test {
@@ -103,6 +104,32 @@ TEST_F(RenameTest, SameNameWritesNothing) {
   const RenameResult result = RenameEntry(archive, ChosenOf(old[2], 2), "noise.bin");
   EXPECT_EQ(result.index, old);
   EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// An undo's rename back: the whole index must be the one the rename left, not only the entry.
+TEST_F(RenameTest, RenameBackRefusesAnyOtherIndexWithNothingWritten) {
+  const std::vector<IndexEntry> old = Index();
+  for (size_t changed = 0; changed < old.size(); ++changed) {
+    SCOPED_TRACE(changed);
+    std::vector<IndexEntry> expected = old;
+    expected[changed].originalSize += 1;
+    EXPECT_THROW(RenameEntry(archive, ChosenOf(old[2], 2), "x.bin", &expected), NoLongerUndoable);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
+  std::vector<IndexEntry> longer = old;
+  longer.push_back(old[0]);
+  EXPECT_THROW(RenameEntry(archive, ChosenOf(old[2], 2), "x.bin", &longer), NoLongerUndoable);
+  EXPECT_EQ(ArchiveBytes(), before);
+}
+
+// The name an entry had before a rename comes from the archive: add's refusals do not apply.
+TEST_F(RenameTest, RenameBackTakesANameAddRefuses) {
+  const std::vector<IndexEntry> old = Index();
+  const RenameResult result = RenameEntry(archive, ChosenOf(old[2], 2), "maps\\a.bin", &old);
+  std::vector<IndexEntry> expected = old;
+  expected[2].name = "maps\\a.bin";
+  EXPECT_EQ(Index(), expected);
+  EXPECT_EQ(result.index, expected);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// Undo of a delete and put back of an opened copy, driven through the window's keys on real
-// archives; every check reads the archive by extracting it.
+// Undo of a delete, a replace and a rename, and put back of an opened copy, driven through the
+// window's keys on real archives; every check reads the archive by extracting it.
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -223,6 +225,53 @@ class UndoAndPutBackTest : public QObject {
     QCOMPARE(ui.TakeErrorBoxes(), QStringList());
     QCOMPARE(ui.RowCount(), 4);
     QCOMPARE(ui.Status(), QStringLiteral("\"%1\": undone").arg(WindowDriver::Q(archive)));
+    QVERIFY(Extracted(archive, dir.File("undone")) == before);
+  }
+
+  void undoAfterRenameGivesBackTheOldNameAndEveryEntry() {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir);
+    const std::map<std::string, Bytes> before = Extracted(archive, dir.File("before"));
+    const Bytes beforeBytes = ReadFileBytes(archive);
+    WindowDriver ui({archive});
+    SelectOnly(ui, {"terrain_b.raw"});
+    quarvel::ui::seams::SetModalHook([](QDialog& dialog) {
+      dialog.findChild<QLineEdit*>(QStringLiteral("NewName"))->setText("terrain_c.raw");
+      dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    QTest::keyClick(ui.List(), Qt::Key_F2);
+    quarvel::ui::seams::SetModalHook({});
+    const QString listed = QLatin1Char('"') + WindowDriver::Q(archive) + QLatin1Char('"');
+    QTRY_COMPARE(ui.Status(), listed + QStringLiteral(": renamed to terrain_c.raw"));
+    QCOMPARE(Extracted(archive, dir.File("renamed")).count("terrain_c.raw"), size_t{1});
+    QTest::keyClick(ui.List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList());
+    QCOMPARE(ui.Status(), listed + QStringLiteral(": undone"));
+    QVERIFY(RowNamed(ui, QStringLiteral("terrain_b.raw")) >= 0);
+    QCOMPARE(RowNamed(ui, QStringLiteral("terrain_c.raw")), -1);
+    QVERIFY(Extracted(archive, dir.File("undone")) == before);
+    QVERIFY(ReadFileBytes(archive) == beforeBytes);
+  }
+
+  void undoAfterReplaceGivesBackEveryEntryAndName() {
+    TempDir dir;
+    const std::string archive = MakeArchive(dir);
+    const std::map<std::string, Bytes> before = Extracted(archive, dir.File("before"));
+    QDir().mkpath(QString::fromStdString(dir.File("new")));
+    const std::string script = dir.File("new/MISSION_SCRIPTS.TXT");
+    const std::string fresh = dir.File("new/fresh.wav");
+    WriteFileText(script, "the new orders");
+    WriteFileText(fresh, "a sound that was not there");
+    WindowDriver ui({archive});
+    ui.AnswerFileDialog(QStringList{WindowDriver::Q(script), WindowDriver::Q(fresh)});
+    QTest::keyClick(ui.List(), Qt::Key_R, Qt::ControlModifier);
+    const QString listed = QLatin1Char('"') + WindowDriver::Q(archive) + QLatin1Char('"');
+    QTRY_COMPARE(ui.Status(), listed + QStringLiteral(": 2 files replaced"));
+    QCOMPARE(ui.RowCount(), 5);
+    QTest::keyClick(ui.List(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(ui.TakeErrorBoxes(), QStringList());
+    QCOMPARE(ui.Status(), listed + QStringLiteral(": undone"));
+    QCOMPARE(ui.RowCount(), 4);
     QVERIFY(Extracted(archive, dir.File("undone")) == before);
   }
 

@@ -581,8 +581,8 @@ Einzelheiten in der Hilfe</translation>
         <translation>Ersetzen von %1 in %2</translation>
     </message>
     <message>
-        <source>Undoing the last delete</source>
-        <translation>Rückgängigmachen des letzten Löschens</translation>
+        <source>Undoing the last change</source>
+        <translation>Die letzte Änderung wird rückgängig gemacht</translation>
     </message>
     <message>
         <source>No recent archives</source>

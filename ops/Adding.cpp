@@ -1,9 +1,13 @@
 #include "ops/Adding.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <atomic>
 #include <deque>
-#include <filesystem>
+#include <exception>
 #include <future>
+#include <latch>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,6 +40,8 @@ struct ChosenFile {
   // The bytes of a file that reports no size (those under /proc do), read when sized:
   // its size is known only once it has been read, and it may differ at a second read.
   std::optional<std::vector<uint8_t>> contents;
+  // The file as it was opened to be sized, kept for its read while descriptors last.
+  std::optional<File> opened;
 };
 
 // Files from this size on stream into the archive at their turn, their source read in
@@ -83,67 +89,130 @@ std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
   }
 }
 
+// The descriptors the sizing may keep open for the reads, so that most files are opened
+// once; the process keeps a margin of its limit for everything else.
+class DescriptorBudget {
+ public:
+  DescriptorBudget() {
+    constexpr long kMargin = 256;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      left_ = std::max(0L, static_cast<long>(limit.rlim_cur) - kMargin);
+    }
+  }
+  bool Take() { return left_.fetch_sub(1, std::memory_order_relaxed) > 0; }
+
+ private:
+  std::atomic<long> left_{1L << 16};
+};
+
+// Names, opens and sizes one chosen file.
+void SizeChosenFile(ChosenFile& chosen, const FileIdentity& archive, DescriptorBudget& budget) {
+  if (chosen.name.find('\\') != std::string::npos) {
+    // The game would take the name for a path, and no extraction could write it.
+    throw Error("Cannot add \"" + chosen.path +
+                "\": \"\\\" separates folders on the game's platform");
+  }
+  if (chosen.name.size() > kMaxNameLength) {
+    throw Error("Cannot add \"" + chosen.path + "\": its file name is longer than " +
+                std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
+  }
+  File file = File::OpenStamped(chosen.path, chosen.stamp);
+  chosen.size = chosen.stamp.size;
+  chosen.isArchive = FileIdentity{chosen.stamp.device, chosen.stamp.inode} == archive;
+  if (chosen.size == 0 && !chosen.isArchive) {
+    chosen.contents = ReadToEnd(file, chosen.path);
+    chosen.size = static_cast<int64_t>(chosen.contents->size()) - kBlockHeaderSize;
+  }
+  if (chosen.size > kMaxChosenSize) FailTooLarge(chosen.path);
+  if (!chosen.contents && !chosen.isArchive && budget.Take()) {
+    chosen.opened = std::move(file);
+  } else {
+    file.Close();
+  }
+}
+
+// The chosen files sized by one task of the sizing.
+constexpr size_t kSizedPerTask = 256;
+
 // Names, opens and sizes every chosen file before the archive changes, so that a file that
 // is missing, unreadable, unnameable or not a regular file (a FIFO, a device) fails the
-// command with nothing written.
+// command with nothing written. The files are sized on the pool, and the failure of the
+// first failing file in order is the one thrown.
 std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
-                                        const std::string& archivePath) {
-  std::vector<ChosenFile> files;
-  files.reserve(paths.size());
-  for (const std::string& path : paths) {
-    std::error_code unknown;
-    ChosenFile chosen{path,
-                      FileNameOfPath(path),
-                      0,
-                      {},
-                      std::filesystem::equivalent(path, archivePath, unknown),
-                      std::nullopt};
-    if (chosen.name.find('\\') != std::string::npos) {
-      // The game would take the name for a path, and no extraction could write it.
-      throw Error("Cannot add \"" + path + "\": \"\\\" separates folders on the game's platform");
+                                        const FileIdentity& archive, WorkerPool* pool) {
+  std::vector<ChosenFile> files(paths.size());
+  std::vector<std::exception_ptr> failures(paths.size());
+  DescriptorBudget budget;
+  const auto sizeRange = [&](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      try {
+        files[i].path = paths[i];
+        files[i].name = FileNameOfPath(paths[i]);
+        SizeChosenFile(files[i], archive, budget);
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
     }
-    if (chosen.name.size() > kMaxNameLength) {
-      throw Error("Cannot add \"" + path + "\": its file name is longer than " +
-                  std::to_string(kMaxNameLength) + " bytes, the most an archive can store");
+  };
+  if (pool == nullptr || paths.size() <= kSizedPerTask) {
+    sizeRange(0, paths.size());
+  } else {
+    const size_t tasks = (paths.size() + kSizedPerTask - 1) / kSizedPerTask;
+    std::latch done(static_cast<std::ptrdiff_t>(tasks));
+    for (size_t t = 0; t < tasks; ++t) {
+      pool->Submit([&, t] {
+        sizeRange(t * kSizedPerTask, std::min(paths.size(), (t + 1) * kSizedPerTask));
+        done.count_down();
+      });
     }
-    File file = File::Open(path, OpenMode::ReadOnly);
-    chosen.stamp = file.Stamp();
-    chosen.size = chosen.stamp.size;
-    if (chosen.size == 0 && !chosen.isArchive) {
-      chosen.contents = ReadToEnd(file, path);
-      chosen.size = static_cast<int64_t>(chosen.contents->size()) - kBlockHeaderSize;
-    }
-    file.Close();
-    if (chosen.size > kMaxChosenSize) FailTooLarge(path);
-    files.push_back(std::move(chosen));
+    done.wait();
+  }
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
   return files;
 }
 
-// Reads the chosen file into a buffer that starts with room for the block header. The file
-// must be as it was sized, before and after the read.
-std::vector<uint8_t> ReadChosenFile(ChosenFile& chosen) {
-  if (chosen.contents) return std::exchange(chosen.contents, std::nullopt).value();
-  File file = File::Open(chosen.path, OpenMode::ReadOnly);
-  CheckUnchanged(file, chosen);
-  const size_t n = static_cast<size_t>(chosen.size);
-  std::vector<uint8_t> block(kBlockHeaderSize + n);
-  uint8_t past = 0;
-  if (file.ReadUpTo(block.data() + kBlockHeaderSize, n) != n || file.ReadUpTo(&past, 1) != 0) {
-    FailChanged(chosen.path);
+// Opens the chosen file for its read: the descriptor kept from its sizing, whose stamp
+// then was the one taken before the read, or the file opened again, which must still be
+// the file sized.
+File OpenToRead(ChosenFile& chosen) {
+  if (chosen.opened) {
+    File file = std::move(*chosen.opened);
+    chosen.opened.reset();
+    return file;
   }
+  FileStamp now;
+  File file = File::OpenStamped(chosen.path, now);
+  if (now != chosen.stamp) FailChanged(chosen.path);
+  return file;
+}
+
+// Reads the chosen file whole into bytes, which the call resizes to the file's size. The
+// file must be as it was sized, before and after the read.
+void ReadChosenFile(ChosenFile& chosen, std::vector<uint8_t>& bytes) {
+  if (chosen.contents) {
+    const std::vector<uint8_t> read = std::exchange(chosen.contents, std::nullopt).value();
+    bytes.assign(read.begin() + kBlockHeaderSize, read.end());
+    return;
+  }
+  File file = OpenToRead(chosen);
+  const size_t n = static_cast<size_t>(chosen.size);
+  // One byte more than the size it was sized at tells a file that grew since.
+  bytes.resize(n + 1);
+  if (file.ReadUpTo(bytes.data(), n + 1) != n) FailChanged(chosen.path);
+  bytes.resize(n);
   CheckUnchanged(file, chosen);
   file.Close();
-  return block;
 }
 
 // Reads the chosen file from its start in chunks of at most kReadChunk, handing each to
 // take. The file must be as it was sized, before and after the read, so a file read twice
 // is unchanged across both reads.
 template <typename Take>
-void ReadInChunks(const ChosenFile& chosen, Take&& take) {
-  File file = File::Open(chosen.path, OpenMode::ReadOnly);
-  CheckUnchanged(file, chosen);
+void ReadInChunks(File& file, const ChosenFile& chosen, Take&& take) {
+  file.Seek(0);
   std::vector<uint8_t> chunk(static_cast<size_t>(std::min<int64_t>(chosen.size, kReadChunk)));
   for (int64_t done = 0; done < chosen.size;) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(chosen.size - done, kReadChunk));
@@ -154,7 +223,11 @@ void ReadInChunks(const ChosenFile& chosen, Take&& take) {
   uint8_t past = 0;
   if (file.ReadUpTo(&past, 1) != 0) FailChanged(chosen.path);
   CheckUnchanged(file, chosen);
-  file.Close();
+}
+
+IndexEntry EntryOf(const BlockHeader& header, const std::string& name) {
+  return IndexEntry{
+      header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), name};
 }
 
 // Turns block (room for the block header, then the file's bytes) into the file's data
@@ -179,47 +252,84 @@ std::vector<uint8_t> MakeBlock(std::vector<uint8_t> block, const std::string& na
   std::vector<uint8_t> raw;
   AppendBlockHeader(raw, header);
   std::copy(raw.begin(), raw.end(), block.begin());
-
-  entry = IndexEntry{
-      header.packedSize, header.originalSize, 0, 0, static_cast<uint8_t>(header.method), name};
+  entry = EntryOf(header, name);
   return block;
+}
+
+// Appends the data block of the n bytes at data to out, as MakeBlock makes it, and gives
+// its index entry (startOffset left for the caller).
+IndexEntry AppendBlock(std::vector<uint8_t>& out, const uint8_t* data, size_t n,
+                       const std::string& name, int level) {
+  const size_t at = out.size();
+  BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
+                     kMethodStored};
+  bool compressed = false;
+  if (level >= 0 && level <= 2) {
+    out.resize(at + kBlockHeaderSize + CompressRoom(n));
+    const size_t m = Compress(data, n, level, out.data() + at + kBlockHeaderSize);
+    if (m < n) {
+      out.resize(at + kBlockHeaderSize + m);
+      header.packedSize = static_cast<int32_t>(m + kBlockHeaderSize);
+      header.method = kMethodCompressed;
+      compressed = true;
+    }
+  }
+  if (!compressed) {
+    out.resize(at + kBlockHeaderSize);
+    out.insert(out.end(), data, data + n);
+  }
+  std::vector<uint8_t> raw;
+  AppendBlockHeader(raw, header);
+  std::copy(raw.begin(), raw.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+  return EntryOf(header, name);
 }
 
 // ---------------------------------------------------------------------------
 // Blocks made ahead on worker threads
 // ---------------------------------------------------------------------------
 
-struct MadeBlock {
-  std::vector<uint8_t> block;
-  IndexEntry entry;  // startOffset left for the writer
+// The blocks of consecutive chosen files, one after another as the archive holds them.
+struct MadeBatch {
+  std::vector<uint8_t> blocks;
+  std::vector<IndexEntry> entries;  // startOffset left for the writer
 };
 
-// Beyond the file being written, no further file is started while the files in flight
-// hold this many bytes: each holds its bytes and its stream.
-constexpr int64_t kBytesAhead = int64_t{64} << 20;
+// A batch holds up to this many files and, beyond its first file, this many file bytes, so
+// that a task's cost dwarfs its handing on while every thread still gets work.
+constexpr size_t kBatchFiles = 128;
+constexpr int64_t kBatchBytes = int64_t{256} << 10;
+// Beyond the batch being written, no further batch is started while the batches in flight
+// weigh this much: each file its bytes, its stream and kFileWeight for its entry.
+constexpr int64_t kBytesAhead = int64_t{24} << 20;
+constexpr int64_t kFileWeight = 512;
 
-// Makes the chosen files' blocks in their order, up to jobs + 1 files ahead of the one
-// the writer takes, on jobs threads; with one job, each on the caller's thread when it
-// is taken. The level is asked on the caller's thread, file by file in order, right
-// before the file is handed on to be read. A failure to read a file comes out of Next()
-// at that file's turn, as if it had been read there.
+// Makes the chosen files' blocks in their order, in batches of consecutive files, within
+// kBytesAhead of the writer, on the pool; without a pool, each batch on the caller's thread
+// when it is taken. The level is asked on the caller's thread, file by file in order, right
+// before the file is handed on to be read. A failure to read a file comes out of Next() at
+// its batch's turn, as if it had been read there.
 class BlocksAhead {
  public:
-  BlocksAhead(std::vector<ChosenFile>& files, const LevelFn& level, size_t jobs)
-      : files_(files), level_(level) {
-    if (jobs > 1) pool_.emplace(jobs);
-    limit_ = jobs > 1 ? jobs + 1 : 1;
+  BlocksAhead(std::vector<ChosenFile>& files, const LevelFn& level, WorkerPool* pool)
+      : files_(files), level_(level), pool_(pool) {}
+
+  // Drops the batches in flight; those running end before the files they read go.
+  ~BlocksAhead() {
+    for (Batch& batch : inFlight_) {
+      if (batch.made.valid()) batch.made.wait();
+    }
   }
 
-  // The block of the next file in order; those made at their turn go through LevelHere.
-  MadeBlock Next() {
+  // The blocks of the next files in order, from the next one on up to a file made at its
+  // turn; those made at their turn go through LevelHere.
+  MadeBatch Next() {
     if (inFlight_.empty()) Start();
-    Slot slot = std::move(inFlight_.front());
+    Batch batch = std::move(inFlight_.front());
     inFlight_.pop_front();
-    bytesInFlight_ -= slot.size;
-    if (pool_) StartAhead();
-    if (!slot.made.valid()) return Make(*slot.file, slot.level);
-    return slot.made.get();
+    weightInFlight_ -= batch.weight;
+    if (pool_ != nullptr) StartAhead();
+    if (!batch.made.valid()) return Make(files_, batch.first, batch.levels);
+    return batch.made.get();
   }
 
   // The level of the next file, whose block the caller makes at its turn; the files after
@@ -227,53 +337,71 @@ class BlocksAhead {
   int LevelHere() {
     ++next_;
     const int level = level_();
-    if (pool_) StartAhead();
+    if (pool_ != nullptr) StartAhead();
     return level;
   }
 
  private:
-  struct Slot {
-    ChosenFile* file = nullptr;
-    int level = 0;
-    int64_t size = 0;
-    std::future<MadeBlock> made;  // invalid when the writer makes the block at its turn
+  struct Batch {
+    size_t first = 0;
+    std::vector<int> levels;  // one per file
+    int64_t weight = 0;
+    std::future<MadeBatch> made;  // invalid when the writer makes the batch at its turn
   };
 
-  static MadeBlock Make(ChosenFile& f, int level) {
-    MadeBlock made;
-    made.block = MakeBlock(ReadChosenFile(f), f.name, level, made.entry);
+  static int64_t Weight(const ChosenFile& f) { return 2 * f.size + kFileWeight; }
+
+  static MadeBatch Make(std::vector<ChosenFile>& files, size_t first,
+                        const std::vector<int>& levels) {
+    MadeBatch made;
+    made.entries.reserve(levels.size());
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < levels.size(); ++i) {
+      ChosenFile& f = files[first + i];
+      ReadChosenFile(f, bytes);
+      made.entries.push_back(
+          AppendBlock(made.blocks, bytes.data(), bytes.size(), f.name, levels[i]));
+    }
     return made;
   }
 
-  // Starts the files after those in flight, up to the archive itself, within the limits.
+  // Starts the batches after those in flight, up to the archive itself, within the window.
   void StartAhead() {
-    while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) && inFlight_.size() < limit_ &&
-           (inFlight_.empty() || bytesInFlight_ + files_[next_].size <= kBytesAhead)) {
+    while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) &&
+           (inFlight_.empty() || weightInFlight_ + Weight(files_[next_]) <= kBytesAhead)) {
       Start();
     }
   }
 
   void Start() {
-    ChosenFile& f = files_[next_++];
-    Slot slot{&f, level_(), f.size, {}};
-    if (pool_) {
-      auto task = std::make_shared<std::packaged_task<MadeBlock()>>(
-          [&f, level = slot.level] { return Make(f, level); });
-      slot.made = task->get_future();
+    Batch batch;
+    batch.first = next_;
+    int64_t bytes = 0;
+    do {
+      const ChosenFile& f = files_[next_++];
+      batch.levels.push_back(level_());
+      batch.weight += Weight(f);
+      bytes += f.size;
+    } while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) &&
+             batch.levels.size() < kBatchFiles && bytes + files_[next_].size <= kBatchBytes);
+    if (pool_ != nullptr) {
+      auto task = std::make_shared<std::packaged_task<MadeBatch()>>(
+          [&files = files_, first = batch.first, levels = batch.levels] {
+            return Make(files, first, levels);
+          });
+      batch.made = task->get_future();
       pool_->Submit([task] { (*task)(); });
     }
-    bytesInFlight_ += slot.size;
-    inFlight_.push_back(std::move(slot));
+    weightInFlight_ += batch.weight;
+    inFlight_.push_back(std::move(batch));
   }
 
   std::vector<ChosenFile>& files_;
   const LevelFn& level_;
-  size_t limit_ = 1;
+  WorkerPool* pool_;
   size_t next_ = 0;  // the first file not yet started
-  int64_t bytesInFlight_ = 0;
-  std::deque<Slot> inFlight_;
-  // Declared last, so it is destroyed first: the threads end before the files they read go.
-  std::optional<WorkerPool> pool_;
+  int64_t weightInFlight_ = 0;
+  std::deque<Batch> inFlight_;
 };
 
 // ---------------------------------------------------------------------------
@@ -341,8 +469,9 @@ class AddRun {
     mustAppend_ = true;
   }
 
-  void Run(const std::vector<std::string>& paths, const std::string& archivePath) {
-    files_ = SizeChosenFiles(paths, archivePath);
+  void Run(const std::vector<std::string>& paths) {
+    if (jobs_ > 1) pool_.emplace(jobs_);
+    files_ = SizeChosenFiles(paths, archive_.file.Identity(), pool_ ? &*pool_ : nullptr);
     std::vector<IndexEntry> all = base_;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
     plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all), mustAppend_);
@@ -399,39 +528,53 @@ class AddRun {
     int64_t end = 0;  // of the new index
   };
 
+  struct Progress {
+    uint64_t done = 0;
+    uint64_t total = 0;
+  };
+
+  // Takes the entry of the block of file k, just written at position, into the index and
+  // tells the progress; position moves past the block.
+  void TakeWritten(std::vector<IndexEntry>& entries, IndexEntry entry, int64_t& position, size_t k,
+                   Progress& progress) {
+    entry.startOffset = ArchiveOffset(position);
+    position += entry.packedSize;
+    entries.push_back(std::move(entry));
+    progress.done += static_cast<uint64_t>(files_[k].size);
+    const std::string_view next =
+        k + 1 < files_.size() ? std::string_view(files_[k + 1].path) : std::string_view();
+    if (progress_) progress_({progress.done, progress.total, next});
+  }
+
   // Writes one block per chosen file from plan_.blocksAt on, in the chosen order, then the
   // new index after them. The blocks are made ahead on the worker threads; the archive
   // itself is read here, at its turn, since this thread writes the file it reads.
   Written WriteBlocksAndIndex() {
     std::vector<IndexEntry> entries = base_;
     entries.reserve(entries.size() + files_.size());
+    Progress progress;
+    for (const ChosenFile& f : files_) progress.total += static_cast<uint64_t>(f.size);
     int64_t position = plan_.blocksAt;
-    uint64_t done = 0;
-    uint64_t total = 0;
-    for (const ChosenFile& f : files_) total += static_cast<uint64_t>(f.size);
-    BlocksAhead ahead(files_, level_, jobs_);
-    for (size_t k = 0; k < files_.size(); ++k) {
+    BlocksAhead ahead(files_, level_, pool_ ? &*pool_ : nullptr);
+    for (size_t k = 0; k < files_.size();) {
       ChosenFile& f = files_[k];
       stop_.AtSafePoint();
+      if (!MadeAtItsTurn(f)) {
+        MadeBatch made = ahead.Next();
+        writer_.WriteAt(position, made.blocks);
+        for (IndexEntry& entry : made.entries)
+          TakeWritten(entries, std::move(entry), position, k++, progress);
+        continue;
+      }
       IndexEntry entry;
       if (f.isArchive) {
         const int level = ahead.LevelHere();
         const std::vector<uint8_t> block = MakeBlock(ReadArchiveAsItWas(f), f.name, level, entry);
         writer_.WriteAt(position, block);
-      } else if (MadeAtItsTurn(f)) {
-        entry = StreamBlock(f, ahead.LevelHere(), position);
       } else {
-        MadeBlock made = ahead.Next();
-        writer_.WriteAt(position, made.block);
-        entry = std::move(made.entry);
+        entry = StreamBlock(f, ahead.LevelHere(), position);
       }
-      entry.startOffset = ArchiveOffset(position);
-      position += entry.packedSize;
-      entries.push_back(std::move(entry));
-      done += static_cast<uint64_t>(f.size);
-      const std::string_view next =
-          k + 1 < files_.size() ? std::string_view(files_[k + 1].path) : std::string_view();
-      if (progress_) progress_({done, total, next});
+      TakeWritten(entries, std::move(entry), position, k++, progress);
     }
     stop_.AtSafePoint();
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
@@ -442,16 +585,17 @@ class AddRun {
   // Writes the block of a large file at position as its source is read: the stream as it
   // comes and the header last. When the stream turns out not to pay, the file is read again
   // and stored over it. Every byte lies inside the room planned for the file stored.
-  IndexEntry StreamBlock(const ChosenFile& f, int level, int64_t position) {
+  IndexEntry StreamBlock(ChosenFile& f, int level, int64_t position) {
+    File file = OpenToRead(f);
     const int64_t n = f.size;
     const int64_t dataAt = position + kBlockHeaderSize;
     BlockHeader header{static_cast<int32_t>(n + kBlockHeaderSize), static_cast<int32_t>(n), 0,
                        kMethodStored};
-    if (level >= 0 && level <= 2 && StreamCompressed(f, level, dataAt, header.packedSize)) {
+    if (level >= 0 && level <= 2 && StreamCompressed(file, f, level, dataAt, header.packedSize)) {
       header.method = kMethodCompressed;
     } else {
       int64_t written = 0;
-      ReadInChunks(f, [&](const uint8_t* bytes, size_t size) {
+      ReadInChunks(file, f, [&](const uint8_t* bytes, size_t size) {
         writer_.WriteAt(dataAt + written, bytes, size);
         written += static_cast<int64_t>(size);
       });
@@ -465,7 +609,8 @@ class AddRun {
 
   // Codes f into the archive from dataAt on; false when the stream does not pay, and then
   // only bytes of [dataAt, dataAt + f.size) were written. Sets packedSize when it pays.
-  bool StreamCompressed(const ChosenFile& f, int level, int64_t dataAt, int32_t& packedSize) {
+  bool StreamCompressed(File& file, const ChosenFile& f, int level, int64_t dataAt,
+                        int32_t& packedSize) {
     const size_t n = static_cast<size_t>(f.size);
     LzssEncoder encoder(n, level, jobs_);
     std::vector<uint8_t> stream;
@@ -476,7 +621,7 @@ class AddRun {
       written += size;
       stream.clear();
     };
-    ReadInChunks(f, [&](const uint8_t* bytes, size_t size) {
+    ReadInChunks(file, f, [&](const uint8_t* bytes, size_t size) {
       encoder.Feed(bytes, size, stream);
       if (encoder.GaveUp()) {
         stream.clear();
@@ -546,6 +691,8 @@ class AddRun {
   std::vector<ChosenFile> files_;
   AddPlan plan_;
   std::vector<uint8_t> oldTail_;  // the bytes from the old indexOffset to the old end
+  // Declared last, so it is destroyed first: the threads end before the files they read go.
+  std::optional<WorkerPool> pool_;
 };
 
 }  // namespace
@@ -555,7 +702,7 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
                    size_t jobs) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return AddResult{true, 0, {}};
-  AddRun(*archive, level, stop, progress, jobs).Run(files, path);
+  AddRun(*archive, level, stop, progress, jobs).Run(files);
   AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
   archive->file.Close();
   return result;
@@ -570,7 +717,7 @@ void AppendFilesDropping(OpenedArchive& archive, const std::vector<std::string>&
   }
   AddRun run(archive, level, stop, progress, jobs);
   run.DropAndAppend(std::move(kept));
-  run.Run(files, archive.file.Path());
+  run.Run(files);
 }
 
 }  // namespace quarvel

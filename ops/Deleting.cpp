@@ -43,6 +43,7 @@ std::vector<bool> MarkChosen(const std::vector<IndexEntry>& entries,
 std::vector<IndexEntry> RemainingEntries(const std::vector<IndexEntry>& entries,
                                          const std::vector<bool>& gone) {
   std::vector<IndexEntry> remaining;
+  remaining.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!gone[i]) remaining.push_back(entries[i]);
   }
@@ -444,9 +445,10 @@ class DeleteRun {
 
   // Until the header write has reached the device, the header may name either index.
   void SwitchTo(int64_t indexAt) {
-    std::vector<IndexEntry> named = entries_;
-    for (size_t k = 0; k < named.size(); ++k) named[k].startOffset = ArchiveOffset(where_[k]);
-    const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, named);
+    std::vector<int32_t> starts(where_.size());
+    for (size_t k = 0; k < starts.size(); ++k) starts[k] = ArchiveOffset(where_[k]);
+    const std::vector<uint8_t> index =
+        EncodeIndexAt(archive_.indexHeader.preservedWord, entries_, starts);
     NoteWrite(indexAt, static_cast<int64_t>(index.size()));
     writer_.WriteAt(indexAt, index);
     writer_.Sync();

@@ -100,6 +100,8 @@ class File {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The descriptor, for system calls this class does not wrap; it stays the File's.
+  int Descriptor() const { return fd_; }
   FileIdentity Identity() const;
   const std::string& Path() const { return path_; }
 

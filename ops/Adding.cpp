@@ -1,6 +1,8 @@
 #include "ops/Adding.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -93,17 +95,27 @@ std::vector<uint8_t> ReadToEnd(File& file, const std::string& path) {
 // once; the process keeps a margin of its limit for everything else.
 class DescriptorBudget {
  public:
-  DescriptorBudget() {
+  // Room for wanted descriptors: the process's table of descriptors is grown to hold them
+  // at once, through one spare descriptor duplicated from anyOpen high up. Grown one
+  // doubling at a time while threads share it, the table would wait for the kernel to
+  // retire the old one at each doubling (an RCU grace period, milliseconds each).
+  DescriptorBudget(size_t wanted, int anyOpen) {
     constexpr long kMargin = 256;
+    long left = 1L << 16;
     struct rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-      left_ = std::max(0L, static_cast<long>(limit.rlim_cur) - kMargin);
+      left = std::max(0L, static_cast<long>(limit.rlim_cur) - kMargin);
     }
+    left = std::min(left, static_cast<long>(std::min<size_t>(wanted, 1L << 20)));
+    left_ = left;
+    if (left == 0) return;
+    const int high = ::fcntl(anyOpen, F_DUPFD_CLOEXEC, static_cast<int>(left + kMargin / 2));
+    if (high >= 0) ::close(high);
   }
   bool Take() { return left_.fetch_sub(1, std::memory_order_relaxed) > 0; }
 
  private:
-  std::atomic<long> left_{1L << 16};
+  std::atomic<long> left_{0};
 };
 
 // Names, opens and sizes one chosen file.
@@ -140,10 +152,10 @@ constexpr size_t kSizedPerTask = 256;
 // command with nothing written. The files are sized on the pool, and the failure of the
 // first failing file in order is the one thrown.
 std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
-                                        const FileIdentity& archive, WorkerPool* pool) {
+                                        const FileIdentity& archive, DescriptorBudget& budget,
+                                        WorkerPool* pool) {
   std::vector<ChosenFile> files(paths.size());
   std::vector<std::exception_ptr> failures(paths.size());
-  DescriptorBudget budget;
   const auto sizeRange = [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) {
       try {
@@ -470,8 +482,10 @@ class AddRun {
   }
 
   void Run(const std::vector<std::string>& paths) {
+    // Before the threads start, so that the table of descriptors is not yet shared.
+    DescriptorBudget budget(paths.size(), archive_.file.Descriptor());
     if (jobs_ > 1) pool_.emplace(jobs_);
-    files_ = SizeChosenFiles(paths, archive_.file.Identity(), pool_ ? &*pool_ : nullptr);
+    files_ = SizeChosenFiles(paths, archive_.file.Identity(), budget, pool_ ? &*pool_ : nullptr);
     std::vector<IndexEntry> all = base_;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
     plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all), mustAppend_);

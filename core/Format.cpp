@@ -155,21 +155,20 @@ uint8_t* StoreIndexEntry(uint8_t* p, const IndexEntry& e, int32_t startOffset) {
   return p + 1;
 }
 
-// The whole index in one buffer, sized once: the names are checked first, then each entry
-// is stored in place, with entry k at startOffsetOf(k).
+// The whole index into out, sized once and its room kept: the names are checked first, then
+// each entry is stored in place, with entry k at startOffsetOf(k).
 template <typename StartOffsetOf>
-std::vector<uint8_t> EncodeIndexWith(int32_t preservedWord, const std::vector<IndexEntry>& entries,
-                                     StartOffsetOf&& startOffsetOf) {
+void EncodeIndexWith(std::vector<uint8_t>& out, int32_t preservedWord,
+                     const std::vector<IndexEntry>& entries, StartOffsetOf&& startOffsetOf) {
   if (entries.size() > size_t{std::numeric_limits<int32_t>::max()}) {
     throw Error("Too many files for one archive");
   }
   for (const IndexEntry& e : entries) CheckNameLength(e);
-  std::vector<uint8_t> out(static_cast<size_t>(EncodedIndexSize(entries)));
+  out.resize(static_cast<size_t>(EncodedIndexSize(entries)));
   StoreI32(out.data(), preservedWord);
   StoreI32(out.data() + 4, static_cast<int32_t>(entries.size()));
   uint8_t* p = out.data() + kIndexHeaderSize;
   for (size_t k = 0; k < entries.size(); ++k) p = StoreIndexEntry(p, entries[k], startOffsetOf(k));
-  return out;
 }
 
 }  // namespace
@@ -188,13 +187,16 @@ int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries) {
 }
 
 std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries) {
-  return EncodeIndexWith(preservedWord, entries, [&](size_t k) { return entries[k].startOffset; });
+  std::vector<uint8_t> out;
+  EncodeIndexWith(out, preservedWord, entries, [&](size_t k) { return entries[k].startOffset; });
+  return out;
 }
 
-std::vector<uint8_t> EncodeIndexAt(int32_t preservedWord, const std::vector<IndexEntry>& entries,
-                                   const std::vector<int32_t>& startOffsets) {
+void EncodeIndexAt(std::vector<uint8_t>& out, int32_t preservedWord,
+                   const std::vector<IndexEntry>& entries,
+                   const std::vector<int32_t>& startOffsets) {
   if (startOffsets.size() != entries.size()) throw Error("Internal error: one offset per entry");
-  return EncodeIndexWith(preservedWord, entries, [&](size_t k) { return startOffsets[k]; });
+  EncodeIndexWith(out, preservedWord, entries, [&](size_t k) { return startOffsets[k]; });
 }
 
 // ---------------------------------------------------------------------------

@@ -6,12 +6,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <future>
-#include <latch>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -145,16 +146,19 @@ void SizeChosenFile(ChosenFile& chosen, const FileIdentity& archive, DescriptorB
 }
 
 // The chosen files sized by one task of the sizing.
-constexpr size_t kSizedPerTask = 256;
+constexpr size_t kSizedPerTask = 64;
+constexpr size_t kSizingThreads = 4;
 
-// Names, opens and sizes every chosen file before the archive changes, so that a file that
-// is missing, unreadable, unnameable or not a regular file (a FIFO, a device) fails the
-// command with nothing written. The files are sized on the pool, and the failure of the
-// first failing file in order is the one thrown.
-std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
-                                        const FileIdentity& archive, DescriptorBudget& budget,
-                                        WorkerPool* pool) {
-  std::vector<ChosenFile> files(paths.size());
+// Names, opens and sizes every chosen file into files (one per path) before the archive
+// changes, so that a file that is missing, unreadable, unnameable or not a regular file (a
+// FIFO, a device) fails the command with nothing written; the failure of the first failing
+// file in order is the one thrown. The files are sized on the pool, a few threads pulling
+// runs of files, while this thread hands each longest run of files sized without a failure
+// from the first one on to sized(upTo), so that they may be read meanwhile.
+template <typename Sized>
+void SizeChosenFiles(std::vector<ChosenFile>& files, const std::vector<std::string>& paths,
+                     const FileIdentity& archive, DescriptorBudget& budget, WorkerPool* pool,
+                     Sized&& sized) {
   std::vector<std::exception_ptr> failures(paths.size());
   const auto sizeRange = [&](size_t first, size_t end) {
     for (size_t i = first; i < end; ++i) {
@@ -167,23 +171,55 @@ std::vector<ChosenFile> SizeChosenFiles(const std::vector<std::string>& paths,
       }
     }
   };
+  const auto firstFailed = [&](size_t first, size_t end) {
+    while (first < end && !failures[first]) ++first;
+    return first;
+  };
   if (pool == nullptr || paths.size() <= kSizedPerTask) {
     sizeRange(0, paths.size());
   } else {
-    const size_t tasks = (paths.size() + kSizedPerTask - 1) / kSizedPerTask;
-    std::latch done(static_cast<std::ptrdiff_t>(tasks));
+    // Opening takes a lock of the process's table of descriptors: beyond a few threads
+    // they only wait for each other there.
+    const size_t runs = (paths.size() + kSizedPerTask - 1) / kSizedPerTask;
+    const size_t tasks = std::min(kSizingThreads, pool->Threads());
+    std::atomic<size_t> nextRun{0};
+    std::mutex mutex;
+    std::condition_variable ranOne;
+    std::vector<bool> ran(runs, false);
+    size_t tasksLeft = tasks;
     for (size_t t = 0; t < tasks; ++t) {
-      pool->Submit([&, t] {
-        sizeRange(t * kSizedPerTask, std::min(paths.size(), (t + 1) * kSizedPerTask));
-        done.count_down();
+      pool->Submit([&] {
+        for (size_t run; (run = nextRun.fetch_add(1)) < runs;) {
+          sizeRange(run * kSizedPerTask, std::min(paths.size(), (run + 1) * kSizedPerTask));
+          const std::lock_guard<std::mutex> lock(mutex);
+          ran[run] = true;
+          ranOne.notify_one();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        --tasksLeft;
+        ranOne.notify_one();
       });
     }
-    done.wait();
+    size_t runsDone = 0;
+    size_t handedOn = 0;
+    bool failed = false;
+    std::unique_lock<std::mutex> lock(mutex);
+    while (tasksLeft > 0) {
+      ranOne.wait(lock, [&] { return tasksLeft == 0 || (runsDone < runs && ran[runsDone]); });
+      while (runsDone < runs && ran[runsDone]) ++runsDone;
+      const size_t upTo = std::min(paths.size(), runsDone * kSizedPerTask);
+      if (failed || handedOn == upTo) continue;
+      handedOn = firstFailed(handedOn, upTo);
+      failed = handedOn < upTo;
+      lock.unlock();
+      sized(handedOn);
+      lock.lock();
+    }
   }
   for (const std::exception_ptr& failure : failures) {
     if (failure) std::rethrow_exception(failure);
   }
-  return files;
+  sized(paths.size());
 }
 
 // Opens the chosen file for its read: the descriptor kept from its sizing, whose stamp
@@ -332,8 +368,14 @@ class BlocksAhead {
     }
   }
 
+  // The files before upTo are sized, and may be read from now on.
+  void Sized(size_t upTo) {
+    sized_ = upTo;
+    if (pool_ != nullptr) StartAhead();
+  }
+
   // The blocks of the next files in order, from the next one on up to a file made at its
-  // turn; those made at their turn go through LevelHere.
+  // turn; those made at their turn go through LevelHere. All files are sized by then.
   MadeBatch Next() {
     if (inFlight_.empty()) Start();
     Batch batch = std::move(inFlight_.front());
@@ -379,7 +421,7 @@ class BlocksAhead {
 
   // Starts the batches after those in flight, up to the archive itself, within the window.
   void StartAhead() {
-    while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) &&
+    while (next_ < sized_ && !MadeAtItsTurn(files_[next_]) &&
            (inFlight_.empty() || weightInFlight_ + Weight(files_[next_]) <= kBytesAhead)) {
       Start();
     }
@@ -394,8 +436,8 @@ class BlocksAhead {
       batch.levels.push_back(level_());
       batch.weight += Weight(f);
       bytes += f.size;
-    } while (next_ < files_.size() && !MadeAtItsTurn(files_[next_]) &&
-             batch.levels.size() < kBatchFiles && bytes + files_[next_].size <= kBatchBytes);
+    } while (next_ < sized_ && !MadeAtItsTurn(files_[next_]) && batch.levels.size() < kBatchFiles &&
+             bytes + files_[next_].size <= kBatchBytes);
     if (pool_ != nullptr) {
       auto task = std::make_shared<std::packaged_task<MadeBatch()>>(
           [&files = files_, first = batch.first, levels = batch.levels] {
@@ -411,7 +453,8 @@ class BlocksAhead {
   std::vector<ChosenFile>& files_;
   const LevelFn& level_;
   WorkerPool* pool_;
-  size_t next_ = 0;  // the first file not yet started
+  size_t next_ = 0;   // the first file not yet started
+  size_t sized_ = 0;  // the first file not yet sized
   int64_t weightInFlight_ = 0;
   std::deque<Batch> inFlight_;
 };
@@ -485,7 +528,10 @@ class AddRun {
     // Before the threads start, so that the table of descriptors is not yet shared.
     DescriptorBudget budget(paths.size(), archive_.file.Descriptor());
     if (jobs_ > 1) pool_.emplace(jobs_);
-    files_ = SizeChosenFiles(paths, archive_.file.Identity(), budget, pool_ ? &*pool_ : nullptr);
+    files_.resize(paths.size());
+    ahead_.emplace(files_, level_, pool_ ? &*pool_ : nullptr);
+    SizeChosenFiles(files_, paths, archive_.file.Identity(), budget, pool_ ? &*pool_ : nullptr,
+                    [this](size_t upTo) { ahead_->Sized(upTo); });
     std::vector<IndexEntry> all = base_;
     for (const ChosenFile& f : files_) all.push_back(IndexEntry{0, 0, 0, 0, 0, f.name});
     plan_ = PlanAdd(archive_, files_, EncodedIndexSize(all), mustAppend_);
@@ -569,7 +615,7 @@ class AddRun {
     Progress progress;
     for (const ChosenFile& f : files_) progress.total += static_cast<uint64_t>(f.size);
     int64_t position = plan_.blocksAt;
-    BlocksAhead ahead(files_, level_, pool_ ? &*pool_ : nullptr);
+    BlocksAhead& ahead = *ahead_;
     for (size_t k = 0; k < files_.size();) {
       ChosenFile& f = files_[k];
       stop_.AtSafePoint();
@@ -703,6 +749,9 @@ class AddRun {
   size_t jobs_;
   ArchiveWriter writer_;
   std::vector<ChosenFile> files_;
+  // Files are read ahead from their sizing on; declared before the pool, whose threads
+  // end first.
+  std::optional<BlocksAhead> ahead_;
   AddPlan plan_;
   std::vector<uint8_t> oldTail_;  // the bytes from the old indexOffset to the old end
   // Declared last, so it is destroyed first: the threads end before the files they read go.

@@ -50,7 +50,8 @@ struct AddResult {
 //
 // The files are sized, read and compressed on jobs threads (0 means one per core) while
 // this thread writes their blocks in the chosen order, so the archive is byte for byte the
-// one a single thread makes. Each file is opened once, when it is sized, and read through
+// one a single thread makes. The files are sized on a few of the threads while the others
+// read the files sized so far. Each file is opened once, when it is sized, and read through
 // that descriptor; only beyond the process's limit of open files is a file opened again at
 // its read, and it must then still be the file sized. Files of 4 MiB or more are streamed
 // at their turn: read in chunks of 1 MiB, coded on all jobs threads and written as the

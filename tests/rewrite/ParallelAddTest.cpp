@@ -182,6 +182,44 @@ TEST_F(ParallelAdd, LargeFilesStreamTheBlocksOfTheWholeFile) {
   }
 }
 
+// Many files, sized on the pool a run at a time while the first runs are already read: the
+// archive is the one a single thread makes.
+TEST_F(ParallelAdd, ManyFilesReadWhileOthersAreSizedGiveTheArchiveOfOneThread) {
+  std::mt19937 rng(27);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 700; ++i) {
+    const size_t n = rng() % 3000;
+    const std::string data =
+        i % 3 == 0 ? Noise(n, rng()) : std::string(n, char('a' + i % 26)) + Noise(n % 50, rng());
+    paths.push_back(MakeFile("m" + std::to_string(i), data));
+  }
+  ExpectSameForEveryJobCount(paths, {0, 3, 2, 1});
+}
+
+// Among many files sized on the pool, with the first ones read meanwhile, the first file in
+// order that cannot be added is told, whichever thread sized it, and nothing is written.
+TEST_F(ParallelAdd, TheFirstRefusedOfManyFilesIsToldWithNothingWritten) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 700; ++i) paths.push_back(MakeFile("m" + std::to_string(i), Noise(500, i)));
+  paths[450] = dir.File("missing450");
+  paths[620] = MakeFile(std::string(255, 'n'), "refused later: its name is too long");
+  ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  for (size_t jobs : {size_t{1}, size_t{7}, AllCores()}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const long writesBefore = faults::WritesSoFar();
+    try {
+      AddFiles(
+          archive, paths, [] { return 0; }, NoStop(), {}, jobs);
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("File not found"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(faults::WritesSoFar(), writesBefore);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
+}
+
 // A large file that changed since it was sized fails with the archive as it was.
 TEST_F(ParallelAdd, ALargeFileThatChangedSinceItWasSizedLeavesTheArchiveByteForByte) {
   const std::string big = MakeFile("big.bin", std::string(5 * kMiB, 'b'));

@@ -155,22 +155,6 @@ uint8_t* StoreIndexEntry(uint8_t* p, const IndexEntry& e, int32_t startOffset) {
   return p + 1;
 }
 
-// The whole index into out, sized once and its room kept: the names are checked first, then
-// each entry is stored in place, with entry k at startOffsetOf(k).
-template <typename StartOffsetOf>
-void EncodeIndexWith(std::vector<uint8_t>& out, int32_t preservedWord,
-                     const std::vector<IndexEntry>& entries, StartOffsetOf&& startOffsetOf) {
-  if (entries.size() > size_t{std::numeric_limits<int32_t>::max()}) {
-    throw Error("Too many files for one archive");
-  }
-  for (const IndexEntry& e : entries) CheckNameLength(e);
-  out.resize(static_cast<size_t>(EncodedIndexSize(entries)));
-  StoreI32(out.data(), preservedWord);
-  StoreI32(out.data() + 4, static_cast<int32_t>(entries.size()));
-  uint8_t* p = out.data() + kIndexHeaderSize;
-  for (size_t k = 0; k < entries.size(); ++k) p = StoreIndexEntry(p, entries[k], startOffsetOf(k));
-}
-
 }  // namespace
 
 void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e) {
@@ -186,17 +170,31 @@ int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries) {
   return size;
 }
 
+// The whole index in one buffer sized once: the names are checked first, then each entry is
+// stored in place.
 std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries) {
-  std::vector<uint8_t> out;
-  EncodeIndexWith(out, preservedWord, entries, [&](size_t k) { return entries[k].startOffset; });
+  if (entries.size() > size_t{std::numeric_limits<int32_t>::max()}) {
+    throw Error("Too many files for one archive");
+  }
+  for (const IndexEntry& e : entries) CheckNameLength(e);
+  std::vector<uint8_t> out(static_cast<size_t>(EncodedIndexSize(entries)));
+  StoreI32(out.data(), preservedWord);
+  StoreI32(out.data() + 4, static_cast<int32_t>(entries.size()));
+  uint8_t* p = out.data() + kIndexHeaderSize;
+  for (const IndexEntry& e : entries) p = StoreIndexEntry(p, e, e.startOffset);
   return out;
 }
 
-void EncodeIndexAt(std::vector<uint8_t>& out, int32_t preservedWord,
-                   const std::vector<IndexEntry>& entries,
-                   const std::vector<int32_t>& startOffsets) {
-  if (startOffsets.size() != entries.size()) throw Error("Internal error: one offset per entry");
-  EncodeIndexWith(out, preservedWord, entries, [&](size_t k) { return startOffsets[k]; });
+void SetStartOffsets(std::vector<uint8_t>& index, const std::vector<int32_t>& startOffsets) {
+  const auto count = index.size() < kIndexHeaderSize
+                         ? size_t{0}
+                         : static_cast<size_t>(std::max(0, LoadI32(index.data() + 4)));
+  if (count != startOffsets.size()) throw Error("Internal error: one offset per entry");
+  size_t at = kIndexHeaderSize;
+  for (const int32_t start : startOffsets) {
+    StoreI32(index.data() + at + 12, start);
+    at += kEntryFixedSize + index[at + 17];
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -454,10 +454,12 @@ class DeleteRun {
 
   // Until the header write has reached the device, the header may name either index.
   void SwitchTo(int64_t indexAt) {
+    // The entries stay as they are but for their offsets: encoded once, then patched.
+    if (index_.empty()) index_ = EncodeIndex(archive_.indexHeader.preservedWord, entries_);
     starts_.resize(where_.size());
     for (size_t k = 0; k < starts_.size(); ++k) starts_[k] = ArchiveOffset(where_[k]);
-    std::vector<uint8_t>& index = index_;
-    EncodeIndexAt(index, archive_.indexHeader.preservedWord, entries_, starts_);
+    SetStartOffsets(index_, starts_);
+    const std::vector<uint8_t>& index = index_;
     NoteWrite(indexAt, static_cast<int64_t>(index.size()));
     writer_.WriteAt(indexAt, index);
     writer_.Sync();
@@ -498,7 +500,7 @@ class DeleteRun {
   ArchiveWriter writer_;
   DeletePlan plan_;
   std::vector<int64_t> where_;  // per entry: the copy the next index names
-  // The next index and its entries' offsets, their room kept from one index to the next.
+  // The new index, encoded once and given the entries' offsets at each switch.
   std::vector<uint8_t> index_;
   std::vector<int32_t> starts_;
   NamedIndex named_;                     // the index the header names once its write is synced

@@ -107,6 +107,12 @@ class DescriptorBudget {
     if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
       left = std::max(0L, static_cast<long>(limit.rlim_cur) - kMargin);
     }
+    // The descriptors in use: the lowest free one counts them, holes aside.
+    const int lowestFree = ::fcntl(anyOpen, F_DUPFD_CLOEXEC, 0);
+    if (lowestFree >= 0) {
+      ::close(lowestFree);
+      left = std::max(0L, left - lowestFree);
+    }
     left = std::min(left, static_cast<long>(std::min<size_t>(wanted, 1L << 20)));
     left_ = left;
     if (left == 0) return;

@@ -354,7 +354,7 @@ constexpr size_t kBatchFiles = 128;
 constexpr int64_t kBatchBytes = int64_t{256} << 10;
 // Beyond the batch being written, no further batch is started while the batches in flight
 // weigh this much: each file its bytes, its stream and kFileWeight for its entry.
-constexpr int64_t kBytesAhead = int64_t{24} << 20;
+constexpr int64_t kBytesAhead = int64_t{16} << 20;
 constexpr int64_t kFileWeight = 512;
 
 // Makes the chosen files' blocks in their order, in batches of consecutive files, within

@@ -58,7 +58,7 @@ struct AddResult {
 // stream comes. When compressing such a file does not pay, it is read again and stored over
 // the stream. Smaller files are read whole on threads ahead of the writer, in batches of
 // consecutive files (up to 128 files, 256 KiB beyond the first) written in one piece; beyond
-// the batch being written at most 24 MiB of file bytes and streams are in flight.
+// the batch being written at most 16 MiB of file bytes and streams are in flight.
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const StopRequest& stop, const ProgressFn& progress = {},
                    size_t jobs = 0);

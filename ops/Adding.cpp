@@ -20,7 +20,6 @@
 #include "core/Lzss.h"
 #include "core/Text.h"
 #include "ops/Job.h"
-#include "ops/Listing.h"
 #include "ops/Messages.h"
 #include "ops/Rewrite.h"
 #include "ops/WorkerPool.h"
@@ -523,6 +522,9 @@ class AddRun {
         jobs_(jobs == 0 ? AllCores() : jobs),
         writer_(archive.file) {}
 
+  // The entries of the index the run wrote, once it has run.
+  std::vector<IndexEntry> TakeIndex() { return std::move(written_); }
+
   // The new index starts with these entries instead of all the old ones, and the new
   // blocks go after the end of the file: the old index and blocks stay untouched.
   void DropAndAppend(std::vector<IndexEntry> base) {
@@ -645,6 +647,7 @@ class AddRun {
     stop_.AtSafePoint();
     const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, entries);
     writer_.WriteAt(position, index);
+    written_ = std::move(entries);
     return Written{position, position + static_cast<int64_t>(index.size())};
   }
 
@@ -759,7 +762,8 @@ class AddRun {
   // end first.
   std::optional<BlocksAhead> ahead_;
   AddPlan plan_;
-  std::vector<uint8_t> oldTail_;  // the bytes from the old indexOffset to the old end
+  std::vector<uint8_t> oldTail_;     // the bytes from the old indexOffset to the old end
+  std::vector<IndexEntry> written_;  // the entries of the new index, once written
   // Declared last, so it is destroyed first: the threads end before the files they read go.
   std::optional<WorkerPool> pool_;
 };
@@ -771,8 +775,10 @@ AddResult AddFiles(const std::string& path, const std::vector<std::string>& file
                    size_t jobs) {
   std::optional<OpenedArchive> archive = OpenForRewrite(path);
   if (!archive) return AddResult{true, 0, {}};
-  AddRun(*archive, level, stop, progress, jobs).Run(files);
-  AddResult result{false, files.size(), ReadWholeIndex(archive->file)};
+  AddRun run(*archive, level, stop, progress, jobs);
+  run.Run(files);
+  // The index just written is the one on disk: the archive is still held under the lock.
+  AddResult result{false, files.size(), run.TakeIndex()};
   archive->file.Close();
   return result;
 }

@@ -18,7 +18,7 @@ using LevelFn = std::function<int()>;
 struct AddResult {
   bool badSignature = false;      // the archive's signature is wrong; nothing was done
   size_t added = 0;               // files
-  std::vector<IndexEntry> index;  // the archive's index after the add, read under its lock
+  std::vector<IndexEntry> index;  // the archive's index after the add, as written under its lock
 };
 
 // Appends the files to the archive at path: one block per file where the old index began

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cwchar>
 #include <optional>
-#include <sstream>
 
 #include "cli/ShownText.h"
 #include "core/LocaleNames.h"
@@ -22,14 +21,24 @@ bool IsRightAligned(int column) {
   return column == kColSize || column == kColPackedSize || column == kColCompression;
 }
 
-void WriteCell(std::ostream& out, const std::string& text, size_t width, int column) {
-  const std::string pad(width - DisplayWidth(text), ' ');
+// True when every byte is a printable ASCII character other than the backslash: such a text
+// is shown as it is, one column per byte, in every locale.
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+bool IsShownAsItIs(std::string_view text) {
+  return IsPlainAscii(text) && text.find('\\') == std::string_view::npos;
+}
+
+void WriteCell(std::string& out, std::string_view text, size_t width, int column) {
+  const size_t pad = width - DisplayWidth(text);
   if (IsRightAligned(column)) {
-    out << pad << text;
+    out.append(pad, ' ').append(text);
   } else if (column + 1 < kShownColumns) {
-    out << text << pad;
+    out.append(text).append(pad, ' ');
   } else {
-    out << text;  // the last column keeps no trailing blanks
+    out.append(text);  // the last column keeps no trailing blanks
   }
 }
 
@@ -76,6 +85,7 @@ std::string CellText(int column, std::string_view text) {
 }
 
 size_t DisplayWidth(std::string_view text) {
+  if (IsPlainAscii(text)) return text.size();
   size_t width = 0;
   std::mbstate_t state{};
   for (size_t at = 0; at < text.size();) {
@@ -264,7 +274,8 @@ void TableWriter::Hold(int column, std::string_view text) {
   AppendLength(held_, text.size());
   last_[column] = {held_.size(), text.size()};
   held_.append(text);
-  widths_[column] = std::max(widths_[column], DisplayWidth(CellText(column, text)));
+  const size_t width = IsShownAsItIs(text) ? text.size() : DisplayWidth(CellText(column, text));
+  widths_[column] = std::max(widths_[column], width);
 }
 
 void TableWriter::Finish() {
@@ -297,14 +308,22 @@ void TableWriter::Finish() {
 }
 
 void TableWriter::WriteLine(const std::array<std::string_view, kColumns>& texts) {
-  std::ostringstream line;
+  std::string& line = line_;
+  line.clear();
+  std::string shown;
   for (int column = 0; column < kColumns; ++column) {
-    if (column > 0) line << "  ";
-    WriteCell(line, CellText(column, texts[column]), widths_[column], column);
+    if (column > 0) line += "  ";
+    const std::string_view text = texts[column];
+    if (IsShownAsItIs(text)) {
+      WriteCell(line, text, widths_[column], column);
+    } else {
+      shown = CellText(column, text);
+      WriteCell(line, shown, widths_[column], column);
+    }
   }
-  std::string text = line.str();
-  text.erase(text.find_last_not_of(' ') + 1);  // the totals line leaves its last columns empty
-  out_ << text << '\n';
+  line.erase(line.find_last_not_of(' ') + 1);  // the totals line leaves its last columns empty
+  line += '\n';
+  out_ << line;
 }
 
 }  // namespace quarvel::cli

@@ -133,6 +133,7 @@ class TableWriter : public RowWriter {
   std::string held_;
   std::array<Place, kColumns> last_{};  // the texts of the row added last
   std::array<size_t, kColumns> widths_{};
+  std::string line_;  // the line being written, its room kept from line to line
 };
 
 }  // namespace quarvel::cli

@@ -164,17 +164,28 @@ void RefuseFolder(int fd, const std::string& path) {
 // A FIFO, socket or device could block a read for ever or deliver endless bytes, so only
 // regular files are accepted. Callers open with O_NONBLOCK because opening a FIFO would
 // otherwise wait for a writer; the flag does not affect a regular file's reads and writes.
-void RefuseNonRegular(int fd, const std::string& path) {
+struct stat RefuseNonRegular(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
     ThrowIoError(err, path);
   }
-  if (S_ISREG(st.st_mode)) return;
+  if (S_ISREG(st.st_mode)) return st;
   ::close(fd);
   if (S_ISDIR(st.st_mode)) ThrowIoError(EISDIR, path);
   throw IoError(path + " is not a regular file", 0, path);
+}
+
+FileStamp StampOf(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev),
+                   static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_nlink),
+                   st.st_size,
+                   st.st_mtim.tv_sec,
+                   st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec,
+                   st.st_ctim.tv_nsec};
 }
 
 }  // namespace
@@ -183,6 +194,12 @@ File File::Open(const std::string& path, OpenMode mode) {
   const int access = mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR;
   const int fd = OpenDescriptor(path, access | O_NONBLOCK);
   RefuseNonRegular(fd, path);
+  return File(fd, path);
+}
+
+File File::OpenStamped(const std::string& path, FileStamp& stamp) {
+  const int fd = OpenDescriptor(path, O_RDONLY | O_NONBLOCK);
+  stamp = StampOf(RefuseNonRegular(fd, path));
   return File(fd, path);
 }
 
@@ -277,13 +294,7 @@ int64_t File::Size() const {
 FileStamp File::Stamp() const {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) ThrowIoError(errno, path_);
-  return FileStamp{static_cast<uint64_t>(st.st_dev),
-                   static_cast<uint64_t>(st.st_ino),
-                   st.st_size,
-                   st.st_mtim.tv_sec,
-                   st.st_mtim.tv_nsec,
-                   st.st_ctim.tv_sec,
-                   st.st_ctim.tv_nsec};
+  return StampOf(st);
 }
 
 uint32_t File::Mode() const {

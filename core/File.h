@@ -15,12 +15,14 @@ enum class OpenMode { ReadOnly, ReadWrite };
 // Advisory locks (flock): readers share one, a rewrite holds the only one.
 enum class LockKind { Shared, Exclusive };
 
-// One state of a file as fstat reports it: which file it is, its size and when its
-// contents and its attributes last changed. A writer that keeps the size still moves
-// the times, as far as the file system's clock can tell two moments apart.
+// One state of a file as fstat reports it: which file it is, its size, its names and when
+// its contents and its attributes last changed. A writer that keeps the size still moves
+// the times, as far as the file system's clock can tell two moments apart; a file renamed
+// over one of its names, or a name removed, lowers its count of names at once.
 struct FileStamp {
   uint64_t device = 0;
   uint64_t inode = 0;
+  uint64_t links = 0;
   int64_t size = 0;
   int64_t modifiedSeconds = 0;
   long modifiedNanoseconds = 0;
@@ -45,6 +47,8 @@ class File {
   // folder is refused with "File access denied", any other file that is not regular
   // with "P is not a regular file".
   static File Open(const std::string& path, OpenMode mode);
+  // As Open for reading, and gives the file's stamp from the one fstat that checks it.
+  static File OpenStamped(const std::string& path, FileStamp& stamp);
   // Creates the file, or empties an existing one; open for reading and writing.
   static File Create(const std::string& path);
   // As Create, but takes the exclusive lock before an existing file is emptied, and
@@ -96,6 +100,8 @@ class File {
   void Close();
 
   bool IsOpen() const { return fd_ >= 0; }
+  // The descriptor, for system calls this class does not wrap; it stays the File's.
+  int Descriptor() const { return fd_; }
   FileIdentity Identity() const;
   const std::string& Path() const { return path_; }
 

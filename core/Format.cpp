@@ -125,19 +125,43 @@ void AppendBlockHeader(std::vector<uint8_t>& out, const BlockHeader& h) {
   AppendI32(out, h.method);
 }
 
-void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e) {
+namespace {
+
+void StoreI32(uint8_t* p, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+void CheckNameLength(const IndexEntry& e) {
   if (e.name.size() > kMaxNameLength) {
     throw Error("The name " + e.name + " is longer than " + std::to_string(kMaxNameLength) +
                 " characters and cannot be stored in an archive");
   }
-  AppendI32(out, e.packedSize);
-  AppendI32(out, e.originalSize);
-  AppendI32(out, static_cast<int32_t>(e.fileDate));
-  AppendI32(out, e.startOffset);
-  out.push_back(e.method);
-  out.push_back(static_cast<uint8_t>(e.name.size() + 1));
-  out.insert(out.end(), e.name.begin(), e.name.end());
-  out.push_back(0);
+}
+
+// Stores the entry at p, whose room the caller sized; gives the byte after it.
+uint8_t* StoreIndexEntry(uint8_t* p, const IndexEntry& e, int32_t startOffset) {
+  StoreI32(p, e.packedSize);
+  StoreI32(p + 4, e.originalSize);
+  StoreI32(p + 8, static_cast<int32_t>(e.fileDate));
+  StoreI32(p + 12, startOffset);
+  p[16] = e.method;
+  p[17] = static_cast<uint8_t>(e.name.size() + 1);
+  p = std::copy(e.name.begin(), e.name.end(), p + kEntryFixedSize);
+  *p = 0;
+  return p + 1;
+}
+
+}  // namespace
+
+void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e) {
+  CheckNameLength(e);
+  const size_t at = out.size();
+  out.resize(at + kEntryFixedSize + e.name.size() + 1);
+  StoreIndexEntry(out.data() + at, e, e.startOffset);
 }
 
 int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries) {
@@ -146,15 +170,31 @@ int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries) {
   return size;
 }
 
+// The whole index in one buffer sized once: the names are checked first, then each entry is
+// stored in place.
 std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries) {
   if (entries.size() > size_t{std::numeric_limits<int32_t>::max()}) {
     throw Error("Too many files for one archive");
   }
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(EncodedIndexSize(entries)));
-  AppendIndexHeader(out, IndexHeader{preservedWord, static_cast<int32_t>(entries.size())});
-  for (const IndexEntry& e : entries) AppendIndexEntry(out, e);
+  for (const IndexEntry& e : entries) CheckNameLength(e);
+  std::vector<uint8_t> out(static_cast<size_t>(EncodedIndexSize(entries)));
+  StoreI32(out.data(), preservedWord);
+  StoreI32(out.data() + 4, static_cast<int32_t>(entries.size()));
+  uint8_t* p = out.data() + kIndexHeaderSize;
+  for (const IndexEntry& e : entries) p = StoreIndexEntry(p, e, e.startOffset);
   return out;
+}
+
+void SetStartOffsets(std::vector<uint8_t>& index, const std::vector<int32_t>& startOffsets) {
+  const auto count = index.size() < kIndexHeaderSize
+                         ? size_t{0}
+                         : static_cast<size_t>(std::max(0, LoadI32(index.data() + 4)));
+  if (count != startOffsets.size()) throw Error("Internal error: one offset per entry");
+  size_t at = kIndexHeaderSize;
+  for (const int32_t start : startOffsets) {
+    StoreI32(index.data() + at + 12, start);
+    at += kEntryFixedSize + index[at + 17];
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -90,6 +90,9 @@ void AppendBlockHeader(std::vector<uint8_t>& out, const BlockHeader& h);
 void AppendIndexEntry(std::vector<uint8_t>& out, const IndexEntry& e);
 // The index header followed by every entry.
 std::vector<uint8_t> EncodeIndex(int32_t preservedWord, const std::vector<IndexEntry>& entries);
+// Gives the entries of index, as EncodeIndex made it, the startOffsets (one per entry, in
+// order) in place: for a rewrite that moves blocks and writes its index again and again.
+void SetStartOffsets(std::vector<uint8_t>& index, const std::vector<int32_t>& startOffsets);
 // Bytes the encoded index takes on disk.
 int64_t EncodedIndexSize(const std::vector<IndexEntry>& entries);
 

@@ -22,7 +22,7 @@ enum class FileDates { Zero, FromFiles };
 struct AddResult {
   bool badSignature = false;      // the archive's signature is wrong; nothing was done
   size_t added = 0;               // files
-  std::vector<IndexEntry> index;  // the archive's index after the add, read under its lock
+  std::vector<IndexEntry> index;  // the archive's index after the add, as written under its lock
 };
 
 // Appends the files to the archive at path: one block per file where the old index began
@@ -43,8 +43,8 @@ struct AddResult {
 //   sizing and the end of its last read fails ("P changed while it was being added", P the
 //   path as given): its size, modification or change time (fstat) differs, or another
 //   file has its name by then, also when it keeps its size.
-// - stop is honoured before each file and before the index: the old archive is put back
-//   and Interrupted is thrown.
+// - stop is honoured before each file written at its turn, before each batch of smaller
+//   files and before the index: the old archive is put back and Interrupted is thrown.
 // - A later read or write failure, up to the switch to the new index, puts the old bytes
 //   back, so the archive is byte for byte as before. Should the disk fail the undo too, the
 //   archive is still the old one or the new one.
@@ -54,13 +54,17 @@ struct AddResult {
 // The archive itself, chosen under any of its names, is added as it was before the
 // command.
 //
-// The files are read and compressed on jobs threads (0 means one per core) while this
-// thread writes their blocks in the chosen order, so the archive is byte for byte the one a
-// single thread makes. Files of 4 MiB or more are streamed at their turn: read in chunks of
-// 1 MiB, coded on all jobs threads and written as the stream comes. When compressing such a
-// file does not pay, it is read again and stored over the stream. Smaller files are read
-// whole on threads ahead of the writer: at most jobs + 1 of them, and beyond the first at
-// most 64 MiB of file bytes in flight (each with its stream).
+// The files are sized, read and compressed on jobs threads (0 means one per core) while
+// this thread writes their blocks in the chosen order, so the archive is byte for byte the
+// one a single thread makes. The files are sized on a few of the threads while the others
+// read the files sized so far. Each file is opened once, when it is sized, and read through
+// that descriptor; only beyond the process's limit of open files is a file opened again at
+// its read, and it must then still be the file sized. Files of 4 MiB or more are streamed
+// at their turn: read in chunks of 1 MiB, coded on all jobs threads and written as the
+// stream comes. When compressing such a file does not pay, it is read again and stored over
+// the stream. Smaller files are read whole on threads ahead of the writer, in batches of
+// consecutive files (up to 128 files, 256 KiB beyond the first) written in one piece; beyond
+// the batch being written at most 16 MiB of file bytes and streams are in flight.
 // The files' dates are taken as they are sized.
 AddResult AddFiles(const std::string& path, const std::vector<std::string>& files,
                    const LevelFn& level, const StopRequest& stop, const ProgressFn& progress = {},

@@ -39,14 +39,18 @@ std::vector<bool> MarkChosen(const std::vector<IndexEntry>& entries,
   return gone;
 }
 
-// The entries that stay, in index order.
-std::vector<IndexEntry> RemainingEntries(const std::vector<IndexEntry>& entries,
-                                         const std::vector<bool>& gone) {
-  std::vector<IndexEntry> remaining;
+// Keeps the entries that stay, in index order, dropping the others in place; gives how
+// many were dropped.
+size_t DropGone(std::vector<IndexEntry>& entries, const std::vector<bool>& gone) {
+  size_t kept = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (!gone[i]) remaining.push_back(entries[i]);
+    if (gone[i]) continue;
+    if (kept != i) entries[kept] = std::move(entries[i]);
+    ++kept;
   }
-  return remaining;
+  const size_t dropped = entries.size() - kept;
+  entries.resize(kept);
+  return dropped;
 }
 
 // How the rewrite's failures are told: a delete removes entries, a compaction (the second
@@ -288,6 +292,12 @@ class DeleteRun {
   // failure once the header is back there.
   bool HeaderMayHaveMoved() const { return headerMoved_; }
 
+  // The index the run wrote last, once it has run: its entries leave the run.
+  std::vector<IndexEntry> TakeIndex() {
+    for (size_t k = 0; k < entries_.size(); ++k) entries_[k].startOffset = ArchiveOffset(where_[k]);
+    return std::move(entries_);
+  }
+
   void Run() {
     plan_ = PlanDelete(entries_, archive_.size, words_);
     for (const Move& m : plan_.moves) total_ += static_cast<uint64_t>(m.size);
@@ -463,9 +473,12 @@ class DeleteRun {
 
   // Until the header write has reached the device, the header may name either index.
   void SwitchTo(int64_t indexAt) {
-    std::vector<IndexEntry> named = entries_;
-    for (size_t k = 0; k < named.size(); ++k) named[k].startOffset = ArchiveOffset(where_[k]);
-    const std::vector<uint8_t> index = EncodeIndex(archive_.indexHeader.preservedWord, named);
+    // The entries stay as they are but for their offsets: encoded once, then patched.
+    if (index_.empty()) index_ = EncodeIndex(archive_.indexHeader.preservedWord, entries_);
+    starts_.resize(where_.size());
+    for (size_t k = 0; k < starts_.size(); ++k) starts_[k] = ArchiveOffset(where_[k]);
+    SetStartOffsets(index_, starts_);
+    const std::vector<uint8_t>& index = index_;
     NoteWrite(indexAt, static_cast<int64_t>(index.size()));
     writer_.WriteAt(indexAt, index);
     writer_.Sync();
@@ -506,7 +519,10 @@ class DeleteRun {
   const ProgressFn& progress_;
   ArchiveWriter writer_;
   DeletePlan plan_;
-  std::vector<int64_t> where_;           // per entry: the copy the next index names
+  std::vector<int64_t> where_;  // per entry: the copy the next index names
+  // The new index, encoded once and given the entries' offsets at each switch.
+  std::vector<uint8_t> index_;
+  std::vector<int32_t> starts_;
   NamedIndex named_;                     // the index the header names once its write is synced
   std::optional<NamedIndex> switching_;  // the one it may name instead, during a switch
   bool nextSlot_ = false;
@@ -524,17 +540,18 @@ DeleteResult DeleteChosen(OpenedArchive& archive, const std::vector<ChosenEntry>
   const std::vector<bool> gone = MarkChosen(archive.entries, chosen, archive.file.Path());
   // The last safe point: once blocks move, the delete goes on to its end.
   stop.AtSafePoint();
-  std::vector<IndexEntry> remaining = RemainingEntries(archive.entries, gone);
-  const size_t removed = archive.entries.size() - remaining.size();
-  CheckBlocksInsideFile(remaining, archive.size, kDeleteWords);
-  DeleteRun run(archive, std::move(remaining), progress, kDeleteWords);
+  // The old entries are not looked at again: they become those of the new index.
+  const size_t removed = DropGone(archive.entries, gone);
+  CheckBlocksInsideFile(archive.entries, archive.size, kDeleteWords);
+  DeleteRun run(archive, std::move(archive.entries), progress, kDeleteWords);
   try {
     run.Run();
   } catch (...) {
     if (changedOnFailure) *changedOnFailure = run.HeaderMayHaveMoved();
     throw;
   }
-  DeleteResult result{false, removed, ReadWholeIndex(archive.file)};
+  // The index just written is the one on disk: the archive is still held under the lock.
+  DeleteResult result{false, removed, run.TakeIndex()};
   archive.file.Close();
   return result;
 }

@@ -17,7 +17,7 @@ namespace quarvel {
 struct DeleteResult {
   bool badSignature = false;      // the archive's signature is wrong; nothing was done
   size_t removed = 0;             // entries
-  std::vector<IndexEntry> index;  // the archive's index after the delete, read under its lock
+  std::vector<IndexEntry> index;  // the archive's index after the delete, as written under its lock
 };
 
 // Removes exactly the chosen entries from the archive at path, in one crash-safe rewrite

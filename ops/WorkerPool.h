@@ -23,6 +23,7 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void Submit(std::function<void()> task);
+  size_t Threads() const { return threads_.size(); }
 
  private:
   void Work();

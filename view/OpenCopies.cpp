@@ -15,13 +15,16 @@ namespace quarvel {
 std::optional<FileStamp> StampOfPath(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStamp{static_cast<uint64_t>(st.st_dev),
-                   static_cast<uint64_t>(st.st_ino),
-                   static_cast<int64_t>(st.st_size),
-                   static_cast<int64_t>(st.st_mtim.tv_sec),
-                   st.st_mtim.tv_nsec,
-                   static_cast<int64_t>(st.st_ctim.tv_sec),
-                   st.st_ctim.tv_nsec};
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(st.st_dev);
+  stamp.inode = static_cast<uint64_t>(st.st_ino);
+  stamp.links = static_cast<uint64_t>(st.st_nlink);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  stamp.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
+  stamp.changedNanoseconds = st.st_ctim.tv_nsec;
+  return stamp;
 }
 
 ChangedSinceCopied::ChangedSinceCopied(const std::string& archive, const std::string& name)

@@ -102,6 +102,23 @@ TEST(FormatEncoding, EncodedIndexMatchesItsSize) {
   EXPECT_EQ(EncodedIndexSize(entries), static_cast<int64_t>(expected.size()));
 }
 
+// Names of every length step the nameLength byte walks over: patched in place, the index is
+// the one the entries with those offsets encode to, and a count that differs is refused.
+TEST(FormatEncoding, SetStartOffsetsGivesTheIndexOfTheMovedEntries) {
+  std::vector<IndexEntry> entries = {MakeEntry(20, 4, 0, 8, 1, "AB"),
+                                     MakeEntry(16, 0, 0, 28, 2, ""),
+                                     MakeEntry(300, 900, 5, 44, 1, std::string(254, 'n')),
+                                     MakeEntry(17, 1, 0, 344, 2, "last.txt")};
+  Bytes index = EncodeIndex(-3, entries);
+  const std::vector<int32_t> moved = {0x7FFFFFF0, 8, -1, 123456};
+  SetStartOffsets(index, moved);
+  for (size_t k = 0; k < entries.size(); ++k) entries[k].startOffset = moved[k];
+  EXPECT_EQ(index, EncodeIndex(-3, entries));
+  const Bytes before = index;
+  EXPECT_THROW(SetStartOffsets(index, {1, 2, 3}), Error);
+  EXPECT_EQ(index, before);
+}
+
 TEST_F(FormatTest, EmptyArchiveIsSixteenBytesInTwoWrites) {
   const std::string path = dir_.File("new.gzp");
   {

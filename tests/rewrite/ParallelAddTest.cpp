@@ -1,5 +1,10 @@
 // Adding on several threads: the archive is byte for byte the one a single thread makes,
 // whatever the number of threads, the levels and the sizes of the files.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +185,96 @@ TEST_F(ParallelAdd, LargeFilesStreamTheBlocksOfTheWholeFile) {
       ASSERT_TRUE(added == expected.Build());
     }
   }
+}
+
+// Many files, sized on the pool a run at a time while the first runs are already read: the
+// archive is the one a single thread makes.
+TEST_F(ParallelAdd, ManyFilesReadWhileOthersAreSizedGiveTheArchiveOfOneThread) {
+  std::mt19937 rng(27);
+  std::vector<std::string> paths;
+  for (int i = 0; i < 700; ++i) {
+    const size_t n = rng() % 3000;
+    const std::string data =
+        i % 3 == 0 ? Noise(n, rng()) : std::string(n, char('a' + i % 26)) + Noise(n % 50, rng());
+    paths.push_back(MakeFile("m" + std::to_string(i), data));
+  }
+  ExpectSameForEveryJobCount(paths, {0, 3, 2, 1});
+}
+
+// Among many files sized on the pool, with the first ones read meanwhile, the first file in
+// order that cannot be added is told, whichever thread sized it, and nothing is written.
+TEST_F(ParallelAdd, TheFirstRefusedOfManyFilesIsToldWithNothingWritten) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 700; ++i) paths.push_back(MakeFile("m" + std::to_string(i), Noise(500, i)));
+  paths[450] = dir.File("missing450");
+  paths[620] = MakeFile(std::string(255, 'n'), "refused later: its name is too long");
+  ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  for (size_t jobs : {size_t{1}, size_t{7}, AllCores()}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    const long writesBefore = faults::WritesSoFar();
+    try {
+      AddFiles(
+          archive, paths, [] { return 0; }, NoStop(), {}, jobs);
+      ADD_FAILURE() << "no failure";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("File not found"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(faults::WritesSoFar(), writesBefore);
+    EXPECT_EQ(ArchiveBytes(), before);
+  }
+}
+
+// Lowers the process's limit of open files for its lifetime and takes some of those left,
+// as a program with many files open has them taken.
+class FewDescriptorsLeft {
+ public:
+  FewDescriptorsLeft(rlim_t limit, int taken) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit low = saved_;
+    low.rlim_cur = std::min(limit, saved_.rlim_cur);
+    lowered_ = ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+    for (int i = 0; i < taken; ++i) taken_.push_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  }
+  ~FewDescriptorsLeft() {
+    for (const int fd : taken_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool Lowered() const { return lowered_; }
+
+ private:
+  struct rlimit saved_ {};
+  bool lowered_ = false;
+  std::vector<int> taken_;
+};
+
+// Beyond the descriptors the sizing may keep, files are opened again at their read: the
+// archive is the same, and one that another file has replaced since its sizing is told.
+TEST_F(ParallelAdd, FilesBeyondTheDescriptorsLeftAreOpenedAgainAtTheirRead) {
+  std::vector<std::string> paths;
+  for (int i = 0; i < 600; ++i) paths.push_back(MakeFile("d" + std::to_string(i), Noise(300, i)));
+  const Bytes single = AddedWith(1, paths, {0, 3});
+  const FewDescriptorsLeft few(450, 100);
+  ASSERT_TRUE(few.Lowered());
+  for (size_t jobs : {size_t{1}, size_t{4}}) {
+    SCOPED_TRACE("jobs " + std::to_string(jobs));
+    EXPECT_EQ(AddedWith(jobs, paths, {0, 3}), single);
+  }
+  const std::string other = MakeFile("other", Noise(300, 599));
+  ArchiveBuilder().Stored("old.txt", "x").WriteTo(archive);
+  const Bytes before = ArchiveBytes();
+  size_t asked = 0;
+  const LevelFn level = [&] {
+    if (++asked == 590) std::filesystem::rename(other, paths[599]);
+    return 0;
+  };
+  try {
+    AddFiles(archive, paths, level, NoStop(), {}, 4);
+    ADD_FAILURE() << "no failure";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), paths[599] + " changed while it was being added");
+  }
+  EXPECT_EQ(ArchiveBytes(), before);
 }
 
 // A large file that changed since it was sized fails with the archive as it was.

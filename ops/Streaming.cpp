@@ -16,12 +16,6 @@ namespace quarvel {
 
 namespace {
 
-// Hands decoded bytes to sink and empties them, keeping their room for the next part.
-void HandOver(std::vector<uint8_t>& decoded, const ByteSink& sink) {
-  if (!decoded.empty()) sink(decoded.data(), decoded.size());
-  decoded.clear();
-}
-
 // Reads the payload in parts and hands each to feed.
 template <class Feed>
 void ReadInParts(File& file, int64_t toRead, const Feed& feed) {
@@ -34,27 +28,12 @@ void ReadInParts(File& file, int64_t toRead, const Feed& feed) {
   }
 }
 
-// Payload fed to the decoder at a time: it expands to at most 542 KiB.
-constexpr size_t kFeedSlice = size_t{64} << 10;
-
 // False when the stream ends before size bytes.
 bool StreamDecoded(File& file, int64_t length, int64_t size, const ByteSink& sink) {
   LzssDecoder decoder(static_cast<size_t>(size));
-  std::vector<uint8_t> decoded;
-  ReadInParts(file, length, [&](const uint8_t* bytes, size_t n) {
-    // A part expands up to eight and a half times: fed whole, it would pile up that many
-    // MiB of decoded bytes before any went.
-    for (size_t at = 0; at < n; at += std::min(n - at, kFeedSlice)) {
-      decoder.Feed(bytes + at, std::min(n - at, kFeedSlice), decoded);
-      HandOver(decoded, sink);
-    }
-  });
-  try {
-    decoder.Finish(decoded);
-  } catch (const IoError&) {
-    return false;  // the decoder's only failure: the stream ended early
-  }
-  HandOver(decoded, sink);
+  ReadInParts(file, length, [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
+  if (!decoder.Decoded()) return false;
+  decoder.Finish(sink);
   return true;
 }
 

@@ -30,8 +30,8 @@ void CheckPayloadInsideFile(File& file, const BlockHeader& header);
 // Hands the block's contents, byte for byte as BlockContent gives them, to sink in parts
 // while the payload is read and decoded in parts. The file position is right after the
 // block header, whose payload has passed CheckPayloadInsideFile. Memory: one payload part
-// and about 1 MiB of decoded bytes, whatever the block's size. Throws what BlockContent
-// throws, and a read's IoError. Every refusal that the header alone decides comes before
+// and the decoder's two buffers of about 1 MiB, whatever the block's size. Throws what
+// BlockContent throws, and a read's IoError. Every refusal that the header alone decides comes before
 // the first byte is handed out, and so does the end of a stream that decodes to less than
 // 1 MiB; a longer stream that ends early has handed out what came before that end.
 void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink);

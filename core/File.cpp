@@ -346,6 +346,22 @@ void File::Read(void* dst, size_t n) {
   if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd(path_);
 }
 
+void File::ReadAt(int64_t offset, void* dst, size_t n) const {
+  CountRead(path_);
+  if (offset < 0) ThrowIoError(EINVAL, path_);
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, offset + static_cast<int64_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError(errno, path_);
+    }
+    if (got == 0) ThrowReadBeyondEnd(path_);
+    done += static_cast<size_t>(got);
+  }
+}
+
 size_t File::ReadUpTo(void* dst, size_t n) {
   CountRead(path_);
   DropReadAhead();

@@ -76,6 +76,9 @@ class File {
 
   // Reads exactly n bytes or throws "Read beyond end of file".
   void Read(void* dst, size_t n);
+  // Reads exactly n bytes at offset or throws as Read does, leaving the position alone:
+  // threads may read one open file at once this way. Counts as a read of the fault seam.
+  void ReadAt(int64_t offset, void* dst, size_t n) const;
   // Reads up to n bytes; fewer only at the end of the file. Returns how many.
   size_t ReadUpTo(void* dst, size_t n);
   // Writes exactly n bytes or throws ("Disk full" when the device is full).

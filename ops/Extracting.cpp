@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -20,6 +25,7 @@
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
 #include "ops/Streaming.h"
+#include "ops/WorkerPool.h"
 
 namespace quarvel {
 
@@ -243,29 +249,40 @@ class FileWriter {
     return folder_.Get();
   }
 
+  // The run's own folder, made on first use; writing is the name of the first file to be
+  // made there.
+  int Workspace(const std::string& writing) { return work_.Get(Folder(), writing); }
+
+  // A name for a new file in the work folder, never given before in the run.
+  std::string NextName() { return std::to_string(count_++); }
+
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
   bool Write(const std::string& name, const ContentFn& content, bool replacing,
              const StopRequest& stop) {
-    const int target = Folder();
-    const int folder = work_.Get(target, name);
+    const int folder = Workspace(name);
     std::optional<NewFile> file;
-    NamingTheEntry(name, [&] { file.emplace(folder, std::to_string(count_++)); });
+    NamingTheEntry(name, [&] { file.emplace(folder, NextName()); });
     // A failure to read the archive is told as it is; one to write names the entry.
     content([&](const uint8_t* bytes, size_t size) {
       NamingTheEntry(name, [&] { file->Write(bytes, size); });
     });
+    return MoveToName(name, *file, replacing, stop);
+  }
+
+  // Gives a file made whole in the work folder its name, as Write does.
+  bool MoveToName(const std::string& name, NewFile& file, bool replacing, const StopRequest& stop) {
     NamingTheEntry(name, [&] {
-      if (replacing) file->Sync();
-      file->Close();
+      if (replacing) file.Sync();
+      file.Close();
     });
     stop.AtSafePoint();
     bool moved = true;
     NamingTheEntry(name, [&] {
       if (replacing) {
-        file->MoveTo(target, name);
+        file.MoveTo(Folder(), name);
       } else {
-        moved = file->MoveToNew(target, name);
+        moved = file.MoveToNew(Folder(), name);
       }
     });
     return moved;
@@ -274,8 +291,8 @@ class FileWriter {
  private:
   std::string path_;
   Descriptor folder_;
-  WorkFolder work_;  // removed before folder_ is closed
-  unsigned long count_ = 0;
+  WorkFolder work_;                      // removed before folder_ is closed
+  std::atomic<unsigned long> count_{0};  // files are made on several threads
 };
 
 // ---------------------------------------------------------------------------------------
@@ -362,6 +379,23 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const AtName& at, const Extra
   return std::nullopt;
 }
 
+// An entry's work done ahead of its turn on a worker: its block header read and, unless its
+// name is passed over as things stand, its file made whole in the work folder, neither
+// synced nor closed nor given its name. Only the run's own thread decides what of it is
+// used, in list order; what it does not use is removed with it.
+struct Ahead {
+  OpenArchive* archive = nullptr;
+  const IndexEntry* entry = nullptr;
+  std::exception_ptr failure;  // opening, finding or reading the block header: the row fails
+  BlockHeader header;
+  std::unique_ptr<NewFile> file;
+  std::exception_ptr contentFailure;  // making the file: told only if the row is written
+  bool done = false;
+};
+
+// Thrown into a worker's block when the run no longer wants its file.
+struct Abandoned {};
+
 // One extraction: the archives it reads, the folder it writes, and what it reports.
 class ExtractRun {
  public:
@@ -381,32 +415,159 @@ class ExtractRun {
   void One(size_t item, OpenArchive& archive, const IndexEntry& entry, const StopRequest& stop) {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
     CheckPayloadInsideFile(archive.file, header);
-    const std::string& name = entry.name;
+    const ContentFn content = [&](const SinkFn& sink) {
+      archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
+      StreamBlockContent(archive.file, header, sink);
+    };
+    Place(item, entry.name, content, nullptr, stop);
+  }
+
+  // As One, with the work a worker did ahead: its failure is the row's, and its file, if
+  // made, is the row's content.
+  void OneMadeAhead(size_t item, Ahead& ahead, const StopRequest& stop) {
+    if (ahead.failure) std::rethrow_exception(ahead.failure);
+    const ContentFn content = [&](const SinkFn& sink) {
+      if (ahead.contentFailure) std::rethrow_exception(ahead.contentFailure);
+      StreamBlockAt(ahead.archive->file, ahead.entry->startOffset, ahead.header, sink);
+    };
+    Place(item, ahead.entry->name, content, ahead.file.get(), stop);
+  }
+
+  // Where a worker makes files ahead: the work folder's descriptor, or -1 when it cannot be
+  // had now (the row that needs it then fails as it would have). first is the first safe
+  // name of the run.
+  int WorkspaceAhead(const std::string& first) {
+    try {
+      return writer_.Workspace(first);
+    } catch (...) {
+      return -1;
+    }
+  }
+  int Target() { return writer_.Folder(); }
+  std::string NextName() { return writer_.NextName(); }
+  bool Overwrite() const { return options_.overwrite; }
+
+ private:
+  // Gives the entry's name its content (made ahead in `made` if not null), or reports it
+  // passed over.
+  void Place(size_t item, const std::string& name, const ContentFn& content, NewFile* made,
+             const StopRequest& stop) {
     if (!IsSafeName(name)) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
       return;
     }
     const AtName at = WhatIsAt(writer_.Folder(), name);
-    const ContentFn content = [&](const SinkFn& sink) {
-      archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
-      StreamBlockContent(archive.file, header, sink);
-    };
+    const bool replacing = at.kind == AtTarget::Replaceable;
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(name, content, at.kind == AtTarget::Replaceable, stop)) {
+    } else if (made != nullptr ? writer_.MoveToName(name, *made, replacing, stop)
+                               : writer_.Write(name, content, replacing, stop)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
     }
   }
 
- private:
   const ExtractOptions& options_;
   ArchiveReader archives_;
   ListedArchives listed_;
   FileWriter writer_;
   ExtractReport& report_;
 };
+
+// Makes the entries' files ahead on a pool, a bounded window of entries past the one whose
+// turn it is, and hands each over in list order. Dropping it abandons the work not handed
+// over: the workers stop, and the files they made are removed.
+class WorkAhead {
+ public:
+  WorkAhead(const std::vector<EntryToExtract>& entries, ExtractRun& run, size_t threads)
+      : entries_(entries), run_(run), slots_(entries.size()), window_(4 * threads) {
+    const auto first = std::find_if(entries.begin(), entries.end(), [](const EntryToExtract& e) {
+      return IsSafeName(e.entry.name);
+    });
+    if (first != entries.end()) workspace_ = run.WorkspaceAhead(first->entry.name);
+    if (workspace_ >= 0) target_ = run.Target();
+    pool_ = std::make_unique<WorkerPool>(threads);
+  }
+  ~WorkAhead() {
+    abandon_.store(true);
+    pool_.reset();  // drops the tasks not begun and waits for those running
+  }
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
+  // Entry k's work, done; the entries before it have been handed over.
+  Ahead& Turn(size_t k) {
+    if (k > 0) slots_[k - 1].reset();
+    while (submitted_ < entries_.size() && submitted_ <= k + window_) Submit(submitted_++);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return slots_[k]->done; });
+    return *slots_[k];
+  }
+
+ private:
+  // Opens and finds the entry here, in list order, and leaves the rest to a worker.
+  void Submit(size_t k) {
+    slots_[k] = std::make_unique<Ahead>();
+    Ahead& ahead = *slots_[k];
+    try {
+      ahead.archive = &run_.Archive(entries_[k].archive);
+      ahead.entry = &ahead.archive->index.EntryOf(entries_[k].entry);
+    } catch (...) {
+      ahead.failure = std::current_exception();
+      ahead.done = true;
+      return;
+    }
+    pool_->Submit([this, &ahead] {
+      Make(ahead);
+      const std::lock_guard<std::mutex> lock(mutex_);
+      ahead.done = true;
+      done_.notify_all();
+    });
+  }
+
+  void Make(Ahead& ahead) {
+    try {
+      ahead.header = ReadBlockHeaderAt(ahead.archive->file, ahead.entry->startOffset);
+    } catch (...) {
+      ahead.failure = std::current_exception();
+      return;
+    }
+    const std::string& name = ahead.entry->name;
+    if (workspace_ < 0 || abandon_.load() || !IsSafeName(name)) return;
+    // As things stand; the run looks again when the entry's turn comes.
+    const AtName at = WhatIsAt(target_, name);
+    if (at.kind == AtTarget::NotAFile || (at.kind == AtTarget::Replaceable && !run_.Overwrite()))
+      return;
+    try {
+      NamingTheEntry(name,
+                     [&] { ahead.file = std::make_unique<NewFile>(workspace_, run_.NextName()); });
+      StreamBlockAt(ahead.archive->file, ahead.entry->startOffset, ahead.header,
+                    [&](const uint8_t* bytes, size_t n) {
+                      if (abandon_.load()) throw Abandoned{};
+                      NamingTheEntry(name, [&] { ahead.file->Write(bytes, n); });
+                    });
+    } catch (...) {
+      ahead.file.reset();
+      ahead.contentFailure = std::current_exception();
+    }
+  }
+
+  const std::vector<EntryToExtract>& entries_;
+  ExtractRun& run_;
+  std::vector<std::unique_ptr<Ahead>> slots_;  // outlive the pool, whose tasks use them
+  size_t window_;
+  size_t submitted_ = 0;
+  int workspace_ = -1;
+  int target_ = -1;
+  std::atomic<bool> abandon_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+// Runs of fewer entries go on the run's own thread alone: a pool would not pay.
+constexpr size_t kAheadFrom = 16;
 
 // The entries of the taken rows, in list order, each found in its archive's index as it
 // is now, the archives staying open in `archives`.
@@ -435,10 +596,16 @@ void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions
   for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
   uint64_t done = 0;
   ExtractRun run(options, listed, std::move(archives), report);
+  std::optional<WorkAhead> ahead;
+  if (entries.size() >= kAheadFrom) ahead.emplace(entries, run, AllCores());
   for (size_t k = 0; k < entries.size(); ++k) {
     stop.AtSafePoint();
-    OpenArchive& archive = run.Archive(entries[k].archive);
-    run.One(k, archive, archive.index.EntryOf(entries[k].entry), stop);
+    if (ahead) {
+      run.OneMadeAhead(k, ahead->Turn(k), stop);
+    } else {
+      OpenArchive& archive = run.Archive(entries[k].archive);
+      run.One(k, archive, archive.index.EntryOf(entries[k].entry), stop);
+    }
     done += SizeOf(entries[k].entry);
     const std::string_view next =
         k + 1 < entries.size() ? std::string_view(entries[k + 1].entry.name) : std::string_view();

@@ -90,8 +90,15 @@ struct TakenRows {
 // throws and ends the run at that row; files written before it stay. A crash or a kill leaves at
 // most a file in the run's own folder, never a partial file under an entry's name. A replaced file
 // has the permissions of a new one.
-// Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
-// time: a block is read, decoded and written in parts.
+// Runs of 16 rows or more make the files ahead on one thread per core, at most four per
+// thread past the row whose turn it is, each whole in the run's own folder; the rows still
+// take their names one by one in list order, with every check above made at that turn, so
+// all of the above holds as it does on one thread. A row that fails or a stop discards what
+// was made ahead of it. Such a run opens the folder and makes its own one when it starts
+// rather than at the first row that needs them.
+// Memory: the indexes, and per thread (the run's own and each worker) 1 MiB of payload and
+// the decoder's two buffers of about 1 MiB: a block is read, decoded and written in parts.
+// With 15 cores that is at most about 50 MiB.
 // progress, if given, is called after each taken row with the originalSize of the taken
 // rows handled so far and of all taken rows, and the next row's entry name.
 // Adds to report as the run goes, so that when a failure ends the run the caller still knows

@@ -16,22 +16,24 @@ namespace quarvel {
 
 namespace {
 
-// Reads the payload in parts and hands each to feed.
-template <class Feed>
-void ReadInParts(File& file, int64_t toRead, const Feed& feed) {
+// Reads the payload in parts with read(at, bytes, n), at counting from the payload's start,
+// and hands each to feed.
+template <class Read, class Feed>
+void ReadInParts(const Read& read, int64_t toRead, const Feed& feed) {
   std::vector<uint8_t> part(static_cast<size_t>(std::min(toRead, kPayloadPart)));
   for (int64_t done = 0; done < toRead;) {
     const size_t step = static_cast<size_t>(std::min(toRead - done, kPayloadPart));
-    file.Read(part.data(), step);
+    read(done, part.data(), step);
     done += static_cast<int64_t>(step);
     feed(part.data(), step);
   }
 }
 
 // False when the stream ends before size bytes.
-bool StreamDecoded(File& file, int64_t length, int64_t size, const ByteSink& sink) {
+template <class Read>
+bool StreamDecoded(const Read& read, int64_t length, int64_t size, const ByteSink& sink) {
   LzssDecoder decoder(static_cast<size_t>(size));
-  ReadInParts(file, length, [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
+  ReadInParts(read, length, [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
   if (!decoder.Decoded()) return false;
   decoder.Finish(sink);
   return true;
@@ -44,18 +46,48 @@ void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
   if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
 }
 
-bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+namespace {
+
+template <class Read>
+bool TryStreamWith(const Read& read, const BlockHeader& header, const ByteSink& sink) {
   if (header.method != kMethodCompressed && header.method != kMethodStored) return true;
   if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
   const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
   const int64_t size = header.originalSize;
   if (header.method == kMethodStored) {
     if (size > length) ThrowReadBeyondEnd();
-    ReadInParts(file, size, sink);
+    ReadInParts(read, size, sink);
     return true;
   }
   if (size > MaxExpandedSize(length)) return false;
-  return StreamDecoded(file, length, size, sink);
+  return StreamDecoded(read, length, size, sink);
+}
+
+}  // namespace
+
+bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+  return TryStreamWith([&file](int64_t, uint8_t* bytes, size_t n) { file.Read(bytes, n); }, header,
+                       sink);
+}
+
+BlockHeader ReadBlockHeaderAt(const File& file, int64_t offset) {
+  uint8_t raw[kBlockHeaderSize];
+  file.ReadAt(offset, raw, sizeof raw);
+  const BlockHeader header{LoadI32(raw), LoadI32(raw + 4), LoadI32(raw + 8), LoadI32(raw + 12)};
+  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
+  if (header.packedSize - kBlockHeaderSize > file.Size() - offset - kBlockHeaderSize) {
+    ThrowReadBeyondEnd();
+  }
+  return header;
+}
+
+void StreamBlockAt(const File& file, int64_t offset, const BlockHeader& header,
+                   const ByteSink& sink) {
+  const int64_t payload = offset + kBlockHeaderSize;
+  const auto read = [&file, payload](int64_t at, uint8_t* bytes, size_t n) {
+    file.ReadAt(payload + at, bytes, n);
+  };
+  if (!TryStreamWith(read, header, sink)) ThrowReadBeyondEnd();
 }
 
 void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {

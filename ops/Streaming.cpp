@@ -1,10 +1,13 @@
 #include "ops/Streaming.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/Error.h"
@@ -29,14 +32,105 @@ void ReadInParts(const Read& read, int64_t toRead, const Feed& feed) {
   }
 }
 
+// Hands each part to sink on a thread of its own while the caller decodes the next, one part
+// at a time: the decoder keeps a part as handed out until its sink is called again. What the
+// sink throws comes out of the next call, or of Drain.
+class OverlappedSink {
+ public:
+  explicit OverlappedSink(const ByteSink& sink) : sink_(sink), thread_([this] { Run(); }) {}
+  // Lets the part being handed over finish first: its bytes are still there.
+  ~OverlappedSink() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  OverlappedSink(const OverlappedSink&) = delete;
+  OverlappedSink& operator=(const OverlappedSink&) = delete;
+
+  void operator()(const uint8_t* bytes, size_t n) {
+    Drain();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      bytes_ = bytes;
+      size_ = n;
+      pending_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the parts are handed over; throws what the sink threw.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || quit_; });
+      if (!pending_) return;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        if (!failed_) sink_(bytes_, size_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error) {
+        error_ = error;
+        failed_ = true;  // nothing more goes to a sink that failed
+      }
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  const ByteSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
+  bool pending_ = false;
+  bool quit_ = false;
+  bool failed_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: started once the rest is set up
+};
+
+// Blocks that decode to more than this overlap the decoding with the sink; for smaller
+// ones a thread would cost more than it saves.
+constexpr int64_t kOverlapFrom = int64_t{4} << 20;
+
 // False when the stream ends before size bytes.
 template <class Read>
 bool StreamDecoded(const Read& read, int64_t length, int64_t size, const ByteSink& sink) {
   LzssDecoder decoder(static_cast<size_t>(size));
-  ReadInParts(read, length, [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
-  if (!decoder.Decoded()) return false;
-  decoder.Finish(sink);
-  return true;
+  if (size <= kOverlapFrom) {
+    ReadInParts(read, length,
+                [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
+    if (!decoder.Decoded()) return false;
+    decoder.Finish(sink);
+    return true;
+  }
+  OverlappedSink overlapped(sink);
+  const ByteSink handOver = [&overlapped](const uint8_t* bytes, size_t n) { overlapped(bytes, n); };
+  try {
+    ReadInParts(read, length,
+                [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, handOver); });
+  } catch (...) {
+    overlapped.Drain();  // a failure of the sink came first
+    throw;
+  }
+  const bool decoded = decoder.Decoded();
+  if (decoded) decoder.Finish(handOver);
+  overlapped.Drain();
+  return decoded;
 }
 
 }  // namespace

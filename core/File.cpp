@@ -219,6 +219,28 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
   }
 }
 
+std::optional<File> File::TryCreateUnnamedAt(int folderFd, std::string shownPath) {
+  for (;;) {
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd, std::move(shownPath));
+    if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
+    if (errno != EINTR) ThrowIoError(errno, shownPath);
+  }
+}
+
+bool File::LinkAt(int folderFd, const std::string& name) const {
+  // Through the descriptor's name in /proc, which any user may link; AT_EMPTY_PATH needs a
+  // privilege, and serves where /proc is missing.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  int result = ::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW);
+  if (result != 0 && errno == ENOENT) {
+    result = ::linkat(fd_, "", folderFd, name.c_str(), AT_EMPTY_PATH);
+  }
+  if (result == 0) return true;
+  if (errno == EEXIST) return false;
+  ThrowIoError(errno, path_);
+}
+
 void File::SyncFolder(int folderFd, const std::string& shownPath) {
   CountSync(shownPath);
   if (WritesStopped()) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quarvel {
@@ -54,6 +55,14 @@ class File {
   // anything of that name exists and never follows a link (O_EXCL, O_NOFOLLOW); EEXIST and
   // every other failure throw IoError. Path() of the result gives shownPath.
   static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
+  // Creates a file without a name in the open folder folderFd, for writing only (O_TMPFILE):
+  // nothing of it is seen, nor left after a crash, until LinkAt names it. Nothing when the
+  // file system cannot make one; any other failure throws IoError.
+  static std::optional<File> TryCreateUnnamedAt(int folderFd, std::string shownPath);
+  // Gives a file made by TryCreateUnnamedAt the name `name` in the open folder folderFd,
+  // where nothing has that name: false, and nothing named, when something has. Other
+  // failures throw IoError.
+  bool LinkAt(int folderFd, const std::string& name) const;
   // Flushes the entries of the open folder folderFd to the device (fsync), so that a file
   // created or renamed in it keeps its name after a crash; a failure names shownPath.
   // Counts as a sync of the fault seam. A no-op where the file system cannot sync a folder.

@@ -270,6 +270,37 @@ class FileWriter {
     return MoveToName(name, *file, replacing, stop);
   }
 
+  // Gives a file made whole without a name its name: linked where nothing has it, so that
+  // another program's file that got there is kept; linked in the work folder and renamed
+  // over what it replaces, synced first. The file is closed after it is linked: where
+  // unnamed files can be made, closing reports no write.
+  bool NameUnnamed(const std::string& name, File& file, bool replacing, const StopRequest& stop) {
+    NamingTheEntry(name, [&] {
+      if (replacing) file.Sync();
+    });
+    stop.AtSafePoint();
+    if (!replacing) {
+      bool linked = false;
+      NamingTheEntry(name, [&] {
+        linked = file.LinkAt(Folder(), name);
+        file.Close();
+      });
+      return linked;
+    }
+    const int work = Workspace(name);
+    NamingTheEntry(name, [&] {
+      const std::string temporary = NextName();
+      if (!file.LinkAt(work, temporary)) ThrowIoError(EEXIST);
+      file.Close();
+      if (::renameat(work, temporary.c_str(), Folder(), name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(work, temporary.c_str(), 0);
+        ThrowRenameError(err);
+      }
+    });
+    return true;
+  }
+
   // Gives a file made whole in the work folder its name, as Write does.
   bool MoveToName(const std::string& name, NewFile& file, bool replacing, const StopRequest& stop) {
     NamingTheEntry(name, [&] {
@@ -379,6 +410,21 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const AtName& at, const Extra
   return std::nullopt;
 }
 
+// A file made whole ahead of its turn: without a name in the folder where the file system
+// can make one, otherwise in the run's own folder. Dropped unnamed, it leaves nothing.
+struct MadeFile {
+  std::optional<File> unnamed;
+  std::unique_ptr<NewFile> inWork;
+
+  void Write(const uint8_t* bytes, size_t size) {
+    if (!unnamed) {
+      inWork->Write(bytes, size);
+    } else if (size != 0) {
+      unnamed->Write(bytes, size);
+    }
+  }
+};
+
 // An entry's work done ahead of its turn on a worker: its block header read and, unless its
 // name is passed over as things stand, its file made whole in the work folder, neither
 // synced nor closed nor given its name. Only the run's own thread decides what of it is
@@ -388,7 +434,7 @@ struct Ahead {
   const IndexEntry* entry = nullptr;
   std::exception_ptr failure;  // opening, finding or reading the block header: the row fails
   BlockHeader header;
-  std::unique_ptr<NewFile> file;
+  std::unique_ptr<MadeFile> file;
   std::exception_ptr contentFailure;  // making the file: told only if the row is written
   bool done = false;
 };
@@ -450,7 +496,7 @@ class ExtractRun {
  private:
   // Gives the entry's name its content (made ahead in `made` if not null), or reports it
   // passed over.
-  void Place(size_t item, const std::string& name, const ContentFn& content, NewFile* made,
+  void Place(size_t item, const std::string& name, const ContentFn& content, MadeFile* made,
              const StopRequest& stop) {
     if (!IsSafeName(name)) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
@@ -460,12 +506,18 @@ class ExtractRun {
     const bool replacing = at.kind == AtTarget::Replaceable;
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (made != nullptr ? writer_.MoveToName(name, *made, replacing, stop)
-                               : writer_.Write(name, content, replacing, stop)) {
+    } else if (Give(name, content, made, replacing, stop)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
     }
+  }
+
+  bool Give(const std::string& name, const ContentFn& content, MadeFile* made, bool replacing,
+            const StopRequest& stop) {
+    if (made == nullptr) return writer_.Write(name, content, replacing, stop);
+    if (made->unnamed) return writer_.NameUnnamed(name, *made->unnamed, replacing, stop);
+    return writer_.MoveToName(name, *made->inWork, replacing, stop);
   }
 
   const ExtractOptions& options_;
@@ -485,8 +537,7 @@ class WorkAhead {
     const auto first = std::find_if(entries.begin(), entries.end(), [](const EntryToExtract& e) {
       return IsSafeName(e.entry.name);
     });
-    if (first != entries.end()) workspace_ = run.WorkspaceAhead(first->entry.name);
-    if (workspace_ >= 0) target_ = run.Target();
+    if (first != entries.end()) Prepare(first->entry.name);
     pool_ = std::make_unique<WorkerPool>(threads);
   }
   ~WorkAhead() {
@@ -506,6 +557,20 @@ class WorkAhead {
   }
 
  private:
+  // Where the workers make files: unnamed in the folder where its file system can, else in
+  // the run's own folder; neither when the folder cannot be had now (the row that needs it
+  // then fails as it would have). first is the run's first safe name.
+  void Prepare(const std::string& first) {
+    try {
+      target_ = run_.Target();
+      unnamed_ = File::TryCreateUnnamedAt(target_, first).has_value();
+    } catch (...) {
+      target_ = -1;
+      return;
+    }
+    if (!unnamed_) workspace_ = run_.WorkspaceAhead(first);
+  }
+
   // Opens and finds the entry here, in list order, and leaves the rest to a worker.
   void Submit(size_t k) {
     slots_[k] = std::make_unique<Ahead>();
@@ -534,14 +599,14 @@ class WorkAhead {
       return;
     }
     const std::string& name = ahead.entry->name;
-    if (workspace_ < 0 || abandon_.load() || !IsSafeName(name)) return;
+    if ((!unnamed_ && workspace_ < 0) || abandon_.load() || !IsSafeName(name)) return;
     // As things stand; the run looks again when the entry's turn comes.
     const AtName at = WhatIsAt(target_, name);
     if (at.kind == AtTarget::NotAFile || (at.kind == AtTarget::Replaceable && !run_.Overwrite()))
       return;
     try {
-      NamingTheEntry(name,
-                     [&] { ahead.file = std::make_unique<NewFile>(workspace_, run_.NextName()); });
+      NamingTheEntry(name, [&] { ahead.file = Made(name); });
+      if (!ahead.file) return;
       StreamBlockAt(ahead.archive->file, ahead.entry->startOffset, ahead.header,
                     [&](const uint8_t* bytes, size_t n) {
                       if (abandon_.load()) throw Abandoned{};
@@ -553,6 +618,15 @@ class WorkAhead {
     }
   }
 
+  std::unique_ptr<MadeFile> Made(const std::string& name) {
+    auto made = std::make_unique<MadeFile>();
+    if (unnamed_) made->unnamed = File::TryCreateUnnamedAt(target_, name);
+    if (made->unnamed) return made;
+    if (workspace_ < 0) return nullptr;  // the row's turn makes its file
+    made->inWork = std::make_unique<NewFile>(workspace_, run_.NextName());
+    return made;
+  }
+
   const std::vector<EntryToExtract>& entries_;
   ExtractRun& run_;
   std::vector<std::unique_ptr<Ahead>> slots_;  // outlive the pool, whose tasks use them
@@ -560,6 +634,7 @@ class WorkAhead {
   size_t submitted_ = 0;
   int workspace_ = -1;
   int target_ = -1;
+  bool unnamed_ = false;
   std::atomic<bool> abandon_{false};
   std::mutex mutex_;
   std::condition_variable done_;

@@ -31,9 +31,12 @@ void CheckPayloadInsideFile(File& file, const BlockHeader& header);
 // while the payload is read and decoded in parts. The file position is right after the
 // block header, whose payload has passed CheckPayloadInsideFile. Memory: one payload part
 // and the decoder's two buffers of about 1 MiB, whatever the block's size. Throws what
-// BlockContent throws, and a read's IoError. Every refusal that the header alone decides comes
-// before the first byte is handed out, and so does the end of a stream that decodes to less than 1
-// MiB; a longer stream that ends early has handed out what came before that end.
+// BlockContent throws, and a read's IoError. Every refusal that the header alone decides
+// comes before the first byte is handed out, and so does the end of a stream that decodes
+// to less than 1 MiB; a longer stream that ends early has handed out what came before that
+// end. A compressed block of more than 4 MiB calls sink on a thread of the call's own, one
+// part at a time and never after the call returns, while the next part decodes; what the
+// sink throws comes out of the call as it is, before any failure of the stream after it.
 void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink);
 
 // As StreamBlockContent, but a compressed payload that ends before originalSize bytes, or

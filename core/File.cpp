@@ -220,6 +220,9 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
 }
 
 std::optional<File> File::TryCreateUnnamedAt(int folderFd, std::string shownPath) {
+  // LinkAt names such a file through /proc: without it, one could not be named.
+  static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
+  if (!canLink) return std::nullopt;
   for (;;) {
     const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) return File(fd, std::move(shownPath));
@@ -229,14 +232,12 @@ std::optional<File> File::TryCreateUnnamedAt(int folderFd, std::string shownPath
 }
 
 bool File::LinkAt(int folderFd, const std::string& name) const {
-  // Through the descriptor's name in /proc, which any user may link; AT_EMPTY_PATH needs a
-  // privilege, and serves where /proc is missing.
+  // Through the descriptor's name in /proc, which any user may link (AT_EMPTY_PATH needs a
+  // privilege).
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  int result = ::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW);
-  if (result != 0 && errno == ENOENT) {
-    result = ::linkat(fd_, "", folderFd, name.c_str(), AT_EMPTY_PATH);
+  if (::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
   }
-  if (result == 0) return true;
   if (errno == EEXIST) return false;
   ThrowIoError(errno, path_);
 }

@@ -57,7 +57,7 @@ class File {
   static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
   // Creates a file without a name in the open folder folderFd, for writing only (O_TMPFILE):
   // nothing of it is seen, nor left after a crash, until LinkAt names it. Nothing when the
-  // file system cannot make one; any other failure throws IoError.
+  // file system cannot make one, or /proc is missing to name it; other failures throw.
   static std::optional<File> TryCreateUnnamedAt(int folderFd, std::string shownPath);
   // Gives a file made by TryCreateUnnamedAt the name `name` in the open folder folderFd,
   // where nothing has that name: false, and nothing named, when something has. Other

@@ -270,6 +270,18 @@ class FileWriter {
     return MoveToName(name, *file, replacing, stop);
   }
 
+  // Links a file made whole without a name to `name` if nothing has that name: what the
+  // look at the name would have found free. False, and nothing done, when something has it.
+  bool LinkToFreeName(const std::string& name, File& file, const StopRequest& stop) {
+    stop.AtSafePoint();
+    bool linked = false;
+    NamingTheEntry(name, [&] {
+      linked = file.LinkAt(Folder(), name);
+      if (linked) file.Close();
+    });
+    return linked;
+  }
+
   // Gives a file made whole without a name its name: linked where nothing has it, so that
   // another program's file that got there is kept; linked in the work folder and renamed
   // over what it replaces, synced first. The file is closed after it is linked: where
@@ -500,6 +512,10 @@ class ExtractRun {
              const StopRequest& stop) {
     if (!IsSafeName(name)) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
+      return;
+    }
+    if (made != nullptr && made->unnamed && writer_.LinkToFreeName(name, *made->unnamed, stop)) {
+      ++report_.written;
       return;
     }
     const AtName at = WhatIsAt(writer_.Folder(), name);

@@ -448,6 +448,7 @@ struct Ahead {
   BlockHeader header;
   std::unique_ptr<MadeFile> file;
   std::exception_ptr contentFailure;  // making the file: told only if the row is written
+  std::atomic<bool> taken{false};     // by the worker, or by the run when its turn comes first
   bool done = false;
 };
 
@@ -549,7 +550,7 @@ class ExtractRun {
 class WorkAhead {
  public:
   WorkAhead(const std::vector<EntryToExtract>& entries, ExtractRun& run, size_t threads)
-      : entries_(entries), run_(run), slots_(entries.size()), window_(4 * threads) {
+      : entries_(entries), run_(run), slots_(entries.size()), window_(2 * kBatchEntries * threads) {
     const auto first = std::find_if(entries.begin(), entries.end(), [](const EntryToExtract& e) {
       return IsSafeName(e.entry.name);
     });
@@ -563,16 +564,27 @@ class WorkAhead {
   WorkAhead(const WorkAhead&) = delete;
   WorkAhead& operator=(const WorkAhead&) = delete;
 
-  // Entry k's work, done; the entries before it have been handed over.
+  // Entry k's work, done; the entries before it have been handed over. Work that no worker
+  // has begun is done here rather than waited for.
   Ahead& Turn(size_t k) {
     if (k > 0) slots_[k - 1].reset();
-    while (submitted_ < entries_.size() && submitted_ <= k + window_) Submit(submitted_++);
+    while (submitted_ < entries_.size() && submitted_ <= k + window_) SubmitBatch();
+    Ahead& ahead = *slots_[k];
+    if (!ahead.taken.exchange(true)) {
+      Make(ahead);
+      return ahead;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return slots_[k]->done; });
-    return *slots_[k];
+    done_.wait(lock, [&] { return ahead.done; });
+    return ahead;
   }
 
  private:
+  // Small entries go to a worker a few at a time, so that handing them over costs less than
+  // making them; a large one goes alone.
+  static constexpr size_t kBatchEntries = 4;
+  static constexpr uint64_t kBatchBytes = uint64_t{256} << 10;
+
   // Where the workers make files: unnamed in the folder where its file system can, else in
   // the run's own folder; neither when the folder cannot be had now (the row that needs it
   // then fails as it would have). first is the run's first safe name.
@@ -587,23 +599,35 @@ class WorkAhead {
     if (!unnamed_) workspace_ = run_.WorkspaceAhead(first);
   }
 
-  // Opens and finds the entry here, in list order, and leaves the rest to a worker.
-  void Submit(size_t k) {
-    slots_[k] = std::make_unique<Ahead>();
-    Ahead& ahead = *slots_[k];
-    try {
-      ahead.archive = &run_.Archive(entries_[k].archive);
-      ahead.entry = &ahead.archive->index.EntryOf(entries_[k].entry);
-    } catch (...) {
-      ahead.failure = std::current_exception();
-      ahead.done = true;
-      return;
+  // Opens and finds the next entries here, in list order, and leaves the rest to a worker.
+  void SubmitBatch() {
+    std::vector<std::shared_ptr<Ahead>> batch;
+    uint64_t bytes = 0;
+    while (submitted_ < entries_.size() && batch.size() < kBatchEntries && bytes < kBatchBytes) {
+      const size_t k = submitted_++;
+      bytes += static_cast<uint64_t>(std::max(entries_[k].entry.originalSize, int32_t{0}));
+      slots_[k] = std::make_shared<Ahead>();
+      Ahead& ahead = *slots_[k];
+      try {
+        ahead.archive = &run_.Archive(entries_[k].archive);
+        ahead.entry = &ahead.archive->index.EntryOf(entries_[k].entry);
+        batch.push_back(slots_[k]);
+      } catch (...) {
+        ahead.failure = std::current_exception();
+        ahead.taken = true;
+        ahead.done = true;
+      }
     }
-    pool_->Submit([this, &ahead] {
-      Make(ahead);
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ahead.done = true;
-      done_.notify_all();
+    // The batch shares its entries with the run, which may hand one over, taken by itself,
+    // before the worker comes to it.
+    pool_->Submit([this, batch = std::move(batch)] {
+      for (const std::shared_ptr<Ahead>& ahead : batch) {
+        if (ahead->taken.exchange(true)) continue;
+        Make(*ahead);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ahead->done = true;
+        done_.notify_all();
+      }
     });
   }
 
@@ -645,7 +669,7 @@ class WorkAhead {
 
   const std::vector<EntryToExtract>& entries_;
   ExtractRun& run_;
-  std::vector<std::unique_ptr<Ahead>> slots_;  // outlive the pool, whose tasks use them
+  std::vector<std::shared_ptr<Ahead>> slots_;
   size_t window_;
   size_t submitted_ = 0;
   int workspace_ = -1;

@@ -1,8 +1,9 @@
 // The operations whose cost grows with the archive: listing into the window, merging ten
 // archives and sorting by every column at three sizes ten times apart, extracting,
 // streaming (extract -O), verifying and deleting at two, beside `cp` of the same bytes in the same
-// folder. After the runs one table gives the seconds, the growth from each size to the next, and
-// the speed against cp.
+// folder; extracting 100,000 small files beside `tar -xf` of the same files, and the corpus files
+// made at best (one 200 MB entry, 90 files) beside `cp` and `cp -r` of them. After the runs one
+// table gives the seconds, the growth from each size to the next, and the speed against the peers.
 //
 // Run: bench/run, or ops_bench [--benchmark_filter=...]. QUARVEL_BENCH_DIR names the folder
 // for the archives (default: a folder below the current one); it should be on the disk to

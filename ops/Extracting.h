@@ -94,18 +94,20 @@ struct TakenRows {
 // most a file in the run's own folder, never a partial file under an entry's name. A replaced file
 // has the permissions of a new one.
 // Runs of 16 rows or more make the files ahead on one thread per core, at most eight per
-// thread past the row whose turn it is, each made whole as above; the rows still take their
-// names one by one in list order, with every check above made at that turn, so all of the
-// above holds as it does on one thread; a row whose turn comes before a worker began it is
-// made on the run's own thread. A row that fails or a stop discards what was made ahead of
-// it, and so does a row passed over (its block's failures included). Such a run opens the folder
-// when it starts rather than at the first row with a safe name, and makes its own one then only
-// where unnamed files cannot be made. Memory: the indexes, and per thread (the run's own and each
-// worker) 1 MiB of payload and the decoder's two buffers of about 1 MiB: a block is read, decoded
-// and written in parts. With 15 cores that is at most about 50 MiB. progress, if given, is called
-// after each taken row with the originalSize of the taken rows handled so far and of all taken
-// rows, and the next row's entry name. Adds to report as the run goes, so that when a failure ends
-// the run the caller still knows which rows were written and which were passed over before it.
+// thread past the row whose turn it is, each made whole as above; the rows still take
+// their names one by one in list order, with every check above made at that turn, so all
+// of the above holds as it does on one thread; a row whose turn comes before a worker
+// began it is made on the run's own thread. A row that fails or a stop discards what was
+// made ahead of it, and so does a row passed over (its block's failures included). Such a
+// run opens the folder when it starts rather than at the first row with a safe name, and
+// makes its own one then only where unnamed files cannot be made.
+// Memory: the indexes, and per thread (the run's own and each worker) 1 MiB of payload and
+// the decoder's two buffers of about 1 MiB: a block is read, decoded and written in parts.
+// With 15 cores that is at most about 50 MiB.
+// progress, if given, is called after each taken row with the originalSize of the taken
+// rows handled so far and of all taken rows, and the next row's entry name.
+// Adds to report as the run goes, so that when a failure ends the run the caller still knows
+// which rows were written and which were passed over before it.
 void ExtractRows(const TakenRows& taken, const ExtractOptions& options, ExtractReport& report,
                  const StopRequest& stop, const ProgressFn& progress = {});
 

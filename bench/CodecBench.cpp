@@ -103,6 +103,20 @@ void StraightforwardDecompress(benchmark::State& state, const Input& input) {
   }
 }
 
+// As extraction decodes: the payload fed in the 1 MiB parts it is read in, each decoded part
+// handed out of the decoder's buffer.
+void StreamingDecompress(benchmark::State& state, const Input& input) {
+  constexpr size_t kPart = size_t{1} << 20;
+  const auto sink = [](const uint8_t* bytes, size_t n) { benchmark::DoNotOptimize(bytes + n); };
+  for (auto _ : state) {
+    quarvel::LzssDecoder decoder(input.bytes.size());
+    for (size_t at = 0; at < input.stream.size(); at += kPart) {
+      decoder.Feed(input.stream.data() + at, std::min(kPart, input.stream.size() - at), sink);
+    }
+    decoder.Finish(sink);
+  }
+}
+
 void Memcpy(benchmark::State& state, const Input& input) {
   CodecBytes out(input.bytes.size());
   for (auto _ : state) {
@@ -122,6 +136,7 @@ const std::vector<Operation>& Operations() {
       {"dec fast", FastDecompress, false, true},
       {"dec straight", StraightforwardDecompress, false, true},
       {"memcpy", Memcpy, false, false},
+      {"dec stream", StreamingDecompress, false, true},
   };
   return operations;
 }
@@ -144,8 +159,15 @@ std::string RatioCell(double ratio) {
   return text;
 }
 
+std::string StreamCell(double ratio) {
+  char text[32];
+  if (ratio < 0) return "-";
+  std::snprintf(text, sizeof text, "%.3f", ratio);
+  return text;
+}
+
 // One row: MB/s of every operation (bytes[i] moved in seconds[i]; negative: not run) and the
-// four ratios fast/straightforward.
+// four ratios fast/straightforward, and the streaming decoder's speed over the whole-block one.
 void PrintRow(const std::string& name, const std::vector<double>& seconds,
               const std::vector<double>& bytes) {
   const auto& ops = Operations();
@@ -158,8 +180,9 @@ void PrintRow(const std::string& name, const std::vector<double>& seconds,
   auto ratio = [&](size_t fast, size_t slow) {
     return speed[fast] > 0 && speed[slow] > 0 ? speed[fast] / speed[slow] : -1.0;
   };
-  std::printf(" %9s %9s %9s %9s\n", RatioCell(ratio(0, 1)).c_str(), RatioCell(ratio(2, 3)).c_str(),
-              RatioCell(ratio(4, 5)).c_str(), RatioCell(ratio(6, 7)).c_str());
+  std::printf(" %9s %9s %9s %9s %12s\n", RatioCell(ratio(0, 1)).c_str(),
+              RatioCell(ratio(2, 3)).c_str(), RatioCell(ratio(4, 5)).c_str(),
+              RatioCell(ratio(6, 7)).c_str(), StreamCell(ratio(9, 6)).c_str());
 }
 
 // The bytes each operation handles on an input: the decoders only run on inputs that
@@ -180,7 +203,8 @@ void PrintTable(const quarvel::bench::SecondsTable& reporter, const std::vector<
       "that compress)\n");
   std::printf("%-26s", "input");
   for (const Operation& op : ops) std::printf(" %11s", op.column.c_str());
-  std::printf(" %9s %9s %9s %9s\n", "L0 ratio", "L1 ratio", "L2 ratio", "dec ratio");
+  std::printf(" %9s %9s %9s %9s %12s\n", "L0 ratio", "L1 ratio", "L2 ratio", "dec ratio",
+              "stream/fast");
   std::vector<double> totalSeconds(ops.size(), 0.0);
   std::vector<double> totalBytes(ops.size(), 0.0);
   for (int pass = 0; pass < 2; ++pass) {

@@ -1,8 +1,9 @@
 // The operations whose cost grows with the archive: listing into the window, merging ten
 // archives and sorting by every column at three sizes ten times apart, extracting,
 // streaming (extract -O), verifying and deleting at two, beside `cp` of the same bytes in the same
-// folder. After the runs one table gives the seconds, the growth from each size to the next, and
-// the speed against cp.
+// folder; extracting 100,000 small files beside `tar -xf` of the same files, and the corpus files
+// made at best (one 200 MB entry, 90 files) beside `cp` and `cp -r` of them. After the runs one
+// table gives the seconds, the growth from each size to the next, and the speed against the peers.
 //
 // Run: bench/run, or ops_bench [--benchmark_filter=...]. QUARVEL_BENCH_DIR names the folder
 // for the archives (default: a folder below the current one); it should be on the disk to
@@ -19,29 +20,34 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/SecondsTable.h"
 #include "core/Format.h"
+#include "core/Lzss.h"
 #include "ops/Deleting.h"
 #include "ops/Extracting.h"
 #include "ops/Listing.h"
 #include "ops/MultiSource.h"
 #include "ops/Streaming.h"
 #include "ops/Verifying.h"
+#include "ops/WorkerPool.h"
+#include "tests/codec/CorpusFiles.h"
+#include "view/DeleteRows.h"
+#include "view/ExtractRows.h"
 #include "view/MemoryWindow.h"
+#include "view/Opening.h"
 #include "view/Sorting.h"
 
 #if QUARVEL_BENCH_WITH_UI
 #include <QApplication>
 
 #include "ui/GZPMain.h"
-#include "view/DeleteRows.h"
-#include "view/ExtractRows.h"
-#include "view/Opening.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -173,6 +179,107 @@ std::string SameBytesArchive(size_t entries) {
                  5);
   }
   return path.string();
+}
+
+// Writes files, each compressed at best where that pays, as an archive this program lays out.
+void WriteBestArchive(const fs::path& path, const fs::path& folder) {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(folder)) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(std::string(8, '\0').data(), 8);  // the header, written last
+  std::vector<IndexEntry> entries;
+  int64_t offset = kArchiveHeaderSize;
+  for (const fs::path& file : files) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> data(std::istreambuf_iterator<char>(in), {});
+    LzssEncoder encoder(data.size(), 0, AllCores());
+    std::vector<uint8_t> stream;
+    encoder.Feed(data.data(), data.size(), stream);
+    const bool pays = encoder.Finish(stream) < data.size();
+    const std::vector<uint8_t>& payload = pays ? stream : data;
+    IndexEntry e;
+    e.packedSize = static_cast<int32_t>(kBlockHeaderSize + payload.size());
+    e.originalSize = static_cast<int32_t>(data.size());
+    e.startOffset = static_cast<int32_t>(offset);
+    e.method = pays ? kMethodCompressed : kMethodStored;
+    e.name = file.filename().string();
+    std::vector<uint8_t> block;
+    AppendBlockHeader(block, BlockHeader{e.packedSize, e.originalSize, 0, e.method});
+    block.insert(block.end(), payload.begin(), payload.end());
+    out.write(reinterpret_cast<const char*>(block.data()),
+              static_cast<std::streamsize>(block.size()));
+    offset += e.packedSize;
+    entries.push_back(std::move(e));
+  }
+  const std::vector<uint8_t> index = EncodeIndex(0, entries);
+  out.write(reinterpret_cast<const char*>(index.data()),
+            static_cast<std::streamsize>(index.size()));
+  out.seekp(0);
+  std::vector<uint8_t> header;
+  AppendArchiveHeader(header, ArchiveHeader{kSignature, static_cast<int32_t>(offset)});
+  out.write(reinterpret_cast<const char*>(header.data()), 8);
+}
+
+// The corpus files made into `kind`: "one" a single file of 200 MB repeating them all,
+// "ninety" ten variants of each (a line in front naming the variant). A folder of those
+// files and an archive of them at best, made on first use; empty without the corpus.
+struct CorpusFixture {
+  fs::path folder;
+  std::string archive;
+};
+CorpusFixture CorpusFiles(const std::string& kind) {
+  const fs::path folder = WorkFolder() / ("corpus_" + kind);
+  const fs::path archive = WorkFolder() / ("corpus_" + kind + ".gzp");
+  if (fs::exists(archive)) return {folder, archive.string()};
+  const fs::path corpus = quarvel::test::CorpusFolder();
+  if (corpus.empty()) return {};
+  const std::vector<quarvel::test::CorpusFile> files = quarvel::test::ReadCorpus(corpus);
+  fs::create_directories(folder);
+  if (kind == "one") {
+    std::ofstream out(folder / "corpus_200MB.bin", std::ios::binary);
+    for (size_t written = 0; written < 200 * 1000 * 1000;) {
+      for (const auto& f : files) {
+        const size_t n = std::min(f.bytes.size(), 200 * 1000 * 1000 - written);
+        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(n));
+        written += n;
+      }
+    }
+  } else {
+    for (int v = 0; v < 10; ++v) {
+      for (const auto& f : files) {
+        std::string name = "v";
+        name += std::to_string(v);
+        name += '_';
+        name += f.name;
+        std::ofstream out(folder / name, std::ios::binary);
+        out << "variant " << v << "\n";
+        out.write(reinterpret_cast<const char*>(f.bytes.data()),
+                  static_cast<std::streamsize>(f.bytes.size()));
+      }
+    }
+  }
+  WriteBestArchive(archive, folder);
+  return {folder, archive.string()};
+}
+
+// The files of the 100,000-entry archive, extracted once, and a tar of them for tar -xf.
+std::string FilesTar() {
+  const fs::path tar = WorkFolder() / "list_100000.tar";
+  if (fs::exists(tar)) return tar.string();
+  const fs::path folder = WorkFolder() / "list_100000_files";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = ListArchive(100000);
+  std::vector<EntryToExtract> entries;
+  const std::vector<IndexEntry> listed = ListEntries(path).entries;
+  for (size_t i = 0; i < listed.size(); ++i) entries.push_back({path, ChosenOf(listed[i], i)});
+  ExtractReport report;
+  ExtractEntries(entries, ExtractOptions{folder.string(), true, true}, report, NoStop());
+  const std::string command = "tar -cf '" + tar.string() + "' -C '" + folder.string() + "' .";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "tar -cf failed\n");
+  fs::remove_all(folder);
+  return tar.string();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,6 +459,54 @@ void Cp(benchmark::State& state, size_t megabytes, bool sync) {
   for (auto _ : state) state.SetIterationTime(TimedCp(path, sync));
 }
 
+// A shell command into a fresh folder, as a user runs it: the folder is made before the
+// clock starts and removed after it stops.
+void PeerIntoFreshFolder(benchmark::State& state, const std::string& before,
+                         const std::string& after) {
+  const fs::path folder = WorkFolder() / "peer";
+  for (auto _ : state) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string command = before + " '" + folder.string() + "'" + after;
+    state.SetIterationTime(Timed([&] {
+      if (std::system(command.c_str()) != 0) state.SkipWithError("the peer failed");
+    }));
+  }
+  fs::remove_all(folder);
+}
+
+// Extracting every entry of an archive of the corpus files made at best, as gzp extract
+// does, into a fresh folder.
+void ExtractCorpus(benchmark::State& state, const std::string& kind) {
+  const CorpusFixture fixture = CorpusFiles(kind);
+  if (fixture.archive.empty()) return state.SkipWithError("no corpus");
+  std::vector<EntryToExtract> entries;
+  const std::vector<IndexEntry> listed = ListEntries(fixture.archive).entries;
+  for (size_t i = 0; i < listed.size(); ++i) {
+    entries.push_back({fixture.archive, ChosenOf(listed[i], i)});
+  }
+  const fs::path folder = WorkFolder() / "extracted";
+  for (auto _ : state) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ExtractReport report;
+    state.SetIterationTime(Timed([&] {
+      ExtractEntries(entries, ExtractOptions{folder.string(), true, false}, report, NoStop());
+    }));
+  }
+  fs::remove_all(folder);
+}
+
+void CopyCorpus(benchmark::State& state, const std::string& kind) {
+  const CorpusFixture fixture = CorpusFiles(kind);
+  if (fixture.archive.empty()) return state.SkipWithError("no corpus");
+  if (kind == "one") {
+    PeerIntoFreshFolder(state, "cp '" + (fixture.folder / "corpus_200MB.bin").string() + "'", "");
+  } else {
+    PeerIntoFreshFolder(state, "cp -r '" + fixture.folder.string() + "'", "");
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The table
 // ---------------------------------------------------------------------------------------------
@@ -421,8 +576,19 @@ void PrintTable(const bench::SecondsTable& r) {
     CpRow(r, "delete first entry, " + std::to_string(mb) + " MB", "delete", mb);
   }
   const double files = r.Get("extract/100000files");
-  std::printf("%-40s %12s %9.0f files/s\n", "extract all, 100,000 files of 64 bytes",
-              SecondsCell(files).c_str(), files > 0 ? 100000 / files : -1.0);
+  const double tar = r.Get("tar -xf/100000files");
+  std::printf("%-40s %12s %9.0f files/s  tar -xf %12s  %s of tar -xf\n",
+              "extract all, 100,000 files of 64 bytes", SecondsCell(files).c_str(),
+              files > 0 ? 100000 / files : -1.0, SecondsCell(tar).c_str(),
+              RatioCell(files > 0 && tar > 0 ? files / tar : -1).c_str());
+  for (const auto& [kind, what, peer] :
+       {std::tuple{"one", "extract one 200 MB entry at best", "cp"},
+        std::tuple{"ninety", "extract 90 corpus files at best", "cp -r"}}) {
+    const double t = r.Get(std::string("extract/corpus_") + kind);
+    const double p = r.Get(std::string(peer) + "/corpus_" + kind);
+    std::printf("%-40s %12s  %-5s %12s  %s of %s\n", what, SecondsCell(t).c_str(), peer,
+                SecondsCell(p).c_str(), RatioCell(t > 0 && p > 0 ? t / p : -1).c_str(), peer);
+  }
   const double streamed = r.Get("stream/100000files");
   std::printf("%-40s %12s %9.0f entries/s  %s of extract\n",
               "stream all (extract -O), 100,000 entries", SecondsCell(streamed).c_str(),
@@ -450,6 +616,7 @@ int main(int argc, char** argv) {
   g_mainWindow = std::make_unique<ui::TGZPMainWindow>();
 #endif
   benchmark::Initialize(&argc, argv);
+  setenv("QUARVEL_SOURCE_DIR", QUARVEL_DEFAULT_SOURCE_DIR, 0);
   for (size_t n : kListSizes) {
     Register(
         "list/" + std::to_string(n), [n](benchmark::State& s) { List(s, n); }, 5);
@@ -469,7 +636,19 @@ int main(int argc, char** argv) {
   Register(
       "extract/100000files", [](benchmark::State& s) { Extract(s, ListArchive(100000)); }, 3);
   Register(
+      "tar -xf/100000files",
+      [](benchmark::State& s) { PeerIntoFreshFolder(s, "tar -xf '" + FilesTar() + "' -C", ""); },
+      3);
+  Register(
       "stream/100000files", [](benchmark::State& s) { StreamAll(s, ListArchive(100000)); }, 3);
+  // Decoding on every core against copying the same bytes, each run beside its peer.
+  for (const std::string kind : {"one", "ninety"}) {
+    Register(
+        "extract/corpus_" + kind, [kind](benchmark::State& s) { ExtractCorpus(s, kind); }, 3);
+    Register(
+        std::string(kind == "one" ? "cp" : "cp -r") + "/corpus_" + kind,
+        [kind](benchmark::State& s) { CopyCorpus(s, kind); }, 3);
+  }
   for (size_t mb : {20, 200}) {
     std::string suffix = "/";
     suffix += std::to_string(mb);

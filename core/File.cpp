@@ -227,6 +227,29 @@ File File::CreateNewAt(int folderFd, const std::string& name, std::string shownP
   }
 }
 
+std::optional<File> File::TryCreateUnnamedAt(int folderFd, std::string shownPath) {
+  // LinkAt names such a file through /proc: without it, one could not be named.
+  static const bool canLink = ::access("/proc/self/fd", F_OK) == 0;
+  if (!canLink) return std::nullopt;
+  for (;;) {
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) return File(fd, std::move(shownPath));
+    if (errno == EOPNOTSUPP || errno == EISDIR) return std::nullopt;
+    if (errno != EINTR) ThrowIoError(errno, shownPath);
+  }
+}
+
+bool File::LinkAt(int folderFd, const std::string& name) const {
+  // Through the descriptor's name in /proc, which any user may link (AT_EMPTY_PATH needs a
+  // privilege).
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  if (::linkat(AT_FDCWD, self.c_str(), folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  ThrowIoError(errno, path_);
+}
+
 void File::SyncFolder(int folderFd, const std::string& shownPath) {
   CountSync(shownPath);
   if (WritesStopped()) return;
@@ -346,6 +369,22 @@ void File::Read(void* dst, size_t n) {
   if (n == 0) return;
   if (n <= kSmallRead && ReadFromReadAhead(dst, n)) return;
   if (ReadUntilEnd(dst, n) != n) ThrowReadBeyondEnd(path_);
+}
+
+void File::ReadAt(int64_t offset, void* dst, size_t n) const {
+  CountRead(path_);
+  if (offset < 0) ThrowIoError(EINVAL, path_);
+  auto* out = static_cast<unsigned char*>(dst);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, offset + static_cast<int64_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIoError(errno, path_);
+    }
+    if (got == 0) ThrowReadBeyondEnd(path_);
+    done += static_cast<size_t>(got);
+  }
 }
 
 size_t File::ReadUpTo(void* dst, size_t n) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quarvel {
@@ -58,6 +59,14 @@ class File {
   // anything of that name exists and never follows a link (O_EXCL, O_NOFOLLOW); EEXIST and
   // every other failure throw IoError. Path() of the result gives shownPath.
   static File CreateNewAt(int folderFd, const std::string& name, std::string shownPath);
+  // Creates a file without a name in the open folder folderFd, for writing only (O_TMPFILE):
+  // nothing of it is seen, nor left after a crash, until LinkAt names it. Nothing when the
+  // file system cannot make one, or /proc is missing to name it; other failures throw.
+  static std::optional<File> TryCreateUnnamedAt(int folderFd, std::string shownPath);
+  // Gives a file made by TryCreateUnnamedAt the name `name` in the open folder folderFd,
+  // where nothing has that name: false, and nothing named, when something has. Other
+  // failures throw IoError.
+  bool LinkAt(int folderFd, const std::string& name) const;
   // Flushes the entries of the open folder folderFd to the device (fsync), so that a file
   // created or renamed in it keeps its name after a crash; a failure names shownPath.
   // Counts as a sync of the fault seam. A no-op where the file system cannot sync a folder.
@@ -80,6 +89,9 @@ class File {
 
   // Reads exactly n bytes or throws "Read beyond end of file".
   void Read(void* dst, size_t n);
+  // Reads exactly n bytes at offset or throws as Read does, leaving the position alone:
+  // threads may read one open file at once this way. Counts as a read of the fault seam.
+  void ReadAt(int64_t offset, void* dst, size_t n) const;
   // Reads up to n bytes; fewer only at the end of the file. Returns how many.
   size_t ReadUpTo(void* dst, size_t n);
   // Writes exactly n bytes or throws ("Disk full" when the device is full).

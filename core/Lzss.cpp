@@ -286,112 +286,166 @@ size_t Compress(const uint8_t* src, size_t n, int level, uint8_t* dst) {
   return writer.Finish();
 }
 
+namespace {
+
+// Decodes one group with room to spare on both sides (kGroupPayload bytes at in,
+// kGroupOutput at out + at), without a check per token. Output byte `at` of out is byte
+// at + base of the stream. Returns the payload bytes taken and advances at.
+inline size_t UncheckedGroup(const uint8_t* in, uint8_t* out, size_t& at, size_t base) {
+  const uint8_t flags = in[0];
+  if (flags == 0xFF) {
+    std::memcpy(out + at, in + 1, 8);
+    at += 8;
+    return 9;
+  }
+  size_t took = 1;
+  for (int j = 0; j < 8; ++j) {
+    if ((flags >> j) & 1) {
+      out[at++] = in[took++];
+      continue;
+    }
+    const size_t r = in[took] | size_t{in[took + 1] & 0xF0u} << 4;
+    const size_t length = size_t{in[took + 1] & 0x0Fu} + kMinMatch;
+    took += 2;
+    CopyMatchWithRoom(out, at, DistanceOf(r, at + base), length);
+    at += length;
+  }
+  return took;
+}
+
+// Decodes one group, each token checked against the payload's `size` and the output's
+// `left` bytes; stops early once those are produced. Returns the payload bytes taken, 0
+// when the group is not all there (out then holds partial bytes past at).
+inline size_t CheckedGroup(const uint8_t* in, size_t size, uint8_t* out, size_t& at, size_t base,
+                           size_t left) {
+  if (size == 0) return 0;
+  size_t took = 1;
+  size_t made = 0;
+  const uint8_t flags = in[0];
+  for (int j = 0; j < 8 && made < left; ++j) {
+    if ((flags >> j) & 1) {
+      if (took >= size) return 0;
+      out[at + made++] = in[took++];
+      continue;
+    }
+    if (size - took < 2) return 0;
+    const size_t r = in[took] | size_t{in[took + 1] & 0xF0u} << 4;
+    const size_t length = std::min(size_t{in[took + 1] & 0x0Fu} + kMinMatch, left - made);
+    took += 2;
+    CopyMatch(out, at + made, DistanceOf(r, at + made + base), length);
+    made += length;
+  }
+  at += made;
+  return took;
+}
+
+}  // namespace
+
 bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {
   size_t in = 0;
   size_t produced = 0;
-  // Groups with room to spare on both sides, without a check per token.
   while (p - in >= kGroupPayload && n - produced >= kGroupOutput) {
-    const uint8_t flags = payload[in++];
-    if (flags == 0xFF) {
-      std::memcpy(out + produced, payload + in, 8);
-      in += 8;
-      produced += 8;
-      continue;
-    }
-    for (int j = 0; j < 8; ++j) {
-      if ((flags >> j) & 1) {
-        out[produced++] = payload[in++];
-        continue;
-      }
-      const size_t r = payload[in] | size_t{payload[in + 1] & 0xF0u} << 4;
-      const size_t length = size_t{payload[in + 1] & 0x0Fu} + kMinMatch;
-      in += 2;
-      CopyMatchWithRoom(out, produced, DistanceOf(r, produced), length);
-      produced += length;
-    }
+    in += UncheckedGroup(payload + in, out, produced, 0);
   }
-  // The rest, token by token, checking every read against p and every write against n.
   while (produced < n) {
-    if (in >= p) return false;
-    const uint8_t flags = payload[in++];
-    for (int j = 0; j < 8 && produced < n; ++j) {
-      if ((flags >> j) & 1) {
-        if (in >= p) return false;
-        out[produced++] = payload[in++];
-        continue;
-      }
-      if (p - in < 2) return false;
-      const size_t r = payload[in] | size_t{payload[in + 1] & 0xF0u} << 4;
-      const size_t length = std::min(size_t{payload[in + 1] & 0x0Fu} + kMinMatch, n - produced);
-      in += 2;
-      CopyMatch(out, produced, DistanceOf(r, produced), length);
-      produced += length;
-    }
+    const size_t took = CheckedGroup(payload + in, p - in, out, produced, 0, n - produced);
+    if (took == 0) return false;
+    in += took;
   }
   return true;
 }
 
 namespace {
 constexpr size_t kDecodedReady = size_t{1} << 20;  // output handed out at a time
+// The decoding buffer: the history, one hand-out and a group's room past it.
+constexpr size_t kHandOutAt = kRingSize + kDecodedReady;
+constexpr size_t kBufferSize = kHandOutAt + kGroupOutput;
 }  // namespace
 
+// Decodes into one of two fixed buffers, each the 4096-byte history followed by new bytes,
+// and hands those out from the buffer itself. The next part goes to the other buffer, so
+// that a part stays as handed out until the sink is called again.
 struct LzssDecoder::State {
   size_t n;
-  size_t produced = 0;          // output bytes so far
-  std::vector<uint8_t> window;  // output from windowAt on: the history, then the new bytes
-  size_t windowAt = 0;
-  size_t ready = 0;            // window[0, ready) has been handed out
-  std::vector<uint8_t> carry;  // payload of a group not yet whole
+  size_t produced = 0;  // output bytes so far
+  std::unique_ptr<uint8_t[]> buffers[2];
+  int current = 0;
+  size_t at = 0;                 // bytes in the current buffer
+  size_t ready = 0;              // buffer[0, ready) is history handed out before
+  uint8_t carry[kGroupPayload];  // payload of a group not yet whole
+  size_t carried = 0;
 
-  explicit State(size_t n_) : n(n_) { window.reserve(kRingSize + kDecodedReady + kGroupOutput); }
+  explicit State(size_t n_) : n(n_) {
+    // A short stream needs no more than its own bytes and a group's room.
+    const size_t size = std::min(kBufferSize, n + kGroupOutput);
+    buffers[0].reset(new uint8_t[size]);
+    if (size == kBufferSize) buffers[1].reset(new uint8_t[size]);
+  }
 
-  // Decodes the group at in[0, size): its flag byte and tokens, each checked against size
-  // and n. Returns the payload bytes it took, 0 when they are not all there.
-  size_t Group(const uint8_t* in, size_t size) {
-    size_t at = 0;
-    if (size == 0) return 0;
-    const uint8_t flags = in[at++];
-    for (int j = 0; j < 8 && produced < n; ++j) {
-      if ((flags >> j) & 1) {
-        if (at >= size) return 0;
-        window.push_back(in[at++]);
-        ++produced;
+  uint8_t* Buffer() { return buffers[current].get(); }
+  size_t Base() const { return produced - at; }
+
+  void HandOut(const DecodedSink& sink) {
+    if (at > ready) sink(Buffer() + ready, at - ready);
+    // A buffer that is not full is the stream's last: nothing follows it.
+    if (at < kHandOutAt) return;
+    const int next = 1 - current;
+    std::memcpy(buffers[next].get(), Buffer() + at - kRingSize, kRingSize);
+    current = next;
+    at = ready = kRingSize;
+  }
+
+  // Decodes the groups of in[0, size) that are whole, handing out each full buffer;
+  // returns the bytes taken.
+  size_t Groups(const uint8_t* in, size_t size, const DecodedSink& sink) {
+    size_t took = 0;
+    while (produced < n) {
+      uint8_t* out = Buffer();
+      const size_t base = Base();
+      // Unchecked groups stay a group's room short of the n bytes and of the buffer's end.
+      const size_t left = n - base;
+      const size_t stop = std::min(kHandOutAt, left >= kGroupOutput ? left - kGroupOutput : 0);
+      // Locals, not the fields: the stores of the output could alias those.
+      size_t made = at;
+      size_t read = took;
+      while (size - read >= kGroupPayload && made < stop) {
+        read += UncheckedGroup(in + read, out, made, base);
+      }
+      at = made;
+      took = read;
+      produced = base + at;
+      if (produced >= n) break;
+      if (at >= kHandOutAt) {
+        HandOut(sink);
         continue;
       }
-      if (size - at < 2) return 0;
-      const size_t r = in[at] | size_t{in[at + 1] & 0xF0u} << 4;
-      const size_t length = std::min(size_t{in[at + 1] & 0x0Fu} + kMinMatch, n - produced);
-      at += 2;
-      const size_t local = window.size();
-      window.resize(local + length);
-      CopyMatch(window.data(), local, DistanceOf(r, produced), length);
-      produced += length;
+      const size_t group = CheckedGroup(in + took, size - took, out, at, base, n - produced);
+      if (group == 0) break;
+      took += group;
+      produced = base + at;
     }
-    return at;
+    return took;
   }
 
-  // Hands out what is ready beyond the history and keeps the last 4096 bytes.
-  void HandOut(std::vector<uint8_t>& out, bool all) {
-    if (!all && window.size() - ready < kDecodedReady) return;
-    out.insert(out.end(), window.begin() + static_cast<ptrdiff_t>(ready), window.end());
-    const size_t keep = std::min(window.size(), kRingSize);
-    const size_t drop = window.size() - keep;
-    window.erase(window.begin(), window.begin() + static_cast<ptrdiff_t>(drop));
-    windowAt += drop;
-    ready = window.size();
-  }
-
-  // Decodes whole groups of in[0, size); returns the bytes taken. At the end a group may be
-  // short, since the n bytes end inside it.
-  size_t Groups(const uint8_t* in, size_t size, std::vector<uint8_t>& out, bool atEnd) {
-    size_t at = 0;
-    while (produced < n && (atEnd ? at < size : size - at >= kGroupPayload)) {
-      const size_t took = Group(in + at, size - at);
-      if (took == 0) break;
-      at += took;
-      HandOut(out, false);
+  void Feed(const uint8_t* payload, size_t size, const DecodedSink& sink) {
+    if (produced >= n) return;
+    if (carried != 0) {
+      // Completes the carried group from the new bytes, then goes on from them.
+      const size_t added = std::min(size, kGroupPayload - carried);
+      std::memcpy(carry + carried, payload, added);
+      const size_t took = Groups(carry, carried + added, sink);
+      if (took == 0) {
+        carried += added;
+        return;
+      }
+      payload += took - carried;
+      size -= took - carried;
+      carried = 0;
+      if (produced >= n) return;
     }
-    return at;
+    const size_t took = Groups(payload, size, sink);
+    carried = std::min(size - took, kGroupPayload);  // less than a group when not done
+    std::memcpy(carry, payload + took, carried);
   }
 };
 
@@ -399,27 +453,30 @@ LzssDecoder::LzssDecoder(size_t n) : state_(std::make_unique<State>(n)) {}
 
 LzssDecoder::~LzssDecoder() = default;
 
-void LzssDecoder::Feed(const uint8_t* payload, size_t size, std::vector<uint8_t>& out) {
+void LzssDecoder::Feed(const uint8_t* payload, size_t size, const DecodedSink& sink) {
+  state_->Feed(payload, size, sink);
+}
+
+void LzssDecoder::Finish(const DecodedSink& sink) {
   State& s = *state_;
-  if (s.produced >= s.n) return;
-  if (s.carry.empty()) {
-    const size_t took = s.Groups(payload, size, out, false);
-    s.carry.assign(payload + took, payload + size);
-    return;
-  }
-  s.carry.insert(s.carry.end(), payload, payload + size);
-  const size_t took = s.Groups(s.carry.data(), s.carry.size(), out, false);
-  s.carry.erase(s.carry.begin(), s.carry.begin() + static_cast<ptrdiff_t>(took));
+  if (s.produced < s.n) throw IoError(std::string(msg::kReadBeyondEnd), 0);
+  s.HandOut(sink);
+}
+
+bool LzssDecoder::Decoded() const {
+  return state_->produced >= state_->n;
+}
+
+void LzssDecoder::Feed(const uint8_t* payload, size_t size, std::vector<uint8_t>& out) {
+  Feed(payload, size, AppendingTo(out));
 }
 
 void LzssDecoder::Finish(std::vector<uint8_t>& out) {
-  State& s = *state_;
-  if (s.produced < s.n) {
-    const size_t took = s.Groups(s.carry.data(), s.carry.size(), out, true);
-    s.carry.erase(s.carry.begin(), s.carry.begin() + static_cast<ptrdiff_t>(took));
-  }
-  s.HandOut(out, true);
-  if (s.produced < s.n) throw IoError(std::string(msg::kReadBeyondEnd), 0);
+  Finish(AppendingTo(out));
+}
+
+DecodedSink LzssDecoder::AppendingTo(std::vector<uint8_t>& out) {
+  return [&out](const uint8_t* bytes, size_t size) { out.insert(out.end(), bytes, bytes + size); };
 }
 
 void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,9 +68,15 @@ bool TryDecompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
 // As TryDecompress, but a payload that ends early throws IoError "Read beyond end of file".
 void Decompress(const uint8_t* payload, size_t p, uint8_t* out, size_t n);
 
+// Receives decoded bytes in parts, in order.
+using DecodedSink = std::function<void(const uint8_t*, size_t)>;
+
 // Decodes a payload that arrives in parts into exactly n bytes handed out in parts: byte for
-// byte what Decompress writes, keeping only the 4096-byte history, the part being decoded
-// and up to about 1 MiB of output not yet handed out.
+// byte what Decompress writes, as fast. Memory is fixed: two buffers of the 4096-byte history
+// and 1 MiB (one when n is below 1 MiB, then of n bytes), and a group's payload carried
+// between parts. A part handed out is at most 1 MiB + 4 KiB + 168 bytes, handed straight
+// from a buffer, and stays as it was handed until the sink is called again or the decoder
+// is destroyed: a sink may keep writing it meanwhile.
 class LzssDecoder {
  public:
   explicit LzssDecoder(size_t n);
@@ -77,14 +84,23 @@ class LzssDecoder {
   LzssDecoder(const LzssDecoder&) = delete;
   LzssDecoder& operator=(const LzssDecoder&) = delete;
 
-  // The next payload bytes; decoded bytes go to the end of out once about 1 MiB is ready.
+  // The next payload bytes, of any size; decoded bytes go to sink each time 1 MiB is ready.
   // Bytes after the n-th output byte are not read.
+  void Feed(const uint8_t* payload, size_t size, const DecodedSink& sink);
+  // After the last payload part: the rest of the n bytes to sink. A payload that ends before
+  // n bytes throws IoError "Read beyond end of file", as Decompress does, and hands out
+  // nothing more.
+  void Finish(const DecodedSink& sink);
+  // True once all n bytes are decoded, and so Finish cannot throw.
+  bool Decoded() const;
+
+  // As above, the decoded bytes appended to out.
   void Feed(const uint8_t* payload, size_t size, std::vector<uint8_t>& out);
-  // After the last payload part: the rest of the n bytes to out. A payload that ends before
-  // n bytes throws IoError "Read beyond end of file", as Decompress does.
   void Finish(std::vector<uint8_t>& out);
 
  private:
+  static DecodedSink AppendingTo(std::vector<uint8_t>& out);
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -1,9 +1,12 @@
 // The codec on fuzzed input. Input: 4 bytes of output size, 1 byte of level, the rest is
 // the payload. Decoding never reads or writes out of bounds (the buffers are exactly as
 // large as promised, so the sanitizer sees any overrun), agrees with the straightforward
-// reference decoder, and Decompress fails exactly where TryDecompress does. The payload
-// also goes through Compress, which must give the reference encoder's stream, and that
-// stream must decode back to the payload.
+// reference decoder, and Decompress fails exactly where TryDecompress does; the streaming
+// decoder, fed the payload in parts of 1 to 20 bytes or whole (as the level byte picks),
+// gives what TryDecompress gives and fails where it does. The payload also goes through
+// Compress, which must give the reference encoder's stream, and that stream must decode
+// back to the payload.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,6 +36,21 @@ void CheckDecoding(const uint8_t* payload, size_t p, size_t n) {
   if (decoded) Check(again == out, "Decompress gives the bytes TryDecompress gives");
 }
 
+void CheckStreaming(const uint8_t* payload, size_t p, size_t n, size_t part) {
+  std::vector<uint8_t> whole(n);
+  const bool decoded = TryDecompress(payload, p, whole.data(), n);
+  LzssDecoder decoder(n);
+  std::vector<uint8_t> streamed;
+  // Each part fed from a copy of exactly its size, so a read past a part is caught.
+  for (size_t at = 0; at < p; at += std::min(part, p - at)) {
+    const std::vector<uint8_t> bytes(payload + at, payload + at + std::min(part, p - at));
+    decoder.Feed(bytes.data(), bytes.size(), streamed);
+  }
+  const bool thrown = !Guarded([&] { decoder.Finish(streamed); });
+  Check(thrown == !decoded, "the streaming decoder fails exactly where TryDecompress does");
+  if (decoded) Check(streamed == whole, "the streaming decoder gives TryDecompress's bytes");
+}
+
 void CheckRoundTrip(const uint8_t* src, size_t n, int level) {
   // Exactly n + 2 bytes: the encoder's promise, so one byte more is an overrun.
   std::unique_ptr<uint8_t[]> stream(new uint8_t[n + 2]);
@@ -53,10 +71,13 @@ void CheckRoundTrip(const uint8_t* src, size_t n, int level) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InputReader in(data, size);
   const size_t n = in.U32() % (kMaxOutput + 1);
-  const int level = in.Byte() % 3;
+  const uint8_t choice = in.Byte();
+  const int level = choice % 3;
+  const size_t part = choice / 3 < 60 ? size_t{1} + choice / 3 % 20 : SIZE_MAX;
   // A copy of exactly the payload's size, so a read past its end is caught.
   std::vector<uint8_t> payload(in.Rest(), in.Rest() + in.RestSize());
   CheckDecoding(payload.data(), payload.size(), n);
+  CheckStreaming(payload.data(), payload.size(), n, part);
   CheckRoundTrip(payload.data(), payload.size(), level);
   return 0;
 }

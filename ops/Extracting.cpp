@@ -5,9 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
@@ -21,6 +26,7 @@
 #include "ops/ListedRows.h"
 #include "ops/Reading.h"
 #include "ops/Streaming.h"
+#include "ops/WorkerPool.h"
 
 namespace quarvel {
 
@@ -170,6 +176,12 @@ class WorkFolder {
 
 // One new file in the work folder, created where nothing of its name exists and never
 // through a link. Removed again unless it was moved to its name, so a failure or a stop
+// Gives the open file the modification time of a kept date, before it takes its name.
+void SetModifiedTime(File& file, int64_t seconds, const std::string& name) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  if (::futimens(file.Descriptor(), times) != 0) ThrowIoError(errno, name);
+}
+
 // at any point leaves no partial file.
 class NewFile {
  public:
@@ -186,13 +198,7 @@ class NewFile {
     if (size != 0) file_->Write(bytes, size);
   }
   void Sync() { file_->Sync(); }
-  // Set through the work folder, so no link is followed.
-  void SetModified(int64_t seconds) {
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
-    if (::utimensat(folder_, name_.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
-      ThrowIoError(errno, name_);
-    }
-  }
+  void SetModified(int64_t seconds) { SetModifiedTime(*file_, seconds, name_); }
   // A failed close may be the first report of a failed write.
   void Close() { file_->Close(); }
   // To `name` in the open folder `to`. A link of that name is replaced itself, never the
@@ -251,31 +257,85 @@ class FileWriter {
     return folder_.Get();
   }
 
+  // The run's own folder, made on first use; writing is the name of the first file to be
+  // made there.
+  int Workspace(const std::string& writing) { return work_.Get(Folder(), writing); }
+
+  // A name for a new file in the work folder, never given before in the run.
+  std::string NextName() { return std::to_string(count_++); }
+
   // content hands the file's bytes in parts to the sink it is given. False when the name
   // was free when looked at but is taken by now: nothing written.
   // modified, when given, is the file's modification time.
   bool Write(const std::string& name, const ContentFn& content, bool replacing,
              std::optional<int64_t> modified, const StopRequest& stop) {
-    const int target = Folder();
-    const int folder = work_.Get(target, name);
+    const int folder = Workspace(name);
     std::optional<NewFile> file;
-    NamingTheEntry(name, [&] { file.emplace(folder, std::to_string(count_++)); });
+    NamingTheEntry(name, [&] { file.emplace(folder, NextName()); });
     // A failure to read the archive is told as it is; one to write names the entry.
     content([&](const uint8_t* bytes, size_t size) {
       NamingTheEntry(name, [&] { file->Write(bytes, size); });
     });
+    if (modified) NamingTheEntry(name, [&] { file->SetModified(*modified); });
+    return MoveToName(name, *file, replacing, stop);
+  }
+
+  // Links a file made whole without a name to `name` if nothing has that name: what the
+  // look at the name would have found free. False, and nothing done, when something has it.
+  bool LinkToFreeName(const std::string& name, File& file, const StopRequest& stop) {
+    stop.AtSafePoint();
+    bool linked = false;
     NamingTheEntry(name, [&] {
-      if (modified) file->SetModified(*modified);
-      if (replacing) file->Sync();
-      file->Close();
+      linked = file.LinkAt(Folder(), name);
+      if (linked) file.Close();
+    });
+    return linked;
+  }
+
+  // Gives a file made whole without a name its name: linked where nothing has it, so that
+  // another program's file that got there is kept; linked in the work folder and renamed
+  // over what it replaces, synced first. The file is closed after it is linked: where
+  // unnamed files can be made, closing reports no write.
+  bool NameUnnamed(const std::string& name, File& file, bool replacing, const StopRequest& stop) {
+    NamingTheEntry(name, [&] {
+      if (replacing) file.Sync();
+    });
+    stop.AtSafePoint();
+    if (!replacing) {
+      bool linked = false;
+      NamingTheEntry(name, [&] {
+        linked = file.LinkAt(Folder(), name);
+        file.Close();
+      });
+      return linked;
+    }
+    const int work = Workspace(name);
+    NamingTheEntry(name, [&] {
+      const std::string temporary = NextName();
+      if (!file.LinkAt(work, temporary)) ThrowIoError(EEXIST);
+      file.Close();
+      if (::renameat(work, temporary.c_str(), Folder(), name.c_str()) != 0) {
+        const int err = errno;
+        ::unlinkat(work, temporary.c_str(), 0);
+        ThrowRenameError(err);
+      }
+    });
+    return true;
+  }
+
+  // Gives a file made whole in the work folder its name, as Write does.
+  bool MoveToName(const std::string& name, NewFile& file, bool replacing, const StopRequest& stop) {
+    NamingTheEntry(name, [&] {
+      if (replacing) file.Sync();
+      file.Close();
     });
     stop.AtSafePoint();
     bool moved = true;
     NamingTheEntry(name, [&] {
       if (replacing) {
-        file->MoveTo(target, name);
+        file.MoveTo(Folder(), name);
       } else {
-        moved = file->MoveToNew(target, name);
+        moved = file.MoveToNew(Folder(), name);
       }
     });
     return moved;
@@ -284,8 +344,8 @@ class FileWriter {
  private:
   std::string path_;
   Descriptor folder_;
-  WorkFolder work_;  // removed before folder_ is closed
-  unsigned long count_ = 0;
+  WorkFolder work_;                      // removed before folder_ is closed
+  std::atomic<unsigned long> count_{0};  // files are made on several threads
 };
 
 // ---------------------------------------------------------------------------------------
@@ -372,6 +432,39 @@ std::optional<PassedOver::Reason> ReasonToPassOver(const AtName& at, const Extra
   return std::nullopt;
 }
 
+// A file made whole ahead of its turn: without a name in the folder where the file system
+// can make one, otherwise in the run's own folder. Dropped unnamed, it leaves nothing.
+struct MadeFile {
+  std::optional<File> unnamed;
+  std::unique_ptr<NewFile> inWork;
+
+  void Write(const uint8_t* bytes, size_t size) {
+    if (!unnamed) {
+      inWork->Write(bytes, size);
+    } else if (size != 0) {
+      unnamed->Write(bytes, size);
+    }
+  }
+};
+
+// An entry's work done ahead of its turn on a worker: its block header read and, unless its
+// name is passed over as things stand, its file made whole in the work folder, neither
+// synced nor closed nor given its name. Only the run's own thread decides what of it is
+// used, in list order; what it does not use is removed with it.
+struct Ahead {
+  OpenArchive* archive = nullptr;
+  const IndexEntry* entry = nullptr;
+  std::exception_ptr failure;  // opening, finding or reading the block header: the row fails
+  BlockHeader header;
+  std::unique_ptr<MadeFile> file;
+  std::exception_ptr contentFailure;  // making the file: told only if the row is written
+  std::atomic<bool> taken{false};     // by the worker, or by the run when its turn comes first
+  bool done = false;
+};
+
+// Thrown into a worker's block when the run no longer wants its file.
+struct Abandoned {};
+
 // One extraction: the archives it reads, the folder it writes, and what it reports.
 class ExtractRun {
  public:
@@ -391,35 +484,92 @@ class ExtractRun {
   void One(size_t item, OpenArchive& archive, const IndexEntry& entry, const StopRequest& stop) {
     const BlockHeader header = ReadBlockHeader(archive.file, entry.startOffset);
     CheckPayloadInsideFile(archive.file, header);
+    const ContentFn content = [&](const SinkFn& sink) {
+      archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
+      StreamBlockContent(archive.file, header, sink);
+    };
+    Place(item, entry, content, nullptr, stop);
+  }
+
+  // As One, with the work a worker did ahead: its failure is the row's, and its file, if
+  // made, is the row's content.
+  void OneMadeAhead(size_t item, Ahead& ahead, const StopRequest& stop) {
+    if (ahead.failure) std::rethrow_exception(ahead.failure);
+    const ContentFn content = [&](const SinkFn& sink) {
+      if (ahead.contentFailure) std::rethrow_exception(ahead.contentFailure);
+      StreamBlockAt(ahead.archive->file, ahead.entry->startOffset, ahead.header, sink);
+    };
+    Place(item, *ahead.entry, content, ahead.file.get(), stop);
+  }
+
+  // Where a worker makes files ahead: the work folder's descriptor, or -1 when it cannot be
+  // had now (the row that needs it then fails as it would have). first is the first safe
+  // name of the run.
+  int WorkspaceAhead(const std::string& first) {
+    try {
+      return writer_.Workspace(first);
+    } catch (...) {
+      return -1;
+    }
+  }
+  int Target() { return writer_.Folder(); }
+  std::string NextName() { return writer_.NextName(); }
+  bool Overwrite() const { return options_.overwrite; }
+
+ private:
+  // Gives the entry's name its content (made ahead in `made` if not null), or reports it
+  // passed over.
+  void Place(size_t item, const IndexEntry& entry, const ContentFn& content, MadeFile* made,
+             const StopRequest& stop) {
     const std::string& name = entry.name;
     if (!IsSafeEntryName(name)) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::UnsafeName});
       return;
     }
+    // The file takes the entry's name in the locale's character set.
     const std::optional<std::string> fileName = LocaleFromWindows1252(name);
     if (!fileName) {
       report_.passedOver.push_back({item, name, PassedOver::Reason::NoLocaleForm});
       return;
     }
+    const std::optional<int64_t> modified = ModifiedTime(entry);
+    if (made != nullptr && modified) GiveModifiedTime(*made, *modified, *fileName);
+    if (made != nullptr && made->unnamed &&
+        writer_.LinkToFreeName(*fileName, *made->unnamed, stop)) {
+      ++report_.written;
+      return;
+    }
     const AtName at = WhatIsAt(writer_.Folder(), *fileName);
-    const ContentFn content = [&](const SinkFn& sink) {
-      archive.file.Seek(int64_t{entry.startOffset} + kBlockHeaderSize);
-      StreamBlockContent(archive.file, header, sink);
-    };
+    const bool replacing = at.kind == AtTarget::Replaceable;
     if (const auto reason = ReasonToPassOver(at, options_, listed_, archives_)) {
       report_.passedOver.push_back({item, name, *reason});
-    } else if (writer_.Write(*fileName, content, at.kind == AtTarget::Replaceable,
-                             ModifiedTime(entry), stop)) {
+    } else if (Give(*fileName, content, made, replacing, modified, stop)) {
       ++report_.written;
     } else {
       report_.passedOver.push_back({item, name, PassedOver::Reason::FileExists});
     }
   }
 
- private:
+  bool Give(const std::string& name, const ContentFn& content, MadeFile* made, bool replacing,
+            std::optional<int64_t> modified, const StopRequest& stop) {
+    if (made == nullptr) return writer_.Write(name, content, replacing, modified, stop);
+    if (made->unnamed) return writer_.NameUnnamed(name, *made->unnamed, replacing, stop);
+    return writer_.MoveToName(name, *made->inWork, replacing, stop);
+  }
+
   std::optional<int64_t> ModifiedTime(const IndexEntry& entry) const {
     if (!options_.keepDates || !IsValidDosDate(entry.fileDate)) return std::nullopt;
     return TimeOfDosDate(entry.fileDate);
+  }
+
+  static void GiveModifiedTime(MadeFile& made, int64_t seconds, const std::string& name) {
+    NamingTheEntry(name, [&] {
+      if (made.unnamed) {
+        SetModifiedTime(*made.unnamed, seconds, name);
+      } else {
+        made.inWork->SetModified(seconds);
+      }
+    });
   }
 
   const ExtractOptions& options_;
@@ -428,6 +578,149 @@ class ExtractRun {
   FileWriter writer_;
   ExtractReport& report_;
 };
+
+// Makes the entries' files ahead on a pool, a bounded window of entries past the one whose
+// turn it is, and hands each over in list order. Dropping it abandons the work not handed
+// over: the workers stop, and the files they made are removed.
+class WorkAhead {
+ public:
+  WorkAhead(const std::vector<EntryToExtract>& entries, ExtractRun& run, size_t threads)
+      : entries_(entries), run_(run), slots_(entries.size()), window_(2 * kBatchEntries * threads) {
+    const auto first = std::find_if(entries.begin(), entries.end(), [](const EntryToExtract& e) {
+      return IsSafeEntryName(e.entry.name);
+    });
+    if (first != entries.end()) Prepare(LocaleOrBytes(first->entry.name));
+    pool_ = std::make_unique<WorkerPool>(threads);
+  }
+  ~WorkAhead() {
+    abandon_.store(true);
+    pool_.reset();  // drops the tasks not begun and waits for those running
+  }
+  WorkAhead(const WorkAhead&) = delete;
+  WorkAhead& operator=(const WorkAhead&) = delete;
+
+  // Entry k's work, done; the entries before it have been handed over. Work that no worker
+  // has begun is done here rather than waited for.
+  Ahead& Turn(size_t k) {
+    if (k > 0) slots_[k - 1].reset();
+    while (submitted_ < entries_.size() && submitted_ <= k + window_) SubmitBatch();
+    Ahead& ahead = *slots_[k];
+    if (!ahead.taken.exchange(true)) {
+      Make(ahead);
+      return ahead;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return ahead.done; });
+    return ahead;
+  }
+
+ private:
+  // Small entries go to a worker a few at a time, so that handing them over costs less than
+  // making them; a large one goes alone.
+  static constexpr size_t kBatchEntries = 4;
+  static constexpr uint64_t kBatchBytes = uint64_t{256} << 10;
+
+  // Where the workers make files: unnamed in the folder where its file system can, else in
+  // the run's own folder; neither when the folder cannot be had now (the row that needs it
+  // then fails as it would have). first is the run's first safe name.
+  void Prepare(const std::string& first) {
+    try {
+      target_ = run_.Target();
+      unnamed_ = File::TryCreateUnnamedAt(target_, first).has_value();
+    } catch (...) {
+      target_ = -1;
+      return;
+    }
+    if (!unnamed_) workspace_ = run_.WorkspaceAhead(first);
+  }
+
+  // Opens and finds the next entries here, in list order, and leaves the rest to a worker.
+  void SubmitBatch() {
+    std::vector<std::shared_ptr<Ahead>> batch;
+    uint64_t bytes = 0;
+    while (submitted_ < entries_.size() && batch.size() < kBatchEntries && bytes < kBatchBytes) {
+      const size_t k = submitted_++;
+      bytes += static_cast<uint64_t>(std::max(entries_[k].entry.originalSize, int32_t{0}));
+      slots_[k] = std::make_shared<Ahead>();
+      Ahead& ahead = *slots_[k];
+      try {
+        ahead.archive = &run_.Archive(entries_[k].archive);
+        ahead.entry = &ahead.archive->index.EntryOf(entries_[k].entry);
+        batch.push_back(slots_[k]);
+      } catch (...) {
+        ahead.failure = std::current_exception();
+        ahead.taken = true;
+        ahead.done = true;
+      }
+    }
+    // The batch shares its entries with the run, which may hand one over, taken by itself,
+    // before the worker comes to it.
+    pool_->Submit([this, batch = std::move(batch)] {
+      for (const std::shared_ptr<Ahead>& ahead : batch) {
+        if (ahead->taken.exchange(true)) continue;
+        Make(*ahead);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ahead->done = true;
+        done_.notify_all();
+      }
+    });
+  }
+
+  void Make(Ahead& ahead) {
+    try {
+      ahead.header = ReadBlockHeaderAt(ahead.archive->file, ahead.entry->startOffset);
+    } catch (...) {
+      ahead.failure = std::current_exception();
+      return;
+    }
+    if ((!unnamed_ && workspace_ < 0) || abandon_.load() || !IsSafeEntryName(ahead.entry->name))
+      return;
+    const std::optional<std::string> fileName = LocaleFromWindows1252(ahead.entry->name);
+    if (!fileName) return;  // passed over at its turn
+    const std::string& name = *fileName;
+    // As things stand; the run looks again when the entry's turn comes.
+    const AtName at = WhatIsAt(target_, name);
+    if (at.kind == AtTarget::NotAFile || (at.kind == AtTarget::Replaceable && !run_.Overwrite()))
+      return;
+    try {
+      NamingTheEntry(name, [&] { ahead.file = Made(name); });
+      if (!ahead.file) return;
+      StreamBlockAt(ahead.archive->file, ahead.entry->startOffset, ahead.header,
+                    [&](const uint8_t* bytes, size_t n) {
+                      if (abandon_.load()) throw Abandoned{};
+                      NamingTheEntry(name, [&] { ahead.file->Write(bytes, n); });
+                    });
+    } catch (...) {
+      ahead.file.reset();
+      ahead.contentFailure = std::current_exception();
+    }
+  }
+
+  std::unique_ptr<MadeFile> Made(const std::string& name) {
+    auto made = std::make_unique<MadeFile>();
+    if (unnamed_) made->unnamed = File::TryCreateUnnamedAt(target_, name);
+    if (made->unnamed) return made;
+    if (workspace_ < 0) return nullptr;  // the row's turn makes its file
+    made->inWork = std::make_unique<NewFile>(workspace_, run_.NextName());
+    return made;
+  }
+
+  const std::vector<EntryToExtract>& entries_;
+  ExtractRun& run_;
+  std::vector<std::shared_ptr<Ahead>> slots_;
+  size_t window_;
+  size_t submitted_ = 0;
+  int workspace_ = -1;
+  int target_ = -1;
+  bool unnamed_ = false;
+  std::atomic<bool> abandon_{false};
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::unique_ptr<WorkerPool> pool_;
+};
+
+// Runs of fewer entries go on the run's own thread alone: a pool would not pay.
+constexpr size_t kAheadFrom = 16;
 
 // The entries of the taken rows, in list order, each found in its archive's index as it
 // is now, the archives staying open in `archives`.
@@ -456,10 +749,16 @@ void RunEntries(const std::vector<EntryToExtract>& entries, const ExtractOptions
   for (const EntryToExtract& e : entries) total += SizeOf(e.entry);
   uint64_t done = 0;
   ExtractRun run(options, listed, std::move(archives), report);
+  std::optional<WorkAhead> ahead;
+  if (entries.size() >= kAheadFrom) ahead.emplace(entries, run, AllCores());
   for (size_t k = 0; k < entries.size(); ++k) {
     stop.AtSafePoint();
-    OpenArchive& archive = run.Archive(entries[k].archive);
-    run.One(k, archive, archive.index.EntryOf(entries[k].entry), stop);
+    if (ahead) {
+      run.OneMadeAhead(k, ahead->Turn(k), stop);
+    } else {
+      OpenArchive& archive = run.Archive(entries[k].archive);
+      run.One(k, archive, archive.index.EntryOf(entries[k].entry), stop);
+    }
     done += SizeOf(entries[k].entry);
     const std::string_view next =
         k + 1 < entries.size() ? std::string_view(entries[k + 1].entry.name) : std::string_view();

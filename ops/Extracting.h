@@ -74,13 +74,16 @@ bool IsSafeEntryName(const std::string& name);
 //   landing in the folder as it was opened.
 // - Never writes through a link, nor into a file that exists. Each file is made whole in
 //   a folder of the run's own inside the folder (".gzp-extract-PID-N", mode 0700, removed
-//   at the end), then renamed to the entry's name. What that name already names is looked
-//   at without following links. A folder, FIFO, socket or device is passed over
-//   (Reason::NotAFile). A regular file or a symbolic link, dangling or not, is passed over
-//   without overwrite (Reason::FileExists); with overwrite it is replaced itself, so a
-//   link's target and a hard link's other names keep their contents. A name that another
-//   program takes between the look and the rename is passed over (Reason::FileExists)
-//   and keeps what it got, where the file system can tell (RENAME_NOREPLACE).
+//   at the end), then renamed to the entry's name; in a long run (below) a file is made
+//   whole without a name in the folder where its file system can (O_TMPFILE) and then
+//   linked to a free name, or linked in the run's own folder and renamed over what it
+//   replaces. What that name already names is looked at without following links. A
+//   folder, FIFO, socket or device is passed over (Reason::NotAFile). A regular file or a
+//   symbolic link, dangling or not, is passed over without overwrite (Reason::FileExists);
+//   with overwrite it is replaced itself, so a link's target and a hard link's other names
+//   keep their contents. A name that another program takes between the look and the
+//   rename is passed over (Reason::FileExists) and keeps what it got, where the file
+//   system can tell (RENAME_NOREPLACE; a link to a name never replaces).
 // - Never leaves a partial file: on any failure or stop the new file is removed and the
 //   file of the entry's name is as it was. A file that replaces another is synced before
 //   the rename, so after a crash the name holds the old contents or the new; a new name
@@ -101,8 +104,17 @@ bool IsSafeEntryName(const std::string& name);
 // throws and ends the run at that row; files written before it stay. A crash or a kill leaves at
 // most a file in the run's own folder, never a partial file under an entry's name. A replaced file
 // has the permissions of a new one.
-// Memory: the indexes, and per file 1 MiB of payload and about 1 MiB of decoded bytes at a
-// time: a block is read, decoded and written in parts.
+// Runs of 16 rows or more make the files ahead on one thread per core, at most eight per
+// thread past the row whose turn it is, each made whole as above; the rows still take
+// their names one by one in list order, with every check above made at that turn, so all
+// of the above holds as it does on one thread; a row whose turn comes before a worker
+// began it is made on the run's own thread. A row that fails or a stop discards what was
+// made ahead of it, and so does a row passed over (its block's failures included). Such a
+// run opens the folder when it starts rather than at the first row with a safe name, and
+// makes its own one then only where unnamed files cannot be made.
+// Memory: the indexes, and per thread (the run's own and each worker) 1 MiB of payload and
+// the decoder's two buffers of about 1 MiB: a block is read, decoded and written in parts.
+// With 15 cores that is at most about 50 MiB.
 // progress, if given, is called after each taken row with the originalSize of the taken
 // rows handled so far and of all taken rows, and the next row's entry name.
 // Adds to report as the run goes, so that when a failure ends the run the caller still knows

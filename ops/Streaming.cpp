@@ -1,10 +1,13 @@
 #include "ops/Streaming.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "core/Error.h"
@@ -16,46 +19,118 @@ namespace quarvel {
 
 namespace {
 
-// Hands decoded bytes to sink and empties them, keeping their room for the next part.
-void HandOver(std::vector<uint8_t>& decoded, const ByteSink& sink) {
-  if (!decoded.empty()) sink(decoded.data(), decoded.size());
-  decoded.clear();
-}
-
-// Reads the payload in parts and hands each to feed.
-template <class Feed>
-void ReadInParts(File& file, int64_t toRead, const Feed& feed) {
+// Reads the payload in parts with read(at, bytes, n), at counting from the payload's start,
+// and hands each to feed.
+template <class Read, class Feed>
+void ReadInParts(const Read& read, int64_t toRead, const Feed& feed) {
   std::vector<uint8_t> part(static_cast<size_t>(std::min(toRead, kPayloadPart)));
   for (int64_t done = 0; done < toRead;) {
     const size_t step = static_cast<size_t>(std::min(toRead - done, kPayloadPart));
-    file.Read(part.data(), step);
+    read(done, part.data(), step);
     done += static_cast<int64_t>(step);
     feed(part.data(), step);
   }
 }
 
-// Payload fed to the decoder at a time: it expands to at most 542 KiB.
-constexpr size_t kFeedSlice = size_t{64} << 10;
+// Hands each part to sink on a thread of its own while the caller decodes the next, one part
+// at a time: the decoder keeps a part as handed out until its sink is called again. What the
+// sink throws comes out of the next call, or of Drain.
+class OverlappedSink {
+ public:
+  explicit OverlappedSink(const ByteSink& sink) : sink_(sink), thread_([this] { Run(); }) {}
+  // Lets the part being handed over finish first: its bytes are still there.
+  ~OverlappedSink() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      quit_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  OverlappedSink(const OverlappedSink&) = delete;
+  OverlappedSink& operator=(const OverlappedSink&) = delete;
+
+  void operator()(const uint8_t* bytes, size_t n) {
+    Drain();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      bytes_ = bytes;
+      size_ = n;
+      pending_ = true;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the parts are handed over; throws what the sink threw.
+  void Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !pending_; });
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return pending_ || quit_; });
+      if (!pending_) return;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        if (!failed_) sink_(bytes_, size_);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      lock.lock();
+      if (error) {
+        error_ = error;
+        failed_ = true;  // nothing more goes to a sink that failed
+      }
+      pending_ = false;
+      changed_.notify_all();
+    }
+  }
+
+  const ByteSink& sink_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  const uint8_t* bytes_ = nullptr;
+  size_t size_ = 0;
+  bool pending_ = false;
+  bool quit_ = false;
+  bool failed_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;  // last: started once the rest is set up
+};
+
+// Blocks that decode to more than this overlap the decoding with the sink; for smaller
+// ones a thread would cost more than it saves.
+constexpr int64_t kOverlapFrom = int64_t{4} << 20;
 
 // False when the stream ends before size bytes.
-bool StreamDecoded(File& file, int64_t length, int64_t size, const ByteSink& sink) {
+template <class Read>
+bool StreamDecoded(const Read& read, int64_t length, int64_t size, const ByteSink& sink) {
   LzssDecoder decoder(static_cast<size_t>(size));
-  std::vector<uint8_t> decoded;
-  ReadInParts(file, length, [&](const uint8_t* bytes, size_t n) {
-    // A part expands up to eight and a half times: fed whole, it would pile up that many
-    // MiB of decoded bytes before any went.
-    for (size_t at = 0; at < n; at += std::min(n - at, kFeedSlice)) {
-      decoder.Feed(bytes + at, std::min(n - at, kFeedSlice), decoded);
-      HandOver(decoded, sink);
-    }
-  });
-  try {
-    decoder.Finish(decoded);
-  } catch (const IoError&) {
-    return false;  // the decoder's only failure: the stream ended early
+  if (size <= kOverlapFrom) {
+    ReadInParts(read, length,
+                [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, sink); });
+    if (!decoder.Decoded()) return false;
+    decoder.Finish(sink);
+    return true;
   }
-  HandOver(decoded, sink);
-  return true;
+  OverlappedSink overlapped(sink);
+  const ByteSink handOver = [&overlapped](const uint8_t* bytes, size_t n) { overlapped(bytes, n); };
+  try {
+    ReadInParts(read, length,
+                [&](const uint8_t* bytes, size_t n) { decoder.Feed(bytes, n, handOver); });
+  } catch (...) {
+    overlapped.Drain();  // a failure of the sink came first
+    throw;
+  }
+  const bool decoded = decoder.Decoded();
+  if (decoded) decoder.Finish(handOver);
+  overlapped.Drain();
+  return decoded;
 }
 
 }  // namespace
@@ -65,18 +140,48 @@ void CheckPayloadInsideFile(File& file, const BlockHeader& header) {
   if (header.packedSize - kBlockHeaderSize > file.Size() - file.Position()) ThrowReadBeyondEnd();
 }
 
-bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+namespace {
+
+template <class Read>
+bool TryStreamWith(const Read& read, const BlockHeader& header, const ByteSink& sink) {
   if (header.method != kMethodCompressed && header.method != kMethodStored) return true;
   if (header.originalSize < 0) throw Error(std::string(msg::kRangeCheck));
   const int64_t length = int64_t{header.packedSize} - kBlockHeaderSize;
   const int64_t size = header.originalSize;
   if (header.method == kMethodStored) {
     if (size > length) ThrowReadBeyondEnd();
-    ReadInParts(file, size, sink);
+    ReadInParts(read, size, sink);
     return true;
   }
   if (size > MaxExpandedSize(length)) return false;
-  return StreamDecoded(file, length, size, sink);
+  return StreamDecoded(read, length, size, sink);
+}
+
+}  // namespace
+
+bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {
+  return TryStreamWith([&file](int64_t, uint8_t* bytes, size_t n) { file.Read(bytes, n); }, header,
+                       sink);
+}
+
+BlockHeader ReadBlockHeaderAt(const File& file, int64_t offset) {
+  uint8_t raw[kBlockHeaderSize];
+  file.ReadAt(offset, raw, sizeof raw);
+  const BlockHeader header{LoadI32(raw), LoadI32(raw + 4), LoadI32(raw + 8), LoadI32(raw + 12)};
+  if (header.packedSize < kBlockHeaderSize) throw Error(std::string(msg::kRangeCheck));
+  if (header.packedSize - kBlockHeaderSize > file.Size() - offset - kBlockHeaderSize) {
+    ThrowReadBeyondEnd();
+  }
+  return header;
+}
+
+void StreamBlockAt(const File& file, int64_t offset, const BlockHeader& header,
+                   const ByteSink& sink) {
+  const int64_t payload = offset + kBlockHeaderSize;
+  const auto read = [&file, payload](int64_t at, uint8_t* bytes, size_t n) {
+    file.ReadAt(payload + at, bytes, n);
+  };
+  if (!TryStreamWith(read, header, sink)) ThrowReadBeyondEnd();
 }
 
 void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink) {

@@ -30,16 +30,28 @@ void CheckPayloadInsideFile(File& file, const BlockHeader& header);
 // Hands the block's contents, byte for byte as BlockContent gives them, to sink in parts
 // while the payload is read and decoded in parts. The file position is right after the
 // block header, whose payload has passed CheckPayloadInsideFile. Memory: one payload part
-// and about 1 MiB of decoded bytes, whatever the block's size. Throws what BlockContent
-// throws, and a read's IoError. Every refusal that the header alone decides comes before
-// the first byte is handed out, and so does the end of a stream that decodes to less than
-// 1 MiB; a longer stream that ends early has handed out what came before that end.
+// and the decoder's two buffers of about 1 MiB, whatever the block's size. Throws what
+// BlockContent throws, and a read's IoError. Every refusal that the header alone decides
+// comes before the first byte is handed out, and so does the end of a stream that decodes
+// to less than 1 MiB; a longer stream that ends early has handed out what came before that
+// end. A compressed block of more than 4 MiB calls sink on a thread of the call's own, one
+// part at a time and never after the call returns, while the next part decodes; what the
+// sink throws comes out of the call as it is, before any failure of the stream after it.
 void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink);
 
 // As StreamBlockContent, but a compressed payload that ends before originalSize bytes, or
 // whose originalSize is more than its payload can expand to, returns false instead of
 // throwing. Read failures still throw.
 bool TryStreamBlockContent(File& file, const BlockHeader& header, const ByteSink& sink);
+
+// The block header at offset, read without moving the file's position, with the refusals of
+// CheckPayloadInsideFile.
+BlockHeader ReadBlockHeaderAt(const File& file, int64_t offset);
+
+// As StreamBlockContent for the block whose header, at offset, is header, read without
+// moving the file's position: threads may stream blocks of one open file at once.
+void StreamBlockAt(const File& file, int64_t offset, const BlockHeader& header,
+                   const ByteSink& sink);
 
 // Where StreamEntries hands the contents: each entry's bytes in parts, then its end.
 struct EntrySink {

@@ -117,6 +117,36 @@ TEST_F(KeepDatesTest, ExtractGivesAValidDateAsTheModificationTime) {
   EXPECT_GE(ModifiedOf(dir_.File("out/invalid.txt")), started_);
 }
 
+// Long runs make their files ahead on several threads; the date and the name in the locale's
+// character set are given there too.
+TEST(KeepDatesOnThePool, ManyEntriesTakeTheirDatesAndTheirNamesInTheLocale) {
+  TempDir dir;
+  ArchiveBuilder archive;
+  for (int k = 0; k < 40; ++k) {
+    archive.Stored("caf\xE9-" + std::to_string(k) + ".txt", std::string(100 + k, 'x'),
+                   DosDate(2005, 3, 14, 13, 45, 10));
+  }
+  WriteArchive(dir, "many.gzp", archive);
+  const GzpResult r =
+      RunGzpInLocale({"extract", "--keep-dates", "-C", "out", "many.gzp"}, dir.Path(), "C.UTF-8");
+  ASSERT_EQ(r.status, 0) << r.err;
+  // gzp runs in this process's time zone.
+  std::tm local{};
+  local.tm_year = 2005 - 1900;
+  local.tm_mon = 2;
+  local.tm_mday = 14;
+  local.tm_hour = 13;
+  local.tm_min = 45;
+  local.tm_sec = 10;
+  local.tm_isdst = -1;
+  const auto expected = static_cast<int64_t>(std::mktime(&local));
+  for (int k = 0; k < 40; ++k) {
+    const std::string name = dir.File("out/caf\xC3\xA9-" + std::to_string(k) + ".txt");
+    EXPECT_EQ(ReadFileBytes(name).size(), static_cast<size_t>(100 + k)) << name;
+    EXPECT_EQ(ModifiedOf(name), expected) << name;
+  }
+}
+
 TEST_F(KeepDatesTest, ExtractWithoutTheOptionWritesTheTimeOfExtraction) {
   ASSERT_EQ(Run({"extract", "-C", "out", "a.gzp"}).status, 0);
   EXPECT_GE(ModifiedOf(dir_.File("out/dated.txt")), started_);

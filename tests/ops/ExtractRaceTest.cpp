@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "core/File.h"
 #include "ops/Extracting.h"
@@ -24,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kEntries = 12;
+// A run of few entries goes on its own thread; one of many makes its files ahead on a pool.
+constexpr int kFewEntries = 12;
+constexpr int kManyEntries = 40;
 // Per mode: enough for the swaps to meet every step of a run many times over, few enough
 // for a few seconds in all.
 constexpr int kRuns = 200;
@@ -83,8 +86,11 @@ void Arm() {
 // exist, otherwise the one there moved to the other's name.
 class Swapper {
  public:
-  Swapper(const fs::path& base, int outFd)
-      : out_((base / "out").string()), link_((base / "link").string()), outFd_(outFd) {
+  Swapper(const fs::path& base, int outFd, int entries)
+      : out_((base / "out").string()),
+        link_((base / "link").string()),
+        outFd_(outFd),
+        entries_(entries) {
     thread_ = std::thread([this] { Run(); });
   }
   ~Swapper() {
@@ -104,7 +110,7 @@ class Swapper {
         continue;
       }
       Count(::renameat2(AT_FDCWD, out_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE));
-      for (int k = 0; k < kEntries; ++k) {
+      for (int k = 0; k < entries_; ++k) {
         const std::string e = EntryName(k);
         const std::string l = LinkName(k);
         if (Count(::renameat2(outFd_, e.c_str(), outFd_, l.c_str(), RENAME_EXCHANGE))) continue;
@@ -122,12 +128,13 @@ class Swapper {
   std::string out_;
   std::string link_;
   int outFd_;
+  int entries_;
   std::atomic<bool> stop_{false};
   std::atomic<long> swaps_{0};
   std::thread thread_;
 };
 
-class ExtractRaceTest : public ::testing::TestWithParam<bool> {
+class ExtractRaceTest : public ::testing::TestWithParam<std::tuple<bool, int>> {
  protected:
   void SetUp() override {
     fs::create_directories(Secret() / "folder");
@@ -135,7 +142,7 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
     WriteFileText(Secret() / "folder" / "inner", "secret too");
     fs::create_directory_symlink(Secret(), Base() / "link");
     ArchiveBuilder archive;
-    for (int k = 0; k < kEntries; ++k) archive.Stored(EntryName(k), Contents(k));
+    for (int k = 0; k < Entries(); ++k) archive.Stored(EntryName(k), Contents(k));
     archive_ = WriteArchive(dir_, "a.gzp", archive);
     const ArchiveEntries listed = ListEntries(archive_);
     ASSERT_EQ(listed.outcome, ArchiveEntries::Outcome::Listed);
@@ -144,6 +151,7 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override { faults::Clear(); }
 
+  int Entries() const { return std::get<1>(GetParam()); }
   fs::path Base() const { return dir_.Path(); }
   fs::path Out() const { return Base() / "out"; }
   fs::path Secret() const { return Base() / "secret"; }
@@ -152,7 +160,7 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
   void MakeOut() {
     fs::remove_all(Out());
     fs::create_directory(Out());
-    for (int k = 0; k < kEntries; ++k) {
+    for (int k = 0; k < Entries(); ++k) {
       if (k % 2 == 0) WriteFileText(Out() / EntryName(k), "old " + std::to_string(k));
       fs::create_symlink(k % 3 == 0 ? Secret() : Secret() / "file", Out() / LinkName(k));
     }
@@ -170,7 +178,7 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
     plan.call = &Arm;
     long swaps = 0;
     {
-      Swapper swapper(Base(), outFd);
+      Swapper swapper(Base(), outFd, Entries());
       faults::Set(plan);
       try {
         ExtractEntries(entries_, ExtractOptions{Out().string(), false, overwrite}, report,
@@ -198,9 +206,9 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
       EXPECT_EQ(p.reason, PassedOver::Reason::FileExists) << p.name;
       passed.insert(p.name);
     }
-    EXPECT_EQ(report.written + passed.size(), size_t{kEntries});
+    EXPECT_EQ(report.written + passed.size(), static_cast<size_t>(Entries()));
     std::set<std::string> allowed;
-    for (int k = 0; k < kEntries; ++k) {
+    for (int k = 0; k < Entries(); ++k) {
       allowed.insert(EntryName(k));
       allowed.insert(LinkName(k));
       const std::string link = (k % 3 == 0 ? Secret() : Secret() / "file").string();
@@ -223,7 +231,7 @@ class ExtractRaceTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(ExtractRaceTest, NothingLandsOutsideTheFolderOpened) {
-  const bool overwrite = GetParam();
+  const bool overwrite = std::get<0>(GetParam());
   const auto secretBefore = Snapshot(Secret());
   const std::set<std::string> baseBefore = {"a.gzp", "link", "out", "secret"};
   long swaps = 0;
@@ -240,8 +248,15 @@ TEST_P(ExtractRaceTest, NothingLandsOutsideTheFolderOpened) {
   EXPECT_GT(swaps, kRuns) << "the swaps never met the runs";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ExtractRaceTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "overwrite" : "keep"; });
+INSTANTIATE_TEST_SUITE_P(Modes, ExtractRaceTest,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(kFewEntries, kManyEntries)),
+                         [](const auto& info) -> std::string {
+                           const bool ahead = std::get<1>(info.param) != kFewEntries;
+                           if (std::get<0>(info.param))
+                             return ahead ? "overwrite_ahead" : "overwrite";
+                           return ahead ? "keep_ahead" : "keep";
+                         });
 
 }  // namespace
 }  // namespace quarvel::test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -35,7 +36,8 @@ std::string NameOf(int k) {
 std::string ContentOf(int k) {
   std::string text = "entry " + std::to_string(k) + ";";
   if (k == 7) {
-    for (int i = 0; text.size() < (size_t{3} << 20); ++i) text += std::to_string(i * 7919) + " ";
+    for (uint64_t i = 0; text.size() < (size_t{3} << 20); ++i)
+      text += std::to_string(i * 7919) + " ";
   }
   return text;
 }

@@ -1,9 +1,7 @@
-#include <optional>
 
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "ops/Deleting.h"
-#include "ops/Listing.h"
 #include "ops/Messages.h"
 
 namespace quarvel::cli {
@@ -20,22 +18,8 @@ std::vector<ChosenEntry> EntriesTaken(const std::vector<IndexEntry>& entries, Na
   return chosen;
 }
 
-// The entries of the archive, or nullopt when it cannot be listed (told on console.err).
-std::optional<std::vector<IndexEntry>> EntriesOf(const std::string& archive, Console& console,
-                                                 const Reporting& reporting) {
-  ArchiveEntries listed = ListEntries(archive);
-  switch (listed.outcome) {
-    case ArchiveEntries::Outcome::Listed:
-      return std::move(listed.entries);
-    case ArchiveEntries::Outcome::CannotOpen:
-      Tell(console, reporting, CannotOpen(archive));
-      return std::nullopt;
-    case ArchiveEntries::Outcome::BadSignature:
-      Tell(console, reporting, archive, status::kInvalidSignature);
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
+// Ends a delete that no name takes an entry of before anything is written.
+struct NothingChosen {};
 
 }  // namespace
 
@@ -47,15 +31,24 @@ int RunDelete(const DeleteArguments& args, Console& console) {
   const Reporting reporting{"delete", archive, {}};
   if (RefuseEmptyPaths(console, reporting, {archive})) return 1;
   return RunReportingFailures(console, reporting, [&] {
-    const std::optional<std::vector<IndexEntry>> entries = EntriesOf(archive, console, reporting);
-    if (!entries) return 1;
+    // The names are looked up in the index the delete reads under its lock, so that the
+    // index is read once and no other program changes it between the look and the delete.
     NameChoice choice(names);
-    const std::vector<ChosenEntry> chosen = EntriesTaken(*entries, choice);
-    const std::vector<std::string> missing = choice.Unmatched();
-    for (const std::string& name : missing) Tell(console, reporting, archive, NoEntryText(name));
-    if (chosen.empty()) return 1;  // nothing to remove: the file stays as it is
-    if (DeleteEntries(archive, chosen, SignalStop()).badSignature) {
-      Tell(console, reporting, archive, status::kInvalidSignature);
+    std::vector<ChosenEntry> chosen;
+    std::vector<std::string> missing;
+    const auto choose = [&](const CurrentIndex& index) {
+      chosen = EntriesTaken(index.Entries(), choice);
+      missing = choice.Unmatched();
+      for (const std::string& name : missing) Tell(console, reporting, archive, NoEntryText(name));
+      if (chosen.empty()) throw NothingChosen{};  // the file stays as it is
+      return chosen;
+    };
+    try {
+      if (DeleteEntriesChosenBy(archive, choose, SignalStop()).badSignature) {
+        Tell(console, reporting, archive, status::kInvalidSignature);
+        return 1;
+      }
+    } catch (const NothingChosen&) {
       return 1;
     }
     if (args.verbose) {

@@ -190,6 +190,12 @@ FileStamp StampOf(const struct stat& st) {
 
 }  // namespace
 
+std::optional<FileStamp> StampOfPath(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
 File File::Open(const std::string& path, OpenMode mode) {
   const int access = mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR;
   const int fd = OpenDescriptor(path, access | O_NONBLOCK);

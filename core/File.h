@@ -34,6 +34,10 @@ struct FileStamp {
 };
 
 // Which file an open file or a name is, whatever path led to it.
+// The state of the file that path leads to (links followed), or nullopt when nothing is there
+// or it cannot be looked at.
+std::optional<FileStamp> StampOfPath(const std::string& path);
+
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;

@@ -28,15 +28,6 @@ bool LocaleIsUtf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// The Windows-1252 byte of a code point, or nullopt when the code page has none.
-std::optional<char> ByteOf1252(char32_t code) {
-  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-  for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
-    if (CodePointOf1252(static_cast<unsigned char>(byte)) == code) return static_cast<char>(byte);
-  }
-  return std::nullopt;
-}
-
 // One character of a locale text: its code point and where its bytes are.
 struct Decoded {
   char32_t code;

@@ -49,6 +49,14 @@ char32_t CodePointOf1252(unsigned char byte) {
   return byte >= 0x80 && byte < 0xA0 ? kFrom80[byte - 0x80] : byte;
 }
 
+std::optional<char> ByteOf1252(char32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+  for (unsigned byte = 0x80; byte < 0xA0; ++byte) {
+    if (CodePointOf1252(static_cast<unsigned char>(byte)) == code) return static_cast<char>(byte);
+  }
+  return std::nullopt;
+}
+
 std::string Utf8FromWindows1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());

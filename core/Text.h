@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ std::string FileNameOfPath(std::string_view path);
 std::string Utf8FromWindows1252(std::string_view text);
 // The code point of one Windows-1252 byte, as Utf8FromWindows1252 decodes it.
 char32_t CodePointOf1252(unsigned char byte);
+// The Windows-1252 byte of a code point, CodePointOf1252 the other way; nullopt when the
+// code page has none.
+std::optional<char> ByteOf1252(char32_t code);
 
 // True for the separators of FileNameOfPath.
 bool IsPathSeparator(char c);

@@ -1,7 +1,6 @@
 #include "ui/DisplayText.h"
 
 #include <QFile>
-#include <unordered_map>
 
 #include "core/Text.h"
 
@@ -74,17 +73,12 @@ QString DisplayName(std::string_view bytes) {
 }
 
 std::optional<std::string> NameBytes(const QString& typed) {
-  static const std::unordered_map<char32_t, char> byteOf = [] {
-    std::unordered_map<char32_t, char> table;
-    for (int byte = 1; byte < 256; ++byte)
-      table.emplace(CodePointOf1252(static_cast<unsigned char>(byte)), static_cast<char>(byte));
-    return table;
-  }();
   std::string bytes;
   for (const char32_t c : typed.toUcs4()) {
-    const auto found = byteOf.find(c);
-    if (found == byteOf.end()) return std::nullopt;
-    bytes += found->second;
+    // A name holds no zero byte.
+    const std::optional<char> byte = c == 0 ? std::nullopt : ByteOf1252(c);
+    if (!byte) return std::nullopt;
+    bytes += *byte;
   }
   return bytes;
 }

@@ -1,7 +1,5 @@
 #include "view/OpenCopies.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -11,21 +9,6 @@
 #include "view/StatusTexts.h"
 
 namespace quarvel {
-
-std::optional<FileStamp> StampOfPath(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return std::nullopt;
-  FileStamp stamp;
-  stamp.device = static_cast<uint64_t>(st.st_dev);
-  stamp.inode = static_cast<uint64_t>(st.st_ino);
-  stamp.links = static_cast<uint64_t>(st.st_nlink);
-  stamp.size = static_cast<int64_t>(st.st_size);
-  stamp.modifiedSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-  stamp.modifiedNanoseconds = st.st_mtim.tv_nsec;
-  stamp.changedSeconds = static_cast<int64_t>(st.st_ctim.tv_sec);
-  stamp.changedNanoseconds = st.st_ctim.tv_nsec;
-  return stamp;
-}
 
 ChangedSinceCopied::ChangedSinceCopied(const std::string& archive, const std::string& name)
     : Error(archive + " has been changed by another program since " + name +

@@ -16,9 +16,6 @@
 
 namespace quarvel {
 
-// The path's state, or nullopt when nothing is there.
-std::optional<FileStamp> StampOfPath(const std::string& path);
-
 struct OpenCopy {
   std::string file;     // the copy
   std::string archive;  // the archive of its row (FullSourcePath)

@@ -120,11 +120,6 @@ long SyncsSoFar() {
 
 namespace {
 
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The folder part of path, or "" when the path names no folder.
 std::string ParentOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -189,6 +184,11 @@ FileStamp StampOf(const struct stat& st) {
 }
 
 }  // namespace
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
 
 std::optional<FileStamp> StampOfPath(const std::string& path) {
   struct stat st {};

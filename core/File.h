@@ -38,6 +38,9 @@ struct FileStamp {
 // or it cannot be looked at.
 std::optional<FileStamp> StampOfPath(const std::string& path);
 
+// True when path leads to a folder (links followed).
+bool IsFolder(const std::string& path);
+
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;

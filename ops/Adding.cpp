@@ -500,15 +500,6 @@ struct AddPlan {
   int64_t oldIndexCopyAt = 0;  // beyond anything the new blocks and index can reach
 };
 
-// True when an old block ends beyond the start of the index, so that writing over the
-// index could damage it. A block is never shorter than its 16-byte header.
-bool HasBlocksBeyondIndex(const OpenedArchive& archive) {
-  const int64_t indexOffset = archive.header.indexOffset;
-  return std::any_of(archive.entries.begin(), archive.entries.end(), [&](const IndexEntry& e) {
-    return int64_t{e.startOffset} + std::max<int64_t>(e.packedSize, kBlockHeaderSize) > indexOffset;
-  });
-}
-
 AddPlan PlanAdd(const OpenedArchive& archive, const std::vector<ChosenFile>& files,
                 int64_t newIndexSize, bool mustAppend) {
   int64_t blockBytes = 0;
@@ -751,16 +742,7 @@ class AddRun {
 
   // Before the new blocks are written the old bytes are all still in place; only the
   // header and the end of the file may have to be put back.
-  void UndoBeforeCopy() noexcept {
-    try {
-      writer_.PointHeaderAt(archive_.header.signature, archive_.header.indexOffset);
-      writer_.Sync();
-      writer_.TruncateAt(archive_.size);
-      writer_.Sync();
-    } catch (...) {
-      // The header names the old index or the new one; both are whole.
-    }
-  }
+  void UndoBeforeCopy() noexcept { PutBackOldArchive(writer_, archive_); }
 
   // The old index bytes go back under the copy first; each step starts only when the
   // one before it succeeded, so a failing disk stops the undo on a whole archive.

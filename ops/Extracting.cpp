@@ -352,12 +352,6 @@ class FileWriter {
 // The archives
 // ---------------------------------------------------------------------------------------
 
-File OpenShared(const std::string& path) {
-  File file = File::Open(path, OpenMode::ReadOnly);
-  file.Lock(LockKind::Shared);
-  return file;
-}
-
 // An archive open for reading, under the shared lock so that no rewrite runs while its
 // blocks are read, with its index as it is now to check the rows against.
 struct OpenArchive {

@@ -8,15 +8,11 @@
 #include <memory>
 
 #include "core/Error.h"
+#include "core/File.h"
 
 namespace quarvel {
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The names in the folder, "." and ".." left out, in byte order.
 std::vector<std::string> NamesIn(const std::string& folder) {

@@ -10,13 +10,13 @@
 
 namespace quarvel {
 
-namespace {
-
 File OpenShared(const std::string& path) {
   File file = File::Open(path, OpenMode::ReadOnly);
   file.Lock(LockKind::Shared);
   return file;
 }
+
+namespace {
 
 EntryContent Failed(ReadFailure failure, std::string message) {
   EntryContent content;

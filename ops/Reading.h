@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/File.h"
 #include "core/Format.h"
 #include "core/Row.h"
 #include "ops/ListedRows.h"
 
 namespace quarvel {
+
+// Opens path for reading only and takes its shared lock, so that no rewrite runs while it is
+// read: another program's exclusive lock throws Error "P is in use by another program".
+File OpenShared(const std::string& path);
 
 // What a block's file holds, decided by the block header alone: for method 1 the payload
 // decoded to originalSize bytes, for method 2 its first originalSize bytes, for any other

@@ -45,11 +45,7 @@ void MoveIndexBack(OpenedArchive& archive, const std::vector<uint8_t>& index) {
 // True when the index can be written again where it began: it lies past the archive header and
 // no block reaches beyond its start. A block is never shorter than its 16-byte header.
 bool CanMoveIndexBack(const OpenedArchive& archive) {
-  const int64_t home = archive.header.indexOffset;
-  if (home < kArchiveHeaderSize) return false;
-  return std::none_of(archive.entries.begin(), archive.entries.end(), [&](const IndexEntry& e) {
-    return int64_t{e.startOffset} + std::max<int64_t>(e.packedSize, kBlockHeaderSize) > home;
-  });
+  return archive.header.indexOffset >= kArchiveHeaderSize && !HasBlocksBeyondIndex(archive);
 }
 
 }  // namespace

@@ -56,10 +56,6 @@ SameNameFiles::SameNameFiles(std::string first, std::string second)
       first_(std::move(first)),
       second_(std::move(second)) {}
 
-bool SameEntryName(const std::string& a, const std::string& b) {
-  return UpperAscii(a) == UpperAscii(b);
-}
-
 ReplaceResult ReplaceFiles(const std::string& path, const std::vector<std::string>& files,
                            const LevelFn& level, const StopRequest& stop,
                            const ProgressFn& progress, size_t jobs, FileDates dates,

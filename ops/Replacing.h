@@ -23,9 +23,6 @@ struct ReplaceResult {
   std::vector<IndexEntry> index;  // the archive's index after the replace, read under its lock
 };
 
-// True when two names are the same name to the game: ASCII letter case ignored.
-bool SameEntryName(const std::string& a, const std::string& b);
-
 // Two of the files to replace with would be stored under the same name, so nothing says which of
 // them is to stay. First() and Second() are their paths as given, in the order given.
 class SameNameFiles : public Error {

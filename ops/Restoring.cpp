@@ -50,19 +50,6 @@ void CopyBytes(File& from, int64_t fromAt, int64_t n, WriteFn&& write) {
   }
 }
 
-// The header back to the old index and the file back to its old length; each step only
-// after the one before it succeeded, so a failing disk stops on a whole archive.
-void PutBackOldArchive(ArchiveWriter& writer, const OpenedArchive& archive) noexcept {
-  try {
-    writer.PointHeaderAt(archive.header.signature, archive.header.indexOffset);
-    writer.Sync();
-    writer.TruncateAt(archive.size);
-    writer.Sync();
-  } catch (...) {
-    // The header names the old index or the new one; both are whole.
-  }
-}
-
 // The archive's entries but the dropped ones.
 std::vector<IndexEntry> EntriesNotDropped(const std::vector<IndexEntry>& entries,
                                           const std::vector<bool>& dropped) {

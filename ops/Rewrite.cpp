@@ -120,4 +120,22 @@ void ArchiveWriter::Copy(int64_t from, int64_t to, int64_t n) {
   }
 }
 
+void PutBackOldArchive(ArchiveWriter& writer, const OpenedArchive& archive) noexcept {
+  try {
+    writer.PointHeaderAt(archive.header.signature, archive.header.indexOffset);
+    writer.Sync();
+    writer.TruncateAt(archive.size);
+    writer.Sync();
+  } catch (...) {
+    // The header names the old index or the new one; both are whole.
+  }
+}
+
+bool HasBlocksBeyondIndex(const OpenedArchive& archive) {
+  const int64_t indexOffset = archive.header.indexOffset;
+  return std::any_of(archive.entries.begin(), archive.entries.end(), [&](const IndexEntry& e) {
+    return int64_t{e.startOffset} + std::max<int64_t>(e.packedSize, kBlockHeaderSize) > indexOffset;
+  });
+}
+
 }  // namespace quarvel

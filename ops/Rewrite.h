@@ -104,4 +104,13 @@ class ArchiveWriter {
   std::vector<uint8_t> buffer_;
 };
 
+// The header back to the old index and the file back to its old length, each step only after
+// the one before it succeeded, so that a failing disk stops on a whole archive; a failure is
+// swallowed, the header then naming the old index or the new one, both whole.
+void PutBackOldArchive(ArchiveWriter& writer, const OpenedArchive& archive) noexcept;
+
+// True when an old block ends beyond the start of the index, so that writing over the index
+// could damage it. A block is never shorter than its 16-byte header.
+bool HasBlocksBeyondIndex(const OpenedArchive& archive);
+
 }  // namespace quarvel

@@ -190,12 +190,6 @@ void StreamBlockContent(File& file, const BlockHeader& header, const ByteSink& s
 
 namespace {
 
-File OpenShared(const std::string& path) {
-  File file = File::Open(path, OpenMode::ReadOnly);
-  file.Lock(LockKind::Shared);
-  return file;
-}
-
 // An archive under its shared lock, with its index as it was read once.
 struct LockedArchive {
   explicit LockedArchive(const std::string& path) : file(OpenShared(path)), index(file) {}

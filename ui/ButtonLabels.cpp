@@ -44,7 +44,11 @@ qreal WidestLine(const QStringList& lines, const QFont& font) {
 class LabelledEngine : public QIconEngine {
  public:
   LabelledEngine(QString name, QString label, const QWidget* owner)
-      : name_(std::move(name)), label_(std::move(label)), owner_(owner) {}
+      : name_(std::move(name)),
+        label_(std::move(label)),
+        owner_(owner),
+        // The pictures are fixed resources: their size is read once, not at every paint.
+        designed_(QSvgRenderer(name_).defaultSize()) {}
 
   QIconEngine* clone() const override { return new LabelledEngine(name_, label_, owner_); }
 
@@ -81,7 +85,7 @@ class LabelledEngine : public QIconEngine {
  private:
   QPalette Palette() const { return owner_ ? owner_->palette() : QApplication::palette(); }
 
-  QSize DesignedSize() const { return QSvgRenderer(name_).defaultSize(); }
+  QSize DesignedSize() const { return designed_; }
 
   void Draw(QPainter& painter, const QRect& rect) const {
     const QPalette palette = Palette();
@@ -119,6 +123,7 @@ class LabelledEngine : public QIconEngine {
   QString name_;
   QString label_;
   QPointer<const QWidget> owner_;
+  QSize designed_;
 };
 
 }  // namespace

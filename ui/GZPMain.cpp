@@ -37,13 +37,8 @@
 #include <array>
 #include <utility>
 
-#include "ops/Adding.h"
-#include "ops/Creating.h"
-#include "ops/Deleting.h"
 #include "ops/Folders.h"
 #include "ops/Interrupt.h"
-#include "ops/Listing.h"
-#include "ops/MultiSource.h"
 #include "ui/CommandButton.h"
 #include "ui/DisplayText.h"
 #include "ui/DragOut.h"

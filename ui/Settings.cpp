@@ -14,7 +14,6 @@
 #include <QFile>
 #include "ui/GZPMain.h"
 #include "ui/UiSeams.h"
-#include "view/Sorting.h"
 
 namespace quarvel::ui {
 

@@ -63,27 +63,6 @@ int64_t SelectedBlockBytes(const Window& window) {
   return bytes;
 }
 
-// Lists what the list was made from as it now is; rows made otherwise give the
-// single-archive listing of path.
-void ListViewAgain(Window& window, Session& session, const std::string& path) {
-  if (session.ListedSources.empty()) {
-    GZPOpenMain(window, session, path);
-  } else {
-    ListAgain(window, session);
-  }
-}
-
-// After a failure that may have changed an archive, rows listed before hold positions that
-// may no longer be right, and extracting through them would write wrong bytes; the list
-// shows the archives as they now are. The failure that ended the command is what the
-// user is told of, not one of this listing.
-void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
-  try {
-    ListViewAgain(window, session, path);
-  } catch (...) {
-  }
-}
-
 // Deletes the rows of one archive and returns its index after the delete, or nullopt when
 // its signature is wrong. listStale is set when the archive turns out to have changed under
 // the list, or when a failure leaves it changed.

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/LocaleNames.h"
 #include "ops/Extracting.h"
 #include "ops/Replacing.h"
 #include "view/Opening.h"
@@ -43,7 +44,8 @@ const OpenCopy* OpenCopies::Make(const Window& window, size_t row) {
     return nullptr;
   }
   OpenCopy copy;
-  copy.file = folder + '/' + std::string(entry.Name());
+  // Extraction writes the name in the locale's character set.
+  copy.file = folder + '/' + LocaleOrBytes(entry.Name());
   copy.archive = archive;
   copy.name = std::string(entry.Name());
   copy.settled = StampOfPath(copy.file);
@@ -108,7 +110,7 @@ void OpenCopies::PutBack(Window& window, Session& session, const std::string& fi
   known_[copy->archive] = StampOfPath(copy->archive);
   ListAfterRewrite(window, session, copy->archive, result.index);
   window.SetStatusText(
-      status::WithChange(window.ShownStatusText(), status::Files(result.added) + " replaced"));
+      status::WithChange(window.ShownStatusText(), status::FilesReplaced(result.added)));
 }
 
 std::vector<std::string> OpenCopies::RemoveSettled() {

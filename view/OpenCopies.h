@@ -66,8 +66,6 @@ class OpenCopies {
   // numbered folder, and returns the paths of the others, which stay.
   std::vector<std::string> RemoveSettled();
 
-  const std::string& Folder() const { return folder_; }
-
  private:
   OpenCopy* Find(const std::string& file);
 

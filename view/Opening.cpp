@@ -167,4 +167,20 @@ ListOutcome GZPMultiSourceExecute(Window& window, Session& session,
   return merged.badSignature ? ListOutcome::BadSignature : ListOutcome::Listed;
 }
 
+void ListViewAgain(Window& window, Session& session, const std::string& path) {
+  if (session.ListedSources.empty()) {
+    GZPOpenMain(window, session, path);
+  } else {
+    ListAgain(window, session);
+  }
+}
+
+void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
+  try {
+    ListViewAgain(window, session, path);
+  } catch (...) {
+    // The failure that ended the command is what the user is told of, not one of this listing.
+  }
+}
+
 }  // namespace quarvel

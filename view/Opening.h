@@ -63,4 +63,13 @@ void ListAgain(Window& window, Session& session);
 void ListAfterRewrite(Window& window, Session& session, const std::string& path,
                       const std::vector<IndexEntry>& index);
 
+// Lists again what the list was made from as it now is; a list made otherwise gives the
+// single-archive listing of path.
+void ListViewAgain(Window& window, Session& session, const std::string& path);
+
+// ListViewAgain after a failure that may have changed an archive: rows listed before may hold
+// positions no longer right, and extracting through them would write wrong bytes. A failure
+// of this listing is swallowed: the failure that ended the command is the one to tell.
+void ListAgainAfterFailure(Window& window, Session& session, const std::string& path);
+
 }  // namespace quarvel

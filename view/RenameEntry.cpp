@@ -8,18 +8,6 @@
 
 namespace quarvel {
 
-namespace {
-
-void ListViewAgain(Window& window, Session& session, const std::string& path) {
-  if (session.ListedSources.empty()) {
-    GZPOpenMain(window, session, path);
-  } else {
-    ListAgain(window, session);
-  }
-}
-
-}  // namespace
-
 std::optional<size_t> RowToRename(const Window& window) {
   for (size_t i = 0; i < window.RowCount(); ++i)
     if (window.IsSelected(i)) return i;
@@ -36,11 +24,7 @@ void RenameCommand(Window& window, Session& session, size_t index, const std::st
   try {
     result = RenameEntry(path, chosen, newName);
   } catch (...) {
-    // The failure that ended the command is what the user is told of, not one of this listing.
-    try {
-      ListViewAgain(window, session, path);
-    } catch (...) {
-    }
+    ListAgainAfterFailure(window, session, path);
     throw;
   }
   if (result.badSignature) {

@@ -14,7 +14,7 @@ namespace quarvel {
 namespace {
 
 // The failure that ended the command is what the user is told of, not one of this listing.
-void ListAgainAfterFailure(Window& window, Session& session, const std::string& path) {
+void OpenAgainAfterFailure(Window& window, Session& session, const std::string& path) {
   try {
     GZPOpenMain(window, session, path);
   } catch (...) {
@@ -61,7 +61,7 @@ void ReplaceCommand(Window& window, Session& session, const std::vector<std::str
   } catch (const SameNameFiles&) {
     throw;  // refused before the archive was opened
   } catch (...) {
-    ListAgainAfterFailure(window, session, path);
+    OpenAgainAfterFailure(window, session, path);
     throw;
   }
   if (result.badSignature) {

@@ -2,6 +2,7 @@
 // another program changed the archive since; the window's own changes do not count.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -84,6 +85,24 @@ TEST_F(OpenAndPutBack, TheCopyHoldsTheEntryAndIsNotOfferedUntilItChanges) {
   EXPECT_EQ(copies.ToOffer().front()->file, copy.file);
   copies.Answered(copy.file);
   EXPECT_TRUE(copies.ToOffer().empty());
+}
+
+// The copy is where extraction writes it: under the name in the locale's character set.
+TEST_F(OpenAndPutBack, ACopyOfANameBeyondAsciiIsFoundUnderItsLocaleName) {
+  const std::string other = dir.File("other.gzp");
+  ArchiveBuilder().Stored("M\xFCll.txt", "a name beyond ASCII").WriteTo(other);
+  MemoryWindow listed;
+  Session listing;
+  GZPOpenMain(listed, listing, other);
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const OpenCopy* made = copies.Make(listed, 0);
+  std::setlocale(LC_ALL, previous.c_str());
+  ASSERT_NE(made, nullptr);
+  const OpenCopy& copy = *made;
+  EXPECT_EQ(std::filesystem::path(copy.file).filename(), "M\xC3\xBCll.txt");
+  EXPECT_EQ(ReadFileBytes(copy.file), BytesOf("a name beyond ASCII"));
+  EXPECT_TRUE(copy.settled.has_value());
 }
 
 TEST_F(OpenAndPutBack, PutBackReplacesExactlyThatEntry) {
